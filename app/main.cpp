@@ -34,14 +34,11 @@ int main(int argc, char** argv) {
     {
         MRV2000 application;
 #ifdef KORVALIN_TEST_VARIANT
-        if (hook)
-            application.setAfterCallHook([&hook] { hook->flush(); });
+        if (hook) application.setAfterCallHook([&hook] { hook->flush(); });
         AddShellTestProbe(application);
 #endif
-        if (!application.registrationExit())
-            application.START();
-        if (application.comComponent())
-            application.comComponent()->shutdown();
+        if (!application.registrationExit()) application.START();
+        if (application.comComponent()) application.comComponent()->shutdown();
     }
     return 0;
 }

@@ -103,8 +103,8 @@ protected:
         ini.write("[System]\r\nLogging=1\r\nLoadMap=0\r\n");
         ini.close();
         const QString tables = testing_env::sourceDir() + QStringLiteral("/data/tables/");
-        platform::Status s = dbfbuild::buildFiles(
-            {tables + "NUTZZUORD.tbl", tables + "STADTBAU.tbl", tables + "VDKS.tbl"}, dbk_);
+        platform::Status s =
+            dbfbuild::buildFiles({tables + "NUTZZUORD.tbl", tables + "STADTBAU.tbl", tables + "VDKS.tbl"}, dbk_);
         ASSERT_TRUE(s.ok()) << qPrintable(s.message());
         // The copy finds the libraries of the build tree (the program looks beside itself).
         qputenv("LD_LIBRARY_PATH", testing_env::programDir().toLocal8Bit());
@@ -143,8 +143,7 @@ protected:
     }
     // Waits for the started program to end; its exit code, -1 when it did not end.
     int programEnded() {
-        if (!waitFor([&] { return program_->state() == QProcess::NotRunning; }, 60000))
-            return -1;
+        if (!waitFor([&] { return program_->state() == QProcess::NotRunning; }, 60000)) return -1;
         return program_->exitStatus() == QProcess::NormalExit ? program_->exitCode() : -1;
     }
 
@@ -235,8 +234,8 @@ TEST_F(MarovelionProcessTest, RegistrationSwitchesRegisterUnregisterAndEnd) {
             EXPECT_TRUE(shown.isEmpty()) << qPrintable(what) << ": " << qPrintable(shown.join(u'|'));
         } else {
             ASSERT_EQ(shown.size(), 1) << qPrintable(what);
-            EXPECT_EQ(shown[0], QStringLiteral("messagebox\tCommand Line Switch Processing\t") + c.box +
-                                    QStringLiteral("\t0\t0"))
+            EXPECT_EQ(shown[0],
+                      QStringLiteral("messagebox\tCommand Line Switch Processing\t") + c.box + QStringLiteral("\t0\t0"))
                 << qPrintable(what);
         }
         EXPECT_TRUE(nameFreed()) << qPrintable(what) << ": a registration run must end";
@@ -383,28 +382,39 @@ TEST_F(MarovelionProcessTest, RequestsThroughGdbusAndPythonAnswerLogAndShowBoxes
     EXPECT_EQ(gdbus("ShowMessage", 0, "[<'info'>, <'Zwei|Zeilen'>]"), QStringLiteral("(<('nothing', '')>,)"));
 
     const QStringList answers = python({
-        "/ OPENVDKSDB 0", "/ OpenVDKSDB 0", "/ CODEVDKSTOMRV 0 s:\\s1130\\s", "/ CLOSEVDKSDB 0", "/ CLOSEVDKSDB 0",
-        "/ CodeArcInfoToMrv 0 s:wa", "/ CODESTADTBAUTOMRV 0 s:11", "/ GETVDKSFIELD 0 s:EBENE s:1130",
-        "/ NoSuchRequest 0", "/ GETSYSTEMINFO 0 i:5", "/ GETSYSTEMINFO 0 s:A s:B",
+        "/ OPENVDKSDB 0",
+        "/ OpenVDKSDB 0",
+        "/ CODEVDKSTOMRV 0 s:\\s1130\\s",
+        "/ CLOSEVDKSDB 0",
+        "/ CLOSEVDKSDB 0",
+        "/ CodeArcInfoToMrv 0 s:wa",
+        "/ CODESTADTBAUTOMRV 0 s:11",
+        "/ GETVDKSFIELD 0 s:EBENE s:1130",
+        "/ NoSuchRequest 0",
+        "/ GETSYSTEMINFO 0 i:5",
+        "/ GETSYSTEMINFO 0 s:A s:B",
         "/ CREATEDB 0 s:KUNDE.DBF s:NAME-C-20-0;SEIT-D-8-0;AKTIV-L-1-0",
-        "/ OPENDB 0 s:KUNDE.DBF", "$13 APPEND 0", "$13 FIELDPUT 0 s:SEIT s:24.12.2026", "$13 FIELDPUT 0 s:AKTIV s:1",
-        "$13 FIELDGET 0 s:SEIT", "$13 FIELDGET 0 s:aktiv", "$13 COMMIT 0", "$13 CLOSE 0",
+        "/ OPENDB 0 s:KUNDE.DBF",
+        "$13 APPEND 0",
+        "$13 FIELDPUT 0 s:SEIT s:24.12.2026",
+        "$13 FIELDPUT 0 s:AKTIV s:1",
+        "$13 FIELDGET 0 s:SEIT",
+        "$13 FIELDGET 0 s:aktiv",
+        "$13 COMMIT 0",
+        "$13 CLOSE 0",
         "/ Name 1",
     });
     const QStringList expected = {
-        "1", "0", "01130", "1", "0",
-        "01130", "", "11",
-        "(nothing,)", "(nothing,)", "(nothing,)",
-        "1",
-        "path:", "true", "path:", "path:",
-        "24.12.2026", "1", "true", "true",
-        "Marovelion2000-ActiveXServer",
+        "1",     "0",          "01130",      "1",          "0",    "01130", "",
+        "11",    "(nothing,)", "(nothing,)", "(nothing,)", "1",    "path:", "true",
+        "path:", "path:",      "24.12.2026", "1",          "true", "true",  "Marovelion2000-ActiveXServer",
     };
     ASSERT_EQ(answers.size(), expected.size()) << qPrintable(answers.join(u'|'));
     for (qsizetype i = 0; i < expected.size(); ++i) {
         if (expected[i] == QLatin1String("path:"))
             EXPECT_TRUE(answers[i].startsWith("path:/")) << i << ": " << qPrintable(answers[i]);
-        else EXPECT_EQ(answers[i], expected[i]) << "line " << i + 1;
+        else
+            EXPECT_EQ(answers[i], expected[i]) << "line " << i + 1;
     }
     EXPECT_EQ(answers[12], answers[14]) << "FIELDPUT answers the table object itself";
 
@@ -507,8 +517,7 @@ TEST_F(MarovelionProcessTest, AQuitFromInsideABoxEndsTheProgramAndAnswersTheWait
         ASSERT_TRUE(testing_env::processEnded(caller)) << "the caller still waits";
         const QStringList answers = QString::fromUtf8(caller.readAllStandardOutput()).trimmed().split(u'\n');
         ASSERT_EQ(answers.size(), c.calls.size()) << qPrintable(caller.readAllStandardError());
-        for (const QString& a : answers)
-            EXPECT_FALSE(a.startsWith(QLatin1String("error:"))) << qPrintable(a);
+        for (const QString& a : answers) EXPECT_FALSE(a.startsWith(QLatin1String("error:"))) << qPrintable(a);
         EXPECT_TRUE(nameFreed());
     }
 }
@@ -519,10 +528,13 @@ TEST_F(MarovelionProcessTest, AQuitFromInsideABoxEndsTheProgramAndAnswersTheWait
 class FakeDesignationServer : public AutomationObject {
 public:
     FakeDesignationServer() {
-        addMethod(QStringLiteral("QUIT"), [this](CallContext&) -> Result<Variant> {
-            ++quits;
-            return Variant();
-        }, 0, 0);
+        addMethod(
+            QStringLiteral("QUIT"),
+            [this](CallContext&) -> Result<Variant> {
+                ++quits;
+                return Variant();
+            },
+            0, 0);
     }
     int quits = 0;
 };
@@ -577,8 +589,7 @@ protected:
     }
 
     void TearDown() override {
-        for (const QStringList& line : acadLines(QStringLiteral("START")))
-            harness_.adopt(line.value(3).toLongLong());
+        for (const QStringList& line : acadLines(QStringLiteral("START"))) harness_.adopt(line.value(3).toLongLong());
         qunsetenv("KORVALIN_DDE_SCOPE");
         MarovelionProcessTest::TearDown();
     }
@@ -589,8 +600,7 @@ protected:
     QList<QStringList> acadLines(const QString& event = {}) const {
         QList<QStringList> out;
         for (const QString& l : readTextFile(acadLog_).split(u'\n', Qt::SkipEmptyParts))
-            if (event.isEmpty() || l.section(u'\t', 0, 0) == event)
-                out << l.split(u'\t');
+            if (event.isEmpty() || l.section(u'\t', 0, 0) == event) out << l.split(u'\t');
         return out;
     }
     // The CAD program's product text as its registry names it.
@@ -614,10 +624,12 @@ protected:
         Result<AutomationClient> app = bindRunning(QLatin1String(kMrvProgId));
         EXPECT_TRUE(app.ok()) << qPrintable(app.message());
         if (!app.ok()) return {};
-        const bool up = waitFor([&] {
-            return fields(state(app.value()), "visible") == QStringList{"1"} &&
-                   app->get("APPLICATIONWINDOW").value().isObject();
-        }, 120000);
+        const bool up = waitFor(
+            [&] {
+                return fields(state(app.value()), "visible") == QStringList{"1"} &&
+                       app->get("APPLICATIONWINDOW").value().isObject();
+            },
+            120000);
         EXPECT_TRUE(up) << "the shell did not come up";
         return app.value();
     }
@@ -675,8 +687,7 @@ TEST_F(MarovelionDemoTest, StartUpRunsItsStagesInOrderAndBringsUpTheShell) {
     EXPECT_EQ(boxes().size(), 1);
     EXPECT_EQ(boxes().value(0).section(u'\t', 0, 1), QStringLiteral("messagebox\tAutoCAD Support-Pfad"));
     QStringList commands;
-    for (const QStringList& l : acadLines(QStringLiteral("COMMAND")))
-        commands << l.value(1);
+    for (const QStringList& l : acadLines(QStringLiteral("COMMAND"))) commands << l.value(1);
     const QStringList expectedCommands = {
         QStringLiteral("(arxload \"objectdcl.arx\") "),
         QStringLiteral("(vl-load-all \"marovelion.vlx\") "),
@@ -698,8 +709,7 @@ TEST_F(MarovelionDemoTest, StartUpRunsItsStagesInOrderAndBringsUpTheShell) {
 
     // "&Datei": the project items, the five recent projects between two separators, "&Beenden".
     QStringList datei;
-    for (const QString& item : fields(shell, "datei"))
-        datei << item.section(u'\t', 0, 2);
+    for (const QString& item : fields(shell, "datei")) datei << item.section(u'\t', 0, 2);
     QStringList expectedDatei = {"7716", "7717", "7718", "7719", "sep"};
     for (int i = 1; i <= 5; ++i)
         expectedDatei << QStringLiteral("%1\t&%2 %3\tOPENPROJECT%2").arg(i + 1).arg(i).arg(recent(i));
@@ -898,8 +908,7 @@ TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
     for (const char* name : {"Nordost", "Nord"}) {
         ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7717")).value().logical());
         QStringList steps{QStringLiteral("set SLE_NEU ") + QString::fromLatin1(name)};
-        for (int page = 1; page <= 7; ++page)
-            steps << QStringLiteral("click PB_WEITER");
+        for (int page = 1; page <= 7; ++page) steps << QStringLiteral("click PB_WEITER");
         steps << QStringLiteral("set MLE_INFO Gebiet ") + QString::fromLatin1(name)
               << QStringLiteral("click PB_FERTIG");
         EXPECT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("WDTAPROJEKTNEU"), steps.join(u'\n')).value().logical())
@@ -912,8 +921,9 @@ TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
         if (!t.ok()) return names;
         for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip())
             if (!(*t)->deleted())
-                names << QStringLiteral("%1 %2").arg((*t)->fieldGet(QStringLiteral("P_NR"))->numberValue())
-                                                .arg((*t)->fieldGet(QStringLiteral("P_NAME"))->textValue().trimmed());
+                names << QStringLiteral("%1 %2")
+                             .arg((*t)->fieldGet(QStringLiteral("P_NR"))->numberValue())
+                             .arg((*t)->fieldGet(QStringLiteral("P_NAME"))->textValue().trimmed());
         return names;
     };
     EXPECT_EQ(visibleProjects(), (QStringList{"1000 Nordost", "1001 Nord"}));
@@ -946,18 +956,28 @@ TEST_F(MarovelionDemoTest, TheActiveProjectTakesABalanceFromPythonAndShowsIt) {
     ASSERT_FALSE(app.isNull());
     ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7717")).value().logical());
     QStringList steps{QStringLiteral("set SLE_NEU Nord")};
-    for (int page = 1; page <= 7; ++page)
-        steps << QStringLiteral("click PB_WEITER");
+    for (int page = 1; page <= 7; ++page) steps << QStringLiteral("click PB_WEITER");
     steps << QStringLiteral("click PB_FERTIG");
     ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("WDTAPROJEKTNEU"), steps.join(u'\n')).value().logical());
 
     const QStringList answers = python({
-        "/ APPLICATIONWINDOW 1", "$1 ACTIVEDOCUMENT 1", "$2 TestString 1", "$2 S_PFAD 1",
+        "/ APPLICATIONWINDOW 1",
+        "$1 ACTIVEDOCUMENT 1",
+        "$2 TestString 1",
+        "$2 S_PFAD 1",
         "$2 CreateDB 0 s:Plan1 s:2 s:FL",
-        "$2 WriteDB 0 s:2020 s:Gewerbe i:300 s:A2", "$2 WriteDB 0 s:1010 s:Wohnen i:125 s:A1",
+        "$2 WriteDB 0 s:2020 s:Gewerbe i:300 s:A2",
+        "$2 WriteDB 0 s:1010 s:Wohnen i:125 s:A1",
         "$2 WriteDB 0 s:1010 s:Wohnen i:130 s:A1",
-        "$2 NumDB 0", "$2 GoTopDB 0", "$2 FieldGetDB 0 s:code_nr", "$2 SkipDB 0", "$2 FieldGetDB 0 s:BEZEICHN",
-        "$2 GetLfdNum 0", "$2 CloseDB 0", "$2 CloseDB 0", "$2 ShowFlBil 0 s:Plan1",
+        "$2 NumDB 0",
+        "$2 GoTopDB 0",
+        "$2 FieldGetDB 0 s:code_nr",
+        "$2 SkipDB 0",
+        "$2 FieldGetDB 0 s:BEZEICHN",
+        "$2 GetLfdNum 0",
+        "$2 CloseDB 0",
+        "$2 CloseDB 0",
+        "$2 ShowFlBil 0 s:Plan1",
     });
     ASSERT_EQ(answers.size(), 17) << qPrintable(answers.join(u'|'));
     EXPECT_TRUE(answers[1].startsWith(QStringLiteral("path:/"))) << qPrintable(answers[1]);
@@ -1033,8 +1053,9 @@ TEST_F(MarovelionDemoTest, AProjectIsExportedDeletedAndImportedAgainWithItsMemo)
     ASSERT_TRUE(drive(QStringLiteral("pick PROJTREEVIEW Nordost")));
     EXPECT_FALSE(drive(QStringLiteral("pick PROJLISTVIEW Nord"))) << "a project's list is empty";
     // Back at the root, the list shows the projects.
-    ASSERT_TRUE(drive(QStringLiteral("pick PROJTREEVIEW Korvalin Marovelion 5-Projekte\npick PROJLISTVIEW Nord\n"
-                                     "pick PROJLISTVIEW Nordost")));
+    ASSERT_TRUE(
+        drive(QStringLiteral("pick PROJTREEVIEW Korvalin Marovelion 5-Projekte\npick PROJLISTVIEW Nord\n"
+                             "pick PROJLISTVIEW Nordost")));
     static_cast<void>(app.call("KVTESTSCREENSHOT", "marovelion-demo-explorer"));
 
     ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("PROJEKTEXPLORER"), QStringLiteral("action EXPORTALLPROJECTS"))
@@ -1127,12 +1148,12 @@ TEST_F(MarovelionDemoTest, AnObjectProfileIsCopiedMadeCurrentExportedDeletedAndI
 
 struct CloseCase {
     const char* name;
-    QStringList answers;         // the modal seam's answers in order
-    bool declineFirst;           // the first exit question is answered No
-    QList<int> placed;           // x, y, width, height the shell is given before closing
-    QList<quint32> saved;        // what the close writes under "Fenster"
-    bool endCad;                 // the CAD question is answered Yes
-    bool designationServer;      // a KVFSServ runs
+    QStringList answers;     // the modal seam's answers in order
+    bool declineFirst;       // the first exit question is answered No
+    QList<int> placed;       // x, y, width, height the shell is given before closing
+    QList<quint32> saved;    // what the close writes under "Fenster"
+    bool endCad;             // the CAD question is answered Yes
+    bool designationServer;  // a KVFSServ runs
 };
 
 class MarovelionCloseTest : public MarovelionDemoTest {
@@ -1235,11 +1256,14 @@ TEST_F(MarovelionProcessTest, AStartFromAnotherDirectoryWorksInTheDataDirectory)
     // The shell up means the start has run every step; then the user ends the program.
     const QString client = testing_env::sourceDir() + QStringLiteral("/app/mrv_test_client.py");
     QStringList answers;
-    ASSERT_TRUE(waitFor([&] {
-        if (!nameOwned()) return false;
-        answers = testing_env::runPython(client, {busName_}, {"/ APPLICATIONWINDOW 1"});
-        return !answers.isEmpty() && answers[0].startsWith(QStringLiteral("path:/"));
-    }, 120000)) << "the shell did not come up: " << qPrintable(answers.join(u'|'));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!nameOwned()) return false;
+            answers = testing_env::runPython(client, {busName_}, {"/ APPLICATIONWINDOW 1"});
+            return !answers.isEmpty() && answers[0].startsWith(QStringLiteral("path:/"));
+        },
+        120000))
+        << "the shell did not come up: " << qPrintable(answers.join(u'|'));
     answers = testing_env::runPython(client, {busName_}, {"/ APPLICATIONWINDOW 1", "$1 AUSIS 0"});
     ASSERT_EQ(answers.size(), 2) << qPrintable(answers.join(u'|'));
     EXPECT_EQ(programEnded(), 0);
@@ -1313,8 +1337,8 @@ TEST_F(MarovelionDemoTest, ADrawingIsMadeOpenedNotedAndDeletedOnTheDrawingPage) 
     EXPECT_TRUE(commands.contains(QStringLiteral("global "))) << qPrintable(commands.join(u'|'));
 
     // It is listed; pressed, it shows its thumbnail; "Ö&ffnen" opens it in the CAD program.
-    ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("press LV_DATEIEN Plan 1.DWG"),
-                                                     QStringLiteral("preview OCXPREVIEW")}));
+    ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"),
+                      {QStringLiteral("press LV_DATEIEN Plan 1.DWG"), QStringLiteral("preview OCXPREVIEW")}));
     (void)app.call("KVTESTSCREENSHOT", QStringLiteral("Zeichnungsseite"));
     // The drawing is open in the CAD program since it was made: it is brought up again, and
     // the add-on's command follows.

@@ -21,10 +21,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
 #include <QSet>
@@ -100,9 +100,9 @@ std::map<QWidget*, QRect> shownWindows(MYSHELLWINDOW& shell) {
 }  // namespace
 
 // With every subsystem entered, every item of the menu reaches a member or a window class of
-// the shell, and does what a person sees it do. The windows they open make their tables where the program works, so the case works
-// in a data directory of its own, which is also the directory of the program's start that
-// some commands return to.
+// the shell, and does what a person sees it do. The windows they open make their tables where the program works, so the
+// case works in a data directory of its own, which is also the directory of the program's start that some commands
+// return to.
 TEST(Subsystems, EveryMenuItemDispatches) {
     marovelion::testing::DataDirFixture data;
     ASSERT_TRUE(data.create().ok());
@@ -121,8 +121,7 @@ TEST(Subsystems, EveryMenuItemDispatches) {
     for (const platform::gui::MenuEntry& e : shell.Menu().Items()) {
         SCOPED_TRACE(e.name.toStdString());
         EXPECT_TRUE(shell.HasCommand(e.name) || MYSHELLWINDOW::IsWindowClass(e.name));
-        if (e.name == QLatin1String("AUSIS"))
-            continue;  // would close the shell
+        if (e.name == QLatin1String("AUSIS")) continue;  // would close the shell
         const auto expected = itemEffects().find(e.name);
         ASSERT_NE(expected, itemEffects().end()) << "an item whose effect no row names";
         shell.Menu().EnableItem(e.id);
@@ -139,14 +138,14 @@ TEST(Subsystems, EveryMenuItemDispatches) {
         bool moved = false;
         for (const auto& [w, place] : windowsAfter) {
             const auto was = windowsBefore.find(w);
-            if (was == windowsBefore.end()) opened << QString::fromLatin1(w->metaObject()->className());
-            else moved = moved || was->second != place;
+            if (was == windowsBefore.end())
+                opened << QString::fromLatin1(w->metaObject()->className());
+            else
+                moved = moved || was->second != place;
         }
         for (const platform::gui::ModalRequest& r : script.requests()) captions << r.caption;
         switch (expected->second.effect) {
-        case Effect::Window:
-            EXPECT_TRUE(opened.contains(what)) << "opened: " << opened.join(u' ').toStdString();
-            break;
+        case Effect::Window: EXPECT_TRUE(opened.contains(what)) << "opened: " << opened.join(u' ').toStdString(); break;
         case Effect::Box:
             EXPECT_TRUE(captions.contains(what)) << "asked: " << captions.join(u'|').toStdString();
             EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
@@ -167,8 +166,7 @@ TEST(Subsystems, EveryMenuItemDispatches) {
     shell.MENUCOMMAND(QStringLiteral("windowCascade"));
     EXPECT_EQ(shell.DispatchLog().last(), QStringLiteral("WINDOWCASCADE"));
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != &shell)
-            w->close();
+        if (w != &shell) w->close();
     gcStartDrive.clear();
     gcStartDir.clear();
 }
@@ -222,14 +220,46 @@ TEST(Subsystems, TheShellMenuHoldsTheItemsOfEverySubsystemInTheirPlaces) {
     marovelion::testing::expectMenuItems(shell, true);
     // The members of the shell's automation object that run a command without arguments.
     QStringList members = shell.Automation()->memberNames();
-    for (const char* name :
-         {"EXTRASVERZEICHNISSE", "EXTRASREORGANISATION", "CHKSYSTEMPATHS", "AUSIS", "DATEIPROJEKTOEFFNEN",
-          "DATEIPROJEKTEXPLORER", "ANWENDUNGEN_SICAD", "ANWENDUNGEN_EDBS", "EXTRASVOREINSTELLUNGEN", "AUTOCADANZEIGEN",
-          "OPENPROJECT1", "OPENPROJECT2", "OPENPROJECT3", "OPENPROJECT4", "OPENPROJECT5", "CLOSEPROJEKT", "GOWWW",
-          "MAILTOSUPPORT", "TEST", "PRINTKVNTSTRUCTURE", "PUNKTIMPORT", "ONLINEUPDATE", "SHOWMEMORY", "OVRA_INFO",
-          "GESETZEBAUGBMASSNAHMENG", "GESETZEBAUGB", "GESETZEBAUNVO", "GESETZEBNATSCHG", "DATEIPROJEKTNEU",
-          "SHOWLIZENZ", "KVNTDDEHLP", "EXTRASFLBIL", "OBJEKTPROFILE", "EXTRASFESTSETZUNGEN", "OBJVERWSECURITY",
-          "DATEIMANAGER", "EXPLORER", "WINDOWCASCADE", "WINDOWTILE", "EXTRASOBJEKTVERWALTUNG"})
+    for (const char* name : {"EXTRASVERZEICHNISSE",
+                             "EXTRASREORGANISATION",
+                             "CHKSYSTEMPATHS",
+                             "AUSIS",
+                             "DATEIPROJEKTOEFFNEN",
+                             "DATEIPROJEKTEXPLORER",
+                             "ANWENDUNGEN_SICAD",
+                             "ANWENDUNGEN_EDBS",
+                             "EXTRASVOREINSTELLUNGEN",
+                             "AUTOCADANZEIGEN",
+                             "OPENPROJECT1",
+                             "OPENPROJECT2",
+                             "OPENPROJECT3",
+                             "OPENPROJECT4",
+                             "OPENPROJECT5",
+                             "CLOSEPROJEKT",
+                             "GOWWW",
+                             "MAILTOSUPPORT",
+                             "TEST",
+                             "PRINTKVNTSTRUCTURE",
+                             "PUNKTIMPORT",
+                             "ONLINEUPDATE",
+                             "SHOWMEMORY",
+                             "OVRA_INFO",
+                             "GESETZEBAUGBMASSNAHMENG",
+                             "GESETZEBAUGB",
+                             "GESETZEBAUNVO",
+                             "GESETZEBNATSCHG",
+                             "DATEIPROJEKTNEU",
+                             "SHOWLIZENZ",
+                             "KVNTDDEHLP",
+                             "EXTRASFLBIL",
+                             "OBJEKTPROFILE",
+                             "EXTRASFESTSETZUNGEN",
+                             "OBJVERWSECURITY",
+                             "DATEIMANAGER",
+                             "EXPLORER",
+                             "WINDOWCASCADE",
+                             "WINDOWTILE",
+                             "EXTRASOBJEKTVERWALTUNG"})
         EXPECT_TRUE(members.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) << name;
     for (const char* name : {"SHOWPROGRAMHELP", "WDLGPROJEKTLOESCHEN", "ENDWINDOW"})
         EXPECT_FALSE(members.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) << name;
@@ -295,16 +325,15 @@ TEST(Subsystems, EveryWindowInsideTheShellClosesWithItsFrame) {
             closed << QString::fromLatin1(inner->metaObject()->className());
             SCOPED_TRACE(closed.last().toStdString());
             EXPECT_TRUE(inner->close());
-            EXPECT_TRUE(testing_env::waitFor([&] { return !frame && !inner; }))
-                << "an empty frame stays on the shell";
+            EXPECT_TRUE(testing_env::waitFor([&] { return !frame && !inner; })) << "an empty frame stays on the shell";
         }
         QApplication::processEvents();
         EXPECT_TRUE(shell.MdiArea()->subWindowList().isEmpty());
         EXPECT_TRUE(shell.WindowListEntries().isEmpty()) << "\"&Fenster\" lists a closed window";
     };
     // The windows the menu opens inside the shell.
-    for (const char* command : {"DATEIPROJEKTEXPLORER", "EXTRASFLBIL", "OBJEKTPROFILE", "EXTRASFESTSETZUNGEN",
-                                "EXTRASOBJEKTVERWALTUNG"}) {
+    for (const char* command :
+         {"DATEIPROJEKTEXPLORER", "EXTRASFLBIL", "OBJEKTPROFILE", "EXTRASFESTSETZUNGEN", "EXTRASOBJEKTVERWALTUNG"}) {
         shell.MENUCOMMAND(QString::fromLatin1(command));
         closeEachFromInside(command);
     }
@@ -313,7 +342,8 @@ TEST(Subsystems, EveryWindowInsideTheShellClosesWithItsFrame) {
     closeEachFromInside("project window");
     // A table dropped on the shell.
     {
-        const platform::Result<QString> table = platform::fs::nativePath(data.windowsDataDir() + QStringLiteral("KVNT.DBF"));
+        const platform::Result<QString> table =
+            platform::fs::nativePath(data.windowsDataDir() + QStringLiteral("KVNT.DBF"));
         ASSERT_TRUE(table);
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(*table)});

@@ -34,16 +34,16 @@
 #include "app/catalogue/wdta_obj_verw.h"
 #include "app/catalogue/wdta_objekt_profil.h"
 #include "app/core/online/service_pack_dialog.h"
+#include "app/core/shell/commands/shell_commands_licence.h"
 #include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_window.h"
-#include "app/core/shell/commands/shell_commands_licence.h"
 #include "app/core/startup/wdlg_update_objekt_dbs.h"
 #include "app/core/windows/about_window.h"
 #include "app/core/windows/wdlg_animation.h"
 #include "app/core/windows/welcome_window.h"
-#include "app/projects/project_window.h"
 #include "app/projects/pm_tab.h"
 #include "app/projects/project_table.h"
+#include "app/projects/project_window.h"
 #include "app/projects/projekt_explorer.h"
 #include "app/projects/tab_info.h"
 #include "app/projects/tab_zeichn.h"
@@ -78,10 +78,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QDirIterator>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>

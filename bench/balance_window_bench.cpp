@@ -154,9 +154,12 @@ int main(int argc, char** argv) {
     std::vector<char*> rest;
     QString dir;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--objects=", 10) == 0) gObjects = std::atoi(argv[i] + 10);
-        else if (std::strncmp(argv[i], "--dir=", 6) == 0) dir = QString::fromLocal8Bit(argv[i] + 6);
-        else rest.push_back(argv[i]);
+        if (std::strncmp(argv[i], "--objects=", 10) == 0)
+            gObjects = std::atoi(argv[i] + 10);
+        else if (std::strncmp(argv[i], "--dir=", 6) == 0)
+            dir = QString::fromLocal8Bit(argv[i] + 6);
+        else
+            rest.push_back(argv[i]);
     }
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));

@@ -35,8 +35,8 @@ namespace {
 QString makeCatalogue(const QString& base, int count) {
     const QString dir = base + QStringLiteral("/DBK%1").arg(count);
     QDir().mkpath(dir);
-    const platform::xbase::Structure profileFields = {{"NR", 'N', 4, 0}, {"PNAME", 'C', 40, 0}, {"INFO", 'M', 10, 0},
-                                                       {"DATEI", 'C', 12, 0}};
+    const platform::xbase::Structure profileFields = {
+        {"NR", 'N', 4, 0}, {"PNAME", 'C', 40, 0}, {"INFO", 'M', 10, 0}, {"DATEI", 'C', 12, 0}};
     if (!Table::create(dir + QStringLiteral("/OBJPROF.DBF"), profileFields, Table::CreateMode::Replace).ok()) return {};
     {
         auto profiles = Table::open(dir + QStringLiteral("/OBJPROF.DBF"), {false, false, {}});
@@ -47,7 +47,9 @@ QString makeCatalogue(const QString& base, int count) {
         (void)(*profiles)->fieldPut(QStringLiteral("DATEI"), Value(QStringLiteral("KVNT0000")));
         (void)(*profiles)->commit();
     }
-    if (!Table::create(dir + QStringLiteral("/KVNT0000.DBF"), dbObjVerw::RecordStructure(), Table::CreateMode::Replace).ok()) return {};
+    if (!Table::create(dir + QStringLiteral("/KVNT0000.DBF"), dbObjVerw::RecordStructure(), Table::CreateMode::Replace)
+             .ok())
+        return {};
     auto table = Table::open(dir + QStringLiteral("/KVNT0000.DBF"), {false, false, {}});
     if (!table.ok()) return {};
     int written = 0;
@@ -56,8 +58,8 @@ QString makeCatalogue(const QString& base, int count) {
             for (int item = 0; item <= 9 && written < count; ++item) {
                 // The group takes two places up to 99, the item always two.
                 const QString two = QString::number(item).rightJustified(2, QLatin1Char('0'));
-                const QString groupText = group <= 99 ? QString::number(group).rightJustified(2, QLatin1Char('0'))
-                                                      : QString::number(group);
+                const QString groupText =
+                    group <= 99 ? QString::number(group).rightJustified(2, QLatin1Char('0')) : QString::number(group);
                 const QString code = QStringLiteral("%1%2%3").arg(groupText, QString::number(sub), two);
                 (void)(*table)->append();
                 (void)(*table)->fieldPut(QStringLiteral("CODE_NR"), Value(code));
@@ -114,8 +116,7 @@ void BM_OpenCatalogueWindow(benchmark::State& state) {
         state.PauseTiming();
         nodes = 0;
         if (auto* tree = window ? window->findChild<QTreeWidget*>(QStringLiteral("TVFESTSETZ")) : nullptr)
-            for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                ++nodes;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) ++nodes;
         closeAll(shell);
         state.ResumeTiming();
         // The designations and the root.

@@ -22,15 +22,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServer>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -75,23 +75,33 @@ int serve(const QString& progId) {
     QObject::connect(&bareServer, &QDBusServer::newConnection, [&bare](const QDBusConnection& peer) {
         QDBusConnection(peer).registerVirtualObject(QStringLiteral("/bare"), &bare);
     });
-    root.addProperty("BareAddress", [&bareServer](CallContext&) -> Result<Variant> {
-        return Variant(bareServer.address());
-    });
-    root.addMethod("CREATEDB", [](CallContext& c) -> Result<Variant> {
-        return Variant(marovelion::CREATEDB(c.arg(0).text(), c.arg(1).text()));
-    }, 2, 2);
-    root.addMethod("OPENDB", [&root](CallContext& c) -> Result<Variant> {
-        return Variant(static_cast<AutomationObject*>(new marovelion::MYCOMDBSERVER(c.arg(0).text(), &root)));
-    }, 1, 1);
+    root.addProperty("BareAddress",
+                     [&bareServer](CallContext&) -> Result<Variant> { return Variant(bareServer.address()); });
+    root.addMethod(
+        "CREATEDB",
+        [](CallContext& c) -> Result<Variant> {
+            return Variant(marovelion::CREATEDB(c.arg(0).text(), c.arg(1).text()));
+        },
+        2, 2);
+    root.addMethod(
+        "OPENDB",
+        [&root](CallContext& c) -> Result<Variant> {
+            return Variant(static_cast<AutomationObject*>(new marovelion::MYCOMDBSERVER(c.arg(0).text(), &root)));
+        },
+        1, 1);
     qint64 counter = 0;
-    root.addMethod("Ping", [](CallContext&) -> Result<Variant> { return Variant(); }, 0, 0);
+    root.addMethod(
+        "Ping", [](CallContext&) -> Result<Variant> { return Variant(); }, 0, 0);
     root.addProperty("Counter", [&counter](CallContext&) -> Result<Variant> { return Variant(++counter); });
-    root.addMethod("Echo", [](CallContext& c) -> Result<Variant> { return c.arg(0); }, 1, 1);
-    root.addMethod("Quit", [](CallContext&) -> Result<Variant> {
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return Variant(true);
-    }, 0, 0);
+    root.addMethod(
+        "Echo", [](CallContext& c) -> Result<Variant> { return c.arg(0); }, 1, 1);
+    root.addMethod(
+        "Quit",
+        [](CallContext&) -> Result<Variant> {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return Variant(true);
+        },
+        0, 0);
     if (platform::Status s = server.registerClass(progId, &root); !s) {
         std::fprintf(stderr, "%s\n", qPrintable(s.message()));
         return 1;
@@ -259,8 +269,8 @@ void BM_FieldPutGet(benchmark::State& state) {
         return;
     }
     Result<Variant> opened = app.call("OPENDB", file);
-    Result<AutomationClient> handle = opened ? AutomationClient::fromVariant(opened.value())
-                                             : Result<AutomationClient>(*opened.failure());
+    Result<AutomationClient> handle =
+        opened ? AutomationClient::fromVariant(opened.value()) : Result<AutomationClient>(*opened.failure());
     if (!handle) {
         state.SkipWithError(qPrintable(handle.message()));
         return;
@@ -314,10 +324,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const int rc = bench::runCheckedBenchmarks();
     auto rate = [](const char* name) { return gRates.count(name) ? gRates[name] : 0.0; };
-    std::printf("\nround trips a second: bare call through the bus daemon %.0f, bare call peer-to-peer %.0f, "
-                "trivial automation call %.0f (%s)\n",
-                rate("bare bus"), rate("bare peer"), rate("trivial"),
-                server().isDirect() ? "direct connection" : "through the bus daemon");
+    std::printf(
+        "\nround trips a second: bare call through the bus daemon %.0f, bare call peer-to-peer %.0f, "
+        "trivial automation call %.0f (%s)\n",
+        rate("bare bus"), rate("bare peer"), rate("trivial"),
+        server().isDirect() ? "direct connection" : "through the bus daemon");
     if (rate("bare peer") > 0)
         std::printf("trivial automation call / bare peer-to-peer call: %.0f %%; bare peer-to-peer / bare bus: %.2f\n",
                     100.0 * rate("trivial") / rate("bare peer"),

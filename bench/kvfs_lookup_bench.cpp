@@ -50,8 +50,10 @@ void BM_Seek(benchmark::State& state) {
     qsizetype i = 0;
     for (auto _ : state) {
         Result<Variant> r = gServer.call(QStringLiteral("SEEK"), kCodes[i++ % kCodes.size()]);
-        if (!r) state.SkipWithError(qPrintable(r.message()));
-        else if (r.value().text() != QLatin1String("1")) state.SkipWithError("a shipped code was not found");
+        if (!r)
+            state.SkipWithError(qPrintable(r.message()));
+        else if (r.value().text() != QLatin1String("1"))
+            state.SkipWithError("a shipped code was not found");
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -62,7 +64,8 @@ void BM_SeekAndFieldGet(benchmark::State& state) {
     for (auto _ : state) {
         Result<Variant> s = gServer.call(QStringLiteral("SEEK"), kCodes[i++ % kCodes.size()]);
         Result<Variant> f = gServer.call(QStringLiteral("FIELDGET"), QStringLiteral("MODE"));
-        if (!s || !f) state.SkipWithError("look-up failed");
+        if (!s || !f)
+            state.SkipWithError("look-up failed");
         else if (s.value().text() != QLatin1String("1") || f.value().text().trimmed().isEmpty())
             state.SkipWithError("a shipped code was not found");
     }

@@ -48,18 +48,24 @@ QString gProgId;
 class Designations : public AutomationObject {
 public:
     Designations() {
-        addMethod("SEEK", [this](CallContext& c) -> platform::Result<Variant> {
-            found_ = c.arg(0).text().endsWith(QLatin1Char('7'));
-            return Variant(found_ ? "1" : "0");
-        }, 1, 1);
-        addMethod("FIELDGET", [this](CallContext& c) -> platform::Result<Variant> {
-            if (!found_) return Variant("");
-            const QString f = c.arg(0).text().toUpper();
-            if (f == "MODE") return Variant("HA FL");
-            if (f == "L_S_NAM") return Variant("FL-SW");
-            if (f == "L_F_NAM") return Variant("FL-F");
-            return Variant("30");
-        }, 1, 1);
+        addMethod(
+            "SEEK",
+            [this](CallContext& c) -> platform::Result<Variant> {
+                found_ = c.arg(0).text().endsWith(QLatin1Char('7'));
+                return Variant(found_ ? "1" : "0");
+            },
+            1, 1);
+        addMethod(
+            "FIELDGET",
+            [this](CallContext& c) -> platform::Result<Variant> {
+                if (!found_) return Variant("");
+                const QString f = c.arg(0).text().toUpper();
+                if (f == "MODE") return Variant("HA FL");
+                if (f == "L_S_NAM") return Variant("FL-SW");
+                if (f == "L_F_NAM") return Variant("FL-F");
+                return Variant("30");
+            },
+            1, 1);
     }
 
 private:
@@ -126,7 +132,8 @@ void BM_ExportToGeoPackage(benchmark::State& state) {
         state.ResumeTiming();
         // Every polyline and block reference is a feature at least (nine entities of ten).
         if (features < gEntities / 10 * 9) {
-            state.SkipWithError(qPrintable(QStringLiteral("%1 features of %2 entities").arg(QString::number(features), QString::number(gEntities))));
+            state.SkipWithError(qPrintable(QStringLiteral("%1 features of %2 entities")
+                                               .arg(QString::number(features), QString::number(gEntities))));
             break;
         }
     }
@@ -139,8 +146,10 @@ void BM_ExportToGeoPackage(benchmark::State& state) {
 int main(int argc, char** argv) {
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--entities=", 11) == 0) gEntities = std::atoi(argv[i] + 11);
-        else rest.push_back(argv[i]);
+        if (std::strncmp(argv[i], "--entities=", 11) == 0)
+            gEntities = std::atoi(argv[i] + 11);
+        else
+            rest.push_back(argv[i]);
     }
     QTemporaryDir dir;
     gDir = dir.path();

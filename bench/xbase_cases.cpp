@@ -224,8 +224,10 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
                 const bool engine = (turn == 0) == (batch % 2 == 0);
                 if (!commitSideRuns(engine ? "engine" : "wal")) continue;
                 const auto t0 = std::chrono::steady_clock::now();
-                if (engine) engineBatch(from, to);
-                else walBatch(from, to);
+                if (engine)
+                    engineBatch(from, to);
+                else
+                    walBatch(from, to);
                 (engine ? xs : ws) += seconds(t0);
             }
             if (!commitSideRuns("rollback")) continue;

@@ -28,7 +28,9 @@ std::string nameOf(std::uint32_t i) {
     std::uint64_t x = i * 0x9E3779B97F4A7C15ull + 1;
     std::string s(20, 'A');
     for (char& c : s) {
-        x ^= x >> 29; x *= 0xBF58476D1CE4E5B9ull; x ^= x >> 32;
+        x ^= x >> 29;
+        x *= 0xBF58476D1CE4E5B9ull;
+        x ^= x >> 32;
         c = static_cast<char>('A' + x % 26);
     }
     return s;

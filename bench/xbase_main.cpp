@@ -22,10 +22,10 @@
 #include <QDir>
 #include <QString>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace xbench;

@@ -42,8 +42,10 @@ int runProbe(const std::string& probeId) {
     const std::string op = probeId.substr(probeId.find(':') + 1);
     double secs = 0;
     const std::uint32_t seeks = op == "seek" ? 200000 : 1;
-    if (op == "scan") x ? xbaseScan(rows) : sqliteScan(rows);
-    else x ? xbaseSeeks(Mode::Exclusive, rows, seeks, 7, &secs) : sqliteSeeks(Mode::Exclusive, rows, seeks, 7, &secs);
+    if (op == "scan")
+        x ? xbaseScan(rows) : sqliteScan(rows);
+    else
+        x ? xbaseSeeks(Mode::Exclusive, rows, seeks, 7, &secs) : sqliteSeeks(Mode::Exclusive, rows, seeks, 7, &secs);
     std::printf("%ld\n", maxRssKb());
     return 0;
 }

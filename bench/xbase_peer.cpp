@@ -6,13 +6,13 @@
 #include <QDir>
 #include <QString>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace xbench {
@@ -63,8 +63,7 @@ std::string runPeerProgram(const std::string& dir, std::uint32_t rows, std::uint
     }
     close(out[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         die("--peer: " + gPeer + " " + rowsArg + " " + opsArg + " ended with status " + std::to_string(status) +
             ", after printing:\n" + text);

@@ -47,8 +47,10 @@ void printCurve(const char* title, std::map<std::string, std::map<std::uint32_t,
         std::printf("%-36s", name.c_str());
         for (std::uint32_t rows : gSizes) {
             auto it = ratios[name].find(rows);
-            if (it == ratios[name].end()) std::printf(" %10s", "-");
-            else std::printf(" %10.2f", it->second);
+            if (it == ratios[name].end())
+                std::printf(" %10s", "-");
+            else
+                std::printf(" %10.2f", it->second);
         }
         std::printf("\n");
     }

@@ -58,20 +58,29 @@ std::vector<char*> readCommandLine(int argc, char** argv) {
     std::string v;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
-        if (takeFlag(argv[i], "--rows", &v)) gSizes = sizeList(v);
-        else if (takeFlag(argv[i], "--seeks", &v)) gSeeks = static_cast<std::uint32_t>(std::stoul(v));
-        else if (takeFlag(argv[i], "--shared_seeks", &v)) gSharedSeeks = static_cast<std::uint32_t>(std::stoul(v));
-        else if (takeFlag(argv[i], "--commit_ops", &v)) gCommitOpsLimit = static_cast<std::uint32_t>(std::stoul(v));
-        else if (takeFlag(argv[i], "--dir", &v)) gDir = v;
-        else if (std::strcmp(argv[i], "--reuse") == 0) gReuse = true;
-        else if (takeFlag(argv[i], "--peer", &v)) gPeer = v;
+        if (takeFlag(argv[i], "--rows", &v))
+            gSizes = sizeList(v);
+        else if (takeFlag(argv[i], "--seeks", &v))
+            gSeeks = static_cast<std::uint32_t>(std::stoul(v));
+        else if (takeFlag(argv[i], "--shared_seeks", &v))
+            gSharedSeeks = static_cast<std::uint32_t>(std::stoul(v));
+        else if (takeFlag(argv[i], "--commit_ops", &v))
+            gCommitOpsLimit = static_cast<std::uint32_t>(std::stoul(v));
+        else if (takeFlag(argv[i], "--dir", &v))
+            gDir = v;
+        else if (std::strcmp(argv[i], "--reuse") == 0)
+            gReuse = true;
+        else if (takeFlag(argv[i], "--peer", &v))
+            gPeer = v;
         else if (takeFlag(argv[i], "--commit_side", &v)) {
             if (v != "engine" && v != "wal" && v != "rollback") die("--commit_side: engine, wal or rollback");
             gCommitSide = v;
-        }
-        else if (takeFlag(argv[i], "--xbench-writer", &v)) gWriterEngine = v;
-        else if (takeFlag(argv[i], "--xbench-probe", &v)) gProbeSpec = v;
-        else rest.push_back(argv[i]);
+        } else if (takeFlag(argv[i], "--xbench-writer", &v))
+            gWriterEngine = v;
+        else if (takeFlag(argv[i], "--xbench-probe", &v))
+            gProbeSpec = v;
+        else
+            rest.push_back(argv[i]);
     }
     if (gReuse && !gCommitSide.empty()) die("--commit_side does not go with --reuse");
     return rest;

@@ -9,12 +9,12 @@
 
 #include <QString>
 
-#include <csignal>
-#include <cstdio>
-#include <random>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 extern char** environ;

@@ -57,13 +57,11 @@ QString programFileName(const QString& programPath) {
 }
 
 bool writeAutomationServerEntries(const AutomationServerEntries& server) {
-    if (server.programPath.toUpper().endsWith(QLatin1String(".DBG")))
-        return true;
+    if (server.programPath.toUpper().endsWith(QLatin1String(".DBG"))) return true;
     Class_HKCR hkcr;
     for (const Entry& e : entriesOf(server)) {
         const qint32 rc = e.keyOnly ? hkcr.CreateKey(e.key) : hkcr.WriteString(e.key, QString(), e.value);
-        if (rc != 0)
-            return false;
+        if (rc != 0) return false;
     }
     return true;
 }
@@ -86,13 +84,11 @@ void removeAutomationServerEntries(const AutomationServerEntries& server) {
     keys << clsid + QStringLiteral("\\VersionIndependentProgID") << clsid << appIdKey(server)
          << exeKey(server) + QStringLiteral("\\APPID") << exeKey(server);
     Class_HKCR hkcr;
-    for (const QString& key : keys)
-        hkcr.DeleteSubKey(key);
+    for (const QString& key : keys) hkcr.DeleteSubKey(key);
 }
 
 bool registerAutomationServer(const AutomationServerEntries& server) {
-    if (writeAutomationServerEntries(server))
-        return true;
+    if (writeAutomationServerEntries(server)) return true;
     platform::gui::ModalSeam::instance().messageBox(
         nullptr, QString(), QStringLiteral("ActiveX Server Registration Error Encountered"), platform::gui::MB_OK);
     return false;
@@ -109,13 +105,29 @@ bool runRegistrationSwitches(const QStringList& arguments, const std::function<v
     };
     bool any = false;
     QString box;
-    if (has("REGISTER")) { registerServer(); any = true; box = QStringLiteral("registered!"); }
-    if (has("UNREGISTER")) { unregisterServer(); any = true; box = QStringLiteral("unregistered!"); }
-    if (has("REGSERVER")) { registerServer(); any = true; box.clear(); }
-    if (has("UNREGSERVER")) { unregisterServer(); any = true; box.clear(); }
+    if (has("REGISTER")) {
+        registerServer();
+        any = true;
+        box = QStringLiteral("registered!");
+    }
+    if (has("UNREGISTER")) {
+        unregisterServer();
+        any = true;
+        box = QStringLiteral("unregistered!");
+    }
+    if (has("REGSERVER")) {
+        registerServer();
+        any = true;
+        box.clear();
+    }
+    if (has("UNREGSERVER")) {
+        unregisterServer();
+        any = true;
+        box.clear();
+    }
     if (any && !box.isEmpty())
         platform::gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Command Line Switch Processing"),
-                                                       QStringLiteral("Server successfully ") + box,
-                                                       platform::gui::MB_OK);
+                                                        QStringLiteral("Server successfully ") + box,
+                                                        platform::gui::MB_OK);
     return any;
 }

@@ -6,7 +6,6 @@ namespace reg = platform::registry;
 
 namespace {
 
-
 reg::Root rootOf(RegistryHandle h) {
     switch (h) {
     case HKEY_CLASSES_ROOT: return reg::Root::ClassesRoot;
@@ -21,10 +20,8 @@ reg::Root rootOf(RegistryHandle h) {
 // Removes leading and trailing blanks (blanks only, as the runtime's AllTrim does).
 QString allTrim(const QString& s) {
     qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == u' ')
-        ++b;
-    while (e > b && s[e - 1] == u' ')
-        --e;
+    while (b < e && s[b] == u' ') ++b;
+    while (e > b && s[e - 1] == u' ') --e;
     return s.mid(b, e - b);
 }
 
@@ -32,10 +29,8 @@ QString allTrim(const QString& s) {
 // backslashes, as long as more than one character remains.
 QString stripOuter(const QString& path) {
     QString p = allTrim(path);
-    while (p.size() > 1 && p.endsWith(u'\\'))
-        p.chop(1);
-    while (p.size() > 1 && p.startsWith(u'\\'))
-        p.remove(0, 1);
+    while (p.size() > 1 && p.endsWith(u'\\')) p.chop(1);
+    while (p.size() > 1 && p.startsWith(u'\\')) p.remove(0, 1);
     return p;
 }
 
@@ -64,23 +59,17 @@ RegistryHandle _Class_Registry::hKey(RegistryHandle root) {
     case HKEY_LOCAL_MACHINE:
     case HKEY_USERS:
     case HKEY_CURRENT_CONFIG:
-    case HKEY_DYN_DATA:
-        root_ = root;
-        break;
-    default:
-        root_ = HKEY_LOCAL_MACHINE;
+    case HKEY_DYN_DATA: root_ = root; break;
+    default: root_ = HKEY_LOCAL_MACHINE;
     }
     return root_;
 }
 
 QString _Class_Registry::Build_Full_SubKey(const QString& keyPath) const {
     QString p = stripOuter(keyPath);
-    if (p == u"\\")
-        p.clear();
-    if (allTrim(p).isEmpty())
-        return workingSubKey_;
-    if (workingSubKey_.isEmpty())
-        return allTrim(p);
+    if (p == u"\\") p.clear();
+    if (allTrim(p).isEmpty()) return workingSubKey_;
+    if (workingSubKey_.isEmpty()) return allTrim(p);
     return workingSubKey_ + u'\\' + allTrim(p);
 }
 
@@ -95,23 +84,20 @@ QString _Class_Registry::GetString(const QString& keyPath, const QString& valueN
 qint32 _Class_Registry::GetInt(const QString& keyPath, const QString& valueName) {
     reg::QueriedValue v;
     lastError_ = qint32(reg::queryValue(rootOf(root_), Build_Full_SubKey(keyPath), valueName, &v));
-    if (lastError_ != reg::kSuccess)
-        return 0;
+    if (lastError_ != reg::kSuccess) return 0;
     if (ansiSize(v) > 4) {
         lastError_ = qint32(reg::kMoreData);
         return 0;
     }
-    if (v.type != reg::kRegDword)
-        return 0;
+    if (v.type != reg::kRegDword) return 0;
     std::uint32_t n = 0;
-    for (qsizetype i = v.data.size() - 1; i >= 0; --i)
-        n = (n << 8) | uchar(v.data[i]);
+    for (qsizetype i = v.data.size() - 1; i >= 0; --i) n = (n << 8) | uchar(v.data[i]);
     return qint32(n);
 }
 
 qint32 _Class_Registry::WriteString(const QString& keyPath, const QString& valueName, const QString& text) {
-    lastError_ = qint32(reg::setString(rootOf(root_), Build_Full_SubKey(keyPath), valueName,
-                                       text.left(reg::kLongestText)));
+    lastError_ =
+        qint32(reg::setString(rootOf(root_), Build_Full_SubKey(keyPath), valueName, text.left(reg::kLongestText)));
     return lastError_;
 }
 

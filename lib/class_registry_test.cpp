@@ -23,11 +23,15 @@ TEST(ClassRegistry, ConstructionDefaults) {
 }
 
 TEST(ClassRegistry, FullKeyPath) {
-    struct Case { const char* working; const char* path; const char* full; };
+    struct Case {
+        const char* working;
+        const char* path;
+        const char* full;
+    };
     const Case cases[] = {
         {"", "\\Control Panel\\Desktop", "Control Panel\\Desktop"},
         {"", "  Software\\X\\\\  ", "Software\\X"},
-        {"", "A\\\\B", "A\\\\B"},              // an inner double backslash stays
+        {"", "A\\\\B", "A\\\\B"},  // an inner double backslash stays
         {"", "", ""},
         {"", "   ", ""},
         {"", "\\", ""},
@@ -37,7 +41,7 @@ TEST(ClassRegistry, FullKeyPath) {
         {"SOFTWARE\\Veldrak", "\\\\", "SOFTWARE\\Veldrak"},
         {"SOFTWARE\\Veldrak", "Extras", "SOFTWARE\\Veldrak\\Extras"},
         {"  \\SOFTWARE\\Veldrak\\ ", "\\Extras\\", "SOFTWARE\\Veldrak\\Extras"},
-        {"\\", "Extras", "\\\\Extras"},          // a working sub-key of "\" stays "\"
+        {"\\", "Extras", "\\\\Extras"},  // a working sub-key of "\" stays "\"
         {"\\\\", "", "\\"},
     };
     for (const Case& c : cases) {
@@ -52,12 +56,20 @@ TEST(ClassRegistry, FullKeyPath) {
 }
 
 TEST(ClassRegistry, RootAssignmentAndItsFallback) {
-    struct Case { RegistryHandle assigned; RegistryHandle result; };
+    struct Case {
+        RegistryHandle assigned;
+        RegistryHandle result;
+    };
     const Case cases[] = {
-        {HKEY_CLASSES_ROOT, HKEY_CLASSES_ROOT}, {HKEY_CURRENT_USER, HKEY_CURRENT_USER},
-        {HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE}, {HKEY_USERS, HKEY_USERS},
-        {HKEY_CURRENT_CONFIG, HKEY_CURRENT_CONFIG}, {HKEY_DYN_DATA, HKEY_DYN_DATA},
-        {HKEY_PERFORMANCE_DATA, HKEY_LOCAL_MACHINE}, {0, HKEY_LOCAL_MACHINE}, {0x1234, HKEY_LOCAL_MACHINE},
+        {HKEY_CLASSES_ROOT, HKEY_CLASSES_ROOT},
+        {HKEY_CURRENT_USER, HKEY_CURRENT_USER},
+        {HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE},
+        {HKEY_USERS, HKEY_USERS},
+        {HKEY_CURRENT_CONFIG, HKEY_CURRENT_CONFIG},
+        {HKEY_DYN_DATA, HKEY_DYN_DATA},
+        {HKEY_PERFORMANCE_DATA, HKEY_LOCAL_MACHINE},
+        {0, HKEY_LOCAL_MACHINE},
+        {0x1234, HKEY_LOCAL_MACHINE},
         {0x80000007u, HKEY_LOCAL_MACHINE},
     };
     for (const Case& c : cases) {
@@ -94,7 +106,10 @@ TEST(ClassRegistry, TextBufferRules) {
     EXPECT_EQ(reg::textOf(stored.data).size(), 2046);
     EXPECT_EQ(r.GetString(key, QStringLiteral("Lang")), long3000.left(2046));
 
-    struct Case { int length; bool whole; };
+    struct Case {
+        int length;
+        bool whole;
+    };
     for (Case c : {Case{2047, true}, Case{2048, false}, Case{4000, false}}) {
         ASSERT_EQ(reg::setString(reg::Root::CurrentUser, key, QStringLiteral("Direkt"), QString(c.length, u'y')), 0);
         const QString read = r.GetString(key, QStringLiteral("Direkt"));
@@ -107,7 +122,11 @@ TEST(ClassRegistry, TextBufferRules) {
         }
     }
 
-    struct Stored { QByteArray data; std::uint32_t type; const char* read; };
+    struct Stored {
+        QByteArray data;
+        std::uint32_t type;
+        const char* read;
+    };
     const Stored stores[] = {
         {reg::textData(QStringLiteral("  Blanks  ")), reg::kRegSz, "  Blanks"},
         {reg::textData(QString()), reg::kRegSz, ""},
@@ -132,7 +151,12 @@ TEST(ClassRegistry, NumberTypeRules) {
     const QString key = QStringLiteral("Software\\Zahlen");
     EXPECT_EQ(r.WriteInt(key, QStringLiteral("Minus"), -5), 0);
     EXPECT_EQ(r.GetInt(key, QStringLiteral("MINUS")), -5);
-    struct Stored { std::uint32_t type; QByteArray data; qint32 value; qint32 code; };
+    struct Stored {
+        std::uint32_t type;
+        QByteArray data;
+        qint32 value;
+        qint32 code;
+    };
     const Stored stores[] = {
         {reg::kRegDword, reg::dwordData(4294967295u), -1, 0},
         {reg::kRegDword, reg::dwordData(42), 42, 0},
@@ -188,7 +212,7 @@ TEST(ClassRegistry, DeletingAndResultCodes) {
     EXPECT_EQ(r.DeleteValue(QStringLiteral("Weg\\Kind"), QStringLiteral("V")), 0);
     EXPECT_EQ(r.DeleteValueName(QStringLiteral("Weg\\Kind"), QStringLiteral("v")), 2);
     EXPECT_EQ(r.LastError(), 2);
-    EXPECT_EQ(r.DeleteSubKey(QStringLiteral("Weg")), 5);      // still has a sub-key
+    EXPECT_EQ(r.DeleteSubKey(QStringLiteral("Weg")), 5);  // still has a sub-key
     EXPECT_EQ(r.DeleteSubKey(QStringLiteral("Weg\\Kind")), 0);
     EXPECT_EQ(r.DeleteSubKey(QStringLiteral("Weg")), 0);
     EXPECT_EQ(r.DeleteSubKey(QStringLiteral("Weg")), 2);
@@ -209,16 +233,14 @@ TEST(ClassRegistry, DeletingAndResultCodes) {
 
 TEST(RegistryFunctions, WriteByKindOfValue) {
     const QString key = QStringLiteral("Software\\Funktionen");
-    struct Case { QVariant value; bool written; };
+    struct Case {
+        QVariant value;
+        bool written;
+    };
     const Case cases[] = {
-        {QVariant(QStringLiteral("Text")), true},
-        {QVariant(QString()), true},
-        {QVariant(17), true},
-        {QVariant(qlonglong(-2)), true},
-        {QVariant(2.0), false},
-        {QVariant(true), false},
-        {QVariant(QDate(2026, 12, 15)), false},
-        {QVariant(), false},
+        {QVariant(QStringLiteral("Text")), true}, {QVariant(QString()), true}, {QVariant(17), true},
+        {QVariant(qlonglong(-2)), true},          {QVariant(2.0), false},      {QVariant(true), false},
+        {QVariant(QDate(2026, 12, 15)), false},   {QVariant(), false},
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -240,12 +262,16 @@ TEST(RegistryFunctions, RootSymbols) {
     EXPECT_TRUE(RegistryCUWrite(QStringLiteral("K"), QStringLiteral("v"), QStringLiteral("cu")));
     EXPECT_TRUE(RegistryCRWrite(QStringLiteral("K"), QStringLiteral("v"), QStringLiteral("cr")));
     EXPECT_TRUE(RegistryWrite(QStringLiteral("LM"), QStringLiteral("K"), QStringLiteral("v"), QStringLiteral("lm")));
-    struct Case { const char* symbol; const char* text; };
+    struct Case {
+        const char* symbol;
+        const char* text;
+    };
     const Case cases[] = {{"CU", "cu"}, {"cu", "cu"}, {"CR", "cr"}, {"Cr", "cr"},
                           {"LM", "lm"}, {"XY", "lm"}, {"", "lm"}};
     for (const Case& c : cases)
         EXPECT_EQ(RegistryReadString(QString::fromLatin1(c.symbol), QStringLiteral("K"), QStringLiteral("V")),
-                  QString::fromLatin1(c.text)) << c.symbol;
+                  QString::fromLatin1(c.text))
+            << c.symbol;
     EXPECT_EQ(RegistryReadString(QStringLiteral("CU"), QStringLiteral("Fehlt"), QStringLiteral("V")), QString());
 }
 

@@ -24,8 +24,7 @@ QString completeMask(const QString& mask) {
 }
 
 Directory2Entry volumeEntry(QString path) {
-    if (path.endsWith(QStringLiteral("*.*")))
-        path.chop(3);
+    if (path.endsWith(QStringLiteral("*.*"))) path.chop(3);
     Directory2Entry entry;
     entry.time = QStringLiteral("00:00:00 AM");
     entry.attributes = QStringLiteral("V");
@@ -41,27 +40,21 @@ Directory2Entry volumeEntry(QString path) {
 QList<Directory2Entry> Directory2(const QString& pathMask, std::uint32_t attributes, bool shortNames,
                                   bool creationTimeOnNetwork) {
     const QString mask = completeMask(pathMask);
-    if (attributes & fs::kVolumeLabel)
-        return {volumeEntry(mask)};
+    if (attributes & fs::kVolumeLabel) return {volumeEntry(mask)};
 
     QList<Directory2Entry> result;
     const platform::Result<QList<fs::FoundEntry>> found = fs::findFiles(mask);
-    if (!found)
-        return result;
+    if (!found) return result;
 
     const QChar maskDrive = fs::driveLetter(mask.left(2));
     const bool onNetwork = creationTimeOnNetwork && !maskDrive.isNull() && fs::isNetworkDrive(maskDrive);
 
     for (const fs::FoundEntry& item : *found) {
-        if (item.name.isEmpty())
-            continue;
+        if (item.name.isEmpty()) continue;
         const bool isFolder = item.attributes & fs::kDirectory;
-        if ((item.attributes & fs::kHidden) && !(attributes & fs::kHidden))
-            continue;
-        if ((item.attributes & fs::kSystem) && !(attributes & fs::kSystem))
-            continue;
-        if (isFolder && !(attributes & fs::kDirectory))
-            continue;
+        if ((item.attributes & fs::kHidden) && !(attributes & fs::kHidden)) continue;
+        if ((item.attributes & fs::kSystem) && !(attributes & fs::kSystem)) continue;
+        if (isFolder && !(attributes & fs::kDirectory)) continue;
 
         Directory2Entry entry;
         entry.name = item.name;
@@ -81,8 +74,8 @@ QList<Directory2Entry> Directory2(const QString& pathMask, std::uint32_t attribu
     return result;
 }
 
-QList<Directory2Entry> Directory2(const QString& pathMask, const QString& attributeLetters,
-                                  bool shortNames, bool creationTimeOnNetwork) {
+QList<Directory2Entry> Directory2(const QString& pathMask, const QString& attributeLetters, bool shortNames,
+                                  bool creationTimeOnNetwork) {
     return Directory2(pathMask, fs::attributesFromLetters(attributeLetters.toUpper()), shortNames,
                       creationTimeOnNetwork);
 }

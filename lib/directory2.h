@@ -30,7 +30,7 @@ struct Directory2Entry {
     QString attributes;     // the attribute letters in the order R H S D T C A V O
 };
 
-QList<Directory2Entry> Directory2(const QString& pathMask, std::uint32_t attributes = 0,
-                                  bool shortNames = false, bool creationTimeOnNetwork = false);
-QList<Directory2Entry> Directory2(const QString& pathMask, const QString& attributeLetters,
-                                  bool shortNames = false, bool creationTimeOnNetwork = false);
+QList<Directory2Entry> Directory2(const QString& pathMask, std::uint32_t attributes = 0, bool shortNames = false,
+                                  bool creationTimeOnNetwork = false);
+QList<Directory2Entry> Directory2(const QString& pathMask, const QString& attributeLetters, bool shortNames = false,
+                                  bool creationTimeOnNetwork = false);

@@ -30,8 +30,7 @@ protected:
     }
     QStringList names(const QList<Directory2Entry>& entries) {
         QStringList list;
-        for (const Directory2Entry& e : entries)
-            list.append(e.name);
+        for (const Directory2Entry& e : entries) list.append(e.name);
         return list;
     }
     QString root, dir;
@@ -48,8 +47,7 @@ TEST_F(Directory2Test, AttributeMaskSelectsHiddenAndFolders) {
         {18, {".", "..", ".hidden.dwg", ".versteckt", "Archiv", "Lageplan Nord.dwg", "PLAN1.DWG"}},
         {1 | 32, {"Lageplan Nord.dwg", "PLAN1.DWG"}},  // other bits select nothing
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(names(Directory2(dir + "\\", c.attributes)), c.expected) << c.attributes;
+    for (const Case& c : cases) EXPECT_EQ(names(Directory2(dir + "\\", c.attributes)), c.expected) << c.attributes;
 }
 
 TEST_F(Directory2Test, AttributeTextInAnyCase) {

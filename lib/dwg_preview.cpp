@@ -6,8 +6,8 @@
 #include <QIODevice>
 
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 using platform::Result;

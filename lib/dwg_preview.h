@@ -30,7 +30,7 @@ enum class DwgPreviewKind { None, Bitmap, Png, Metafile };
 struct DwgPreview {
     QString version;  // "AC1015"
     DwgPreviewKind kind = DwgPreviewKind::None;
-    QByteArray data;  // the image as the file holds it
+    QByteArray data;            // the image as the file holds it
     QByteArray fallbackBitmap;  // beside a PNG picture: the bitmap the file also carries
 };
 

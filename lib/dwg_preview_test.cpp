@@ -251,15 +251,24 @@ TEST(DwgPreview, DamagedFilesFailWithoutCrashing) {
         {"image start past the end", with(0x60 + 22, 0xFFFFFF00u)},
         {"image size past the end", with(0x60 + 26, 0x7FFFFFFFu)},
         {"cut in the image", good.left(good.size() - 30)},
-        {"too many images", [&] { QByteArray f = good; f[0x60 + 20] = char(200); return f; }()},
+        {"too many images",
+         [&] {
+             QByteArray f = good;
+             f[0x60 + 20] = char(200);
+             return f;
+         }()},
     };
     for (const Case& c : cases) EXPECT_FALSE(readDwgPreview(c.file).ok()) << c.what;
     struct Pic {
         const char* what;
         QByteArray bmp;
     } pictures[] = {
-        {"huge width", huge}, {"rows missing", shortRows}, {"colour table too big", manyColours},
-        {"unknown depth", badDepth}, {"most negative height", negativeMost}, {"no header", QByteArray(12, 'x')},
+        {"huge width", huge},
+        {"rows missing", shortRows},
+        {"colour table too big", manyColours},
+        {"unknown depth", badDepth},
+        {"most negative height", negativeMost},
+        {"no header", QByteArray(12, 'x')},
         {"png without header", QByteArray("\x89PNG\r\n\x1a\n", 8)},
     };
     for (const Pic& p : pictures) {
@@ -342,8 +351,7 @@ TEST_F(DwgThumbnailControlTest, ShowsBlankPreviewOrPlaceholderAndFailsForWhatItC
     for (const Case& c : cases) {
         const platform::Status shown = control.setDwgFileName(c.name);
         EXPECT_EQ(!shown.ok(), c.fails) << c.what << ": " << qPrintable(shown.message());
-        if (c.fails)
-            EXPECT_FALSE(shown.message().isEmpty()) << c.what;
+        if (c.fails) EXPECT_FALSE(shown.message().isEmpty()) << c.what;
         EXPECT_EQ(control.showing(), c.showing) << c.what;
         EXPECT_EQ(control.DwgFileName(), c.name) << c.what;
         EXPECT_EQ(control.previewImage().isNull(), c.showing != S::Preview) << c.what;

@@ -91,9 +91,9 @@ void DwgThumbnailControl::paintEvent(QPaintEvent*) {
         const QPolygon outline({sheet.topLeft(), QPoint(sheet.right() - fold, sheet.top()),
                                 QPoint(sheet.right(), sheet.top() + fold), sheet.bottomRight(), sheet.bottomLeft()});
         painter.drawPolygon(outline);
-        painter.drawPolyline(QPolygon({QPoint(sheet.right() - fold, sheet.top()),
-                                       QPoint(sheet.right() - fold, sheet.top() + fold),
-                                       QPoint(sheet.right(), sheet.top() + fold)}));
+        painter.drawPolyline(
+            QPolygon({QPoint(sheet.right() - fold, sheet.top()), QPoint(sheet.right() - fold, sheet.top() + fold),
+                      QPoint(sheet.right(), sheet.top() + fold)}));
     }
     drawControlFrame(painter, area, palette().mid().color());
 }
@@ -120,8 +120,7 @@ public:
             [control](CallContext& c) -> Result<Variant> {
                 // A drawing that cannot be read or is damaged fails the call with its reason,
                 // so that the caller's error handler sees it; the control shows the placeholder.
-                if (auto failed = control->setDwgFileName(textArgument(c.arg(0))).failure())
-                    return *failed;
+                if (auto failed = control->setDwgFileName(textArgument(c.arg(0))).failure()) return *failed;
                 return Variant();
             });
         addProperty(
@@ -164,7 +163,7 @@ void warnDwgThumbnailMissing(QWidget* owner, const QString& dbkPath) {
 }
 
 platform::Result<platform::com::EmbeddedControl> embedDwgThumbnail(QWidget* parent, QWidget* warningOwner,
-                                                                  const QString& dbkPath, bool* registered) {
+                                                                   const QString& dbkPath, bool* registered) {
     const QString progId = QString::fromLatin1(kDwgThumbnailProgId);
     platform::Result<platform::com::EmbeddedControl> control = platform::com::createControl(progId, parent);
     if (registered) *registered = !control.ok();

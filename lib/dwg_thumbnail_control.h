@@ -72,4 +72,4 @@ void warnDwgThumbnailMissing(QWidget* owner, const QString& dbkPath);
 // the failure answered. `registered`, when given, tells whether the first attempt failed (some
 // windows then end even though the second one worked). The caller places the widget.
 platform::Result<platform::com::EmbeddedControl> embedDwgThumbnail(QWidget* parent, QWidget* warningOwner,
-                                                                  const QString& dbkPath, bool* registered = nullptr);
+                                                                   const QString& dbkPath, bool* registered = nullptr);

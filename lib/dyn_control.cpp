@@ -18,18 +18,15 @@ QStringList DynAxesOfMode(const QString& mode) {
 }
 
 void DynAlignMent(QWidget* control, const QString& mode) {
-    if (!control)
-        return;
+    if (!control) return;
     // The owner is the window holding the control: data windows keep their controls on an
     // inner form surface, so look past it to the first ancestor that keeps an anchor list,
     // but never beyond the control's own window.
     DynControlOwner* owner = nullptr;
     for (QWidget* p = control->parentWidget(); p && !owner; p = p->isWindow() ? nullptr : p->parentWidget())
         owner = dynamic_cast<DynControlOwner*>(p);
-    if (!owner)
-        return;
-    for (const QString& axis : DynAxesOfMode(mode))
-        owner->RegisterDynControl(control, axis);
+    if (!owner) return;
+    for (const QString& axis : DynAxesOfMode(mode)) owner->RegisterDynControl(control, axis);
 }
 
 namespace {
@@ -42,43 +39,35 @@ QPoint clientTopLeft(const QWidget* control) {
 }  // namespace
 
 QWidget* SetDynXPos(QWidget* control, int n) {
-    if (control)
-        control->move(clientTopLeft(control) + QPoint(n, 0));
+    if (control) control->move(clientTopLeft(control) + QPoint(n, 0));
     return control;
 }
 
 QWidget* SetDynYPos(QWidget* control, int n) {
-    if (control)
-        control->move(clientTopLeft(control) + QPoint(0, n));
+    if (control) control->move(clientTopLeft(control) + QPoint(0, n));
     return control;
 }
 
 QWidget* SetDynWidth(QWidget* control, int n) {
-    if (control)
-        control->resize(control->width() + n, control->height());
+    if (control) control->resize(control->width() + n, control->height());
     return control;
 }
 
 QWidget* SetDynHeight(QWidget* control, int n) {
-    if (control)
-        control->resize(control->width(), control->height() + n);
+    if (control) control->resize(control->width(), control->height() + n);
     return control;
 }
 
 void AnchorList::resize(QSize newCanvas, bool minimised, QWidget* drawingOwner) {
-    if (!reference_.isValid())
-        return;
+    if (!reference_.isValid()) return;
     const int dx = newCanvas.width() - reference_.width() - 5;
     const int dy = newCanvas.height() - reference_.height();
-    if (minimised)
-        return;
+    if (minimised) return;
     reference_ = QSize(newCanvas.width() - 5, newCanvas.height());
     const bool drew = drawingOwner && drawingOwner->updatesEnabled();
-    if (drew)
-        drawingOwner->setUpdatesEnabled(false);
+    if (drew) drawingOwner->setUpdatesEnabled(false);
     for (const Entry& e : entries_) {
-        if (!e.control)
-            continue;
+        if (!e.control) continue;
         if (e.axis == QLatin1String("X"))
             SetDynXPos(e.control, dx);
         else if (e.axis == QLatin1String("Y"))
@@ -88,16 +77,14 @@ void AnchorList::resize(QSize newCanvas, bool minimised, QWidget* drawingOwner) 
         else if (e.axis == QLatin1String("HEIGHT"))
             SetDynHeight(e.control, dy);
     }
-    if (drew)
-        drawingOwner->setUpdatesEnabled(true);
+    if (drew) drawingOwner->setUpdatesEnabled(true);
 }
 
 void AnchorList::destroyControls() {
     QSet<QWidget*> done;
     for (const Entry& e : entries_) {
         QWidget* c = e.control;
-        if (!c || done.contains(c))
-            continue;
+        if (!c || done.contains(c)) continue;
         done.insert(c);
         c->hide();
         c->deleteLater();

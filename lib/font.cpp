@@ -12,8 +12,7 @@ void writeValues(const Font::Store& s, const Font& font, const QString& where) {
     s.writeString(where, keys.at(0), d.at(0).toString());
     for (int i = 1; i < 15; ++i) {
         int v = d.at(i).toInt();
-        if (keys.at(i) == QLatin1String("Height"))
-            v = std::abs(v);
+        if (keys.at(i) == QLatin1String("Height")) v = std::abs(v);
         s.writeInt(where, keys.at(i), v);
     }
 }
@@ -24,8 +23,7 @@ QVariantList readValues(const Font::Store& s, const QString& where) {
     d << s.getString(where, keys.at(0));
     for (int i = 1; i < 15; ++i) {
         int v = s.getInt(where, keys.at(i));
-        if (keys.at(i) == QLatin1String("Height"))
-            v = -v;
+        if (keys.at(i) == QLatin1String("Height")) v = -v;
         d << v;
     }
     return d;
@@ -34,20 +32,19 @@ QVariantList readValues(const Font::Store& s, const QString& where) {
 }  // namespace
 
 const QStringList& Font::DescriptionKeys() {
-    static const QStringList keys{
-        QStringLiteral("Name"),   QStringLiteral("Pitch"),  QStringLiteral("Point"),
-        QStringLiteral("Charset"), QStringLiteral("Italic"), QStringLiteral("Underline"),
-        QStringLiteral("Strike"), QStringLiteral("Height"), QStringLiteral("Width"),
-        QStringLiteral("Esc"),    QStringLiteral("Orient"), QStringLiteral("Weight"),
-        QStringLiteral("OutPrec"), QStringLiteral("ClipPrec"), QStringLiteral("Quality")};
+    static const QStringList keys{QStringLiteral("Name"),    QStringLiteral("Pitch"),    QStringLiteral("Point"),
+                                  QStringLiteral("Charset"), QStringLiteral("Italic"),   QStringLiteral("Underline"),
+                                  QStringLiteral("Strike"),  QStringLiteral("Height"),   QStringLiteral("Width"),
+                                  QStringLiteral("Esc"),     QStringLiteral("Orient"),   QStringLiteral("Weight"),
+                                  QStringLiteral("OutPrec"), QStringLiteral("ClipPrec"), QStringLiteral("Quality")};
     return keys;
 }
 
 QVariantList Font::FontDescription() const {
-    return {d_.faceName,       int(d_.pitchAndFamily), int(d_.pointSize),   int(d_.charSet),
-            int(d_.italic),    int(d_.underline),      int(d_.strikeOut),   int(d_.height),
-            int(d_.width),     int(d_.escapement),     int(d_.orientation), int(d_.weight),
-            int(d_.outPrecision), int(d_.clipPrecision), int(d_.quality)};
+    return {d_.faceName,          int(d_.pitchAndFamily), int(d_.pointSize),   int(d_.charSet),
+            int(d_.italic),       int(d_.underline),      int(d_.strikeOut),   int(d_.height),
+            int(d_.width),        int(d_.escapement),     int(d_.orientation), int(d_.weight),
+            int(d_.outPrecision), int(d_.clipPrecision),  int(d_.quality)};
 }
 
 bool Font::FontDescription(const QVariantList& v) {
@@ -94,8 +91,7 @@ std::optional<QVariantList> Font::GetIniFrom(const std::optional<Store>& store, 
     if (!store || section.isEmpty() || entry.isEmpty()) {
         platform::gui::WarningBox(nullptr, QStringLiteral("Font2Ini"),
                                   QStringLiteral("Ini-File und/oder Section und/oder Eintrag nicht definiert!") +
-                                      QStringLiteral("\ncSection: ") + section +
-                                      QStringLiteral("\ncEntry: ") + entry);
+                                      QStringLiteral("\ncSection: ") + section + QStringLiteral("\ncEntry: ") + entry);
         return std::nullopt;
     }
     const QString id = store->getString(section, entry);

@@ -75,8 +75,7 @@ public:
     };
     template <class S>
     static std::optional<Store> StoreOf(S* s) {
-        if (!s)
-            return std::nullopt;
+        if (!s) return std::nullopt;
         return Store{[s](const QString& a, const QString& b) { return QString(s->GetString(a, b)); },
                      [s](const QString& a, const QString& b) { return int(s->GetInt(a, b)); },
                      [s](const QString& a, const QString& b, const QString& v) { (void)s->WriteString(a, b, v); },

@@ -107,11 +107,14 @@ TEST(Font, MissingStoreOrTextsWarnAndTouchNothing) {
     const auto& r = script.requests();
     ASSERT_EQ(r.size(), 5u);
     EXPECT_EQ(r[1].caption, "Font2Ini");
-    EXPECT_EQ(r[1].text, "Ini-File und/oder Section und/oder Eintrag und/oder Kennung nicht definiert!\n"
-                         "cSection: S\ncEntry: E\ncKennung:");
+    EXPECT_EQ(r[1].text,
+              "Ini-File und/oder Section und/oder Eintrag und/oder Kennung nicht definiert!\n"
+              "cSection: S\ncEntry: E\ncKennung:");
     EXPECT_EQ(r[2].caption, "Font2Reg");
-    EXPECT_EQ(r[2].text, "Registry-Object und/oder Key und/oder Eintrag und/oder Kennung nicht definiert!\n"
-                         "cKey: " + kKey + "\ncEntry: \ncKennung:K");
+    EXPECT_EQ(r[2].text,
+              "Registry-Object und/oder Key und/oder Eintrag und/oder Kennung nicht definiert!\n"
+              "cKey: " +
+                  kKey + "\ncEntry: \ncKennung:K");
     EXPECT_EQ(r[3].text, "Registry-Object und/oder Key und/oder Eintrag nicht definiert!\ncKey: \ncEntry: EditFont");
     EXPECT_EQ(r[4].text, "Ini-File und/oder Section und/oder Eintrag nicht definiert!\ncSection: S\ncEntry: E");
     EXPECT_FALSE(r[0].hadOwner);

@@ -16,8 +16,8 @@ struct Entry {
 };
 
 const QStringList& destroyableClasses() {
-    static const QStringList classes{QStringLiteral("FONT"), QStringLiteral("BRUSH"),
-                                     QStringLiteral("DRAWOBJECT"), QStringLiteral("HELPDISPLAY")};
+    static const QStringList classes{QStringLiteral("FONT"), QStringLiteral("BRUSH"), QStringLiteral("DRAWOBJECT"),
+                                     QStringLiteral("HELPDISPLAY")};
     return classes;
 }
 
@@ -27,8 +27,7 @@ std::optional<std::vector<Entry>>& store() {
 }
 
 void destroyIfDestroyable(const QVariant& value) {
-    if (IsInstanceInList(value, destroyableClasses()))
-        value.value<GlobalObjectPtr>()->Destroy();
+    if (IsInstanceInList(value, destroyableClasses())) value.value<GlobalObjectPtr>()->Destroy();
 }
 
 // Every operation of the store goes through here, as one routine over (key, value, operation).
@@ -36,18 +35,15 @@ QVariant globalOperation(const QString& key, const QVariant& value, Operation op
     auto& s = store();
     if (op == Operation::Exit) {
         if (s) {
-            for (const Entry& e : *s)
-                destroyIfDestroyable(e.value);
+            for (const Entry& e : *s) destroyIfDestroyable(e.value);
         }
         s.reset();
         return {};
     }
-    if (!s)
-        s.emplace();
+    if (!s) s.emplace();
     auto it = s->begin();
     for (; it != s->end(); ++it)
-        if (it->key.compare(key, Qt::CaseInsensitive) == 0)
-            break;
+        if (it->key.compare(key, Qt::CaseInsensitive) == 0) break;
     if (it == s->end()) {
         if (op == Operation::Set || op == Operation::Add) {
             s->push_back({key, value});
@@ -76,20 +72,16 @@ QVariant AxitGlobal() { return globalOperation({}, {}, Operation::Exit); }
 QStringList GlobalKeys() {
     QStringList keys;
     if (store())
-        for (const Entry& e : *store())
-            keys << e.key;
+        for (const Entry& e : *store()) keys << e.key;
     return keys;
 }
 
 bool IsInstanceInList(const QVariant& object, const QStringList& classNames) {
-    if (!object.canConvert<GlobalObjectPtr>() || object.typeId() != qMetaTypeId<GlobalObjectPtr>())
-        return false;
+    if (!object.canConvert<GlobalObjectPtr>() || object.typeId() != qMetaTypeId<GlobalObjectPtr>()) return false;
     const GlobalObjectPtr p = object.value<GlobalObjectPtr>();
-    if (!p)
-        return false;
+    if (!p) return false;
     const QString name = p->ClassName();
     for (const QString& c : classNames)
-        if (c.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
+        if (c.compare(name, Qt::CaseInsensitive) == 0) return true;
     return false;
 }

@@ -71,25 +71,30 @@ TEST_F(GlobalStore, ReplacingAFontLeavesItUndestroyed) {
 }
 
 TEST_F(GlobalStore, ExitDestroysOnlyTheDestroyableClassesOnce) {
-    struct Case { std::shared_ptr<Probe> object; int destroyed; };
+    struct Case {
+        std::shared_ptr<Probe> object;
+        int destroyed;
+    };
     std::vector<Case> cases = {
-        {probe("FONT"), 1}, {probe("BRUSH"), 1}, {probe("DRAWOBJECT"), 1}, {probe("HELPDISPLAY"), 1},
-        {std::make_shared<DerivedFont>(), 0}, {probe("WINDOW"), 0}, {probe("Font"), 1},
+        {probe("FONT"), 1},
+        {probe("BRUSH"), 1},
+        {probe("DRAWOBJECT"), 1},
+        {probe("HELPDISPLAY"), 1},
+        {std::make_shared<DerivedFont>(), 0},
+        {probe("WINDOW"), 0},
+        {probe("Font"), 1},
     };
     int i = 0;
-    for (const Case& c : cases)
-        SetGlobal(QStringLiteral("O%1").arg(i++), asValue(c.object));
+    for (const Case& c : cases) SetGlobal(QStringLiteral("O%1").arg(i++), asValue(c.object));
     SetGlobal(QStringLiteral("TEXT"), QStringLiteral("FONT"));
     SetGlobal(QStringLiteral("NUMBER"), 4.5);
     EXPECT_FALSE(AxitGlobal().isValid());
-    for (const Case& c : cases)
-        EXPECT_EQ(c.object->destroyed, c.destroyed) << c.object->ClassName().toStdString();
+    for (const Case& c : cases) EXPECT_EQ(c.object->destroyed, c.destroyed) << c.object->ClassName().toStdString();
     EXPECT_TRUE(GlobalKeys().isEmpty());
     EXPECT_FALSE(GetGlobal(QStringLiteral("O0")).isValid());
     EXPECT_FALSE(GetGlobal(QStringLiteral("TEXT")).isValid());
     AxitGlobal();  // a second exit finds no store
-    for (const Case& c : cases)
-        EXPECT_EQ(c.object->destroyed, c.destroyed);
+    for (const Case& c : cases) EXPECT_EQ(c.object->destroyed, c.destroyed);
 }
 
 TEST_F(GlobalStore, ANewStoreAfterExit) {

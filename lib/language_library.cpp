@@ -15,8 +15,7 @@ bool unescape(const QString& raw, QString* out) {
             *out += c;
             continue;
         }
-        if (++i >= raw.size())
-            return false;
+        if (++i >= raw.size()) return false;
         switch (raw[i].unicode()) {
         case 't': *out += u'\t'; break;
         case 'n': *out += u'\n'; break;
@@ -79,16 +78,13 @@ platform::Result<LanguageLibrary::Handle> LanguageLibrary::LoadFrom(const QStrin
     const QStringList lines = content.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
-            continue;
+        if (line.endsWith(u'\r')) line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith(u'#')) continue;
         const qsizetype tab = line.indexOf(u'\t');
         bool ok = false;
         const int number = tab > 0 ? line.left(tab).toInt(&ok) : 0;
         QString text;
-        if (!ok || number < 0 || number > 65535 || !unescape(line.mid(tab + 1), &text) ||
-            lib->texts_.contains(number))
+        if (!ok || number < 0 || number > 65535 || !unescape(line.mid(tab + 1), &text) || lib->texts_.contains(number))
             return platform::Result<Handle>::failure(
                 QStringLiteral("Die Sprachbibliothek \u201E%1\u201C ist fehlerhaft (Zeile %2).")
                     .arg(path, QString::number(i + 1)));
@@ -99,8 +95,7 @@ platform::Result<LanguageLibrary::Handle> LanguageLibrary::LoadFrom(const QStrin
 
 std::optional<QString> LanguageLibrary::text(int number) const {
     auto it = texts_.constFind(number);
-    if (it == texts_.constEnd())
-        return std::nullopt;
+    if (it == texts_.constEnd()) return std::nullopt;
     return *it;
 }
 

@@ -69,15 +69,13 @@ TEST(LanguageLibrary, FormatAndDamagedFiles) {
     EXPECT_EQ(ok.value()->text(8, QStringLiteral("x")), QString());
     EXPECT_EQ(ok.value()->text(9, QString()), QStringLiteral("Tab\tim Text"));
 
-    struct Case { const char* text; int line; };
+    struct Case {
+        const char* text;
+        int line;
+    };
     const Case cases[] = {
-        {"1\tgut\nkeine Nummer\n", 2},
-        {"1 ohne Tab\n", 1},
-        {"1\tgut\n1\tdoppelt\n", 2},
-        {"-1\tnegativ\n", 1},
-        {"70000\tzu groß\n", 1},
-        {"1\tschlecht\\q\n", 1},
-        {"1\tam Ende\\\n", 1},
+        {"1\tgut\nkeine Nummer\n", 2}, {"1 ohne Tab\n", 1},     {"1\tgut\n1\tdoppelt\n", 2}, {"-1\tnegativ\n", 1},
+        {"70000\tzu groß\n", 1},       {"1\tschlecht\\q\n", 1}, {"1\tam Ende\\\n", 1},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/KAPUTT.lang"), c.text));

@@ -43,8 +43,7 @@ TEST(MenuHelpers, MenuEnableAllWithListsAndExceptions) {
     MenuEnableAll(m, true, QStringList{});  // an empty list changes nothing
     EXPECT_FALSE(MenuIsEnabled(m, "OEFFNEN"));
     MenuEnableAll(m);
-    for (int id : {10, 11, 12, 13})
-        EXPECT_EQ(m.GetState(id), 0) << id;
+    for (int id : {10, 11, 12, 13}) EXPECT_EQ(m.GetState(id), 0) << id;
 }
 
 TEST(MenuHelpers, CheckedAndEnabledAnswerOnlyForExactStates) {

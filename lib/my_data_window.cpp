@@ -46,19 +46,16 @@ void MyDataWindow::Show(int showState) {
 
 MyDataWindow::~MyDataWindow() {
     for (const QPointer<QWidget>& w : disabled_)
-        if (w)
-            w->setEnabled(true);
+        if (w) w->setEnabled(true);
 }
 
 MyDataWindow& MyDataWindow::SetModal(bool modal) {
     disabled_.clear();
     for (QWidget* w : platform::gui::windowsOfLevel(this)) {
         w->setEnabled(!modal);
-        if (modal && w != this && w != platform::gui::levelWidget(this))
-            disabled_.emplace_back(w);
+        if (modal && w != this && w != platform::gui::levelWidget(this)) disabled_.emplace_back(w);
     }
-    if (QWidget* level = platform::gui::levelWidget(this))
-        level->setEnabled(true);
+    if (QWidget* level = platform::gui::levelWidget(this)) level->setEnabled(true);
     setEnabled(true);
     modal_ = true;
     return *this;
@@ -80,8 +77,7 @@ MyDataWindow& MyDataWindow::SetNonResize(bool on) {
 void MyDataWindow::ListViewColumnClick(platform::gui::ListView* view, const QString& columnName) {
     DataWindow::ListViewColumnClick(view, columnName);
     auto* lv = dynamic_cast<MyListView*>(view);
-    if (!lv)
-        return;
+    if (!lv) return;
     symLVClicked_ = columnName.toUpper();
     lv->SortItems();
     int style = lv->Style();
@@ -98,8 +94,7 @@ void MyDataWindow::ListViewColumnClick(platform::gui::ListView* view, const QStr
     lv->SetStyle(style);
     lv->RestoreCaption();
     const int column = lv->ColumnIndex(columnName);
-    if (column > 0)
-        lv->SetCaption(column, lv->Caption(column) + marker);
+    if (column > 0) lv->SetCaption(column, lv->Caption(column) + marker);
 }
 
 MyDataWindow& MyDataWindow::SetAnchorsFollowSize(bool on) {
@@ -109,8 +104,7 @@ MyDataWindow& MyDataWindow::SetAnchorsFollowSize(bool on) {
 
 void MyDataWindow::resizeEvent(QResizeEvent* event) {
     DataWindow::resizeEvent(event);
-    if (!anchorsFollow_)
-        return;
+    if (!anchorsFollow_) return;
     const QWidget* frame = platform::gui::levelWidget(this);
     anchors_.resize(event->size(), frame && frame->isMinimized(), this);
 }
@@ -118,8 +112,7 @@ void MyDataWindow::resizeEvent(QResizeEvent* event) {
 void MyDataWindow::RegisterDynControl(QWidget* control, const QString& axis) { anchors_.add(control, axis); }
 
 void MyDataWindow::Closing() {
-    if (modal_)
-        SetModal(false);
+    if (modal_) SetModal(false);
     anchors_.destroyControls();
 }
 

@@ -93,16 +93,14 @@ struct ListFixture {
         int n = 0;
         for (const QVariant& v : values) {
             auto* item = lv->AddItem(new ListViewItem);
-            if (v.isValid())
-                item->SetValue(lv, "WERT", v);
+            if (v.isValid()) item->SetValue(lv, "WERT", v);
             item->SetValue(lv, "NAME", QStringLiteral("r%1").arg(++n));
         }
         lv->SaveCaption();
     }
     QStringList names() const {
         QStringList out;
-        for (int i = 0; i < lv->ItemCount(); ++i)
-            out << lv->Item(i)->text(1);
+        for (int i = 0; i < lv->ItemCount(); ++i) out << lv->Item(i)->text(1);
         return out;
     }
     void click(int column) { window->ListViewColumnClick(lv, lv->ColumnName(column)); }
@@ -112,7 +110,11 @@ struct ListFixture {
 
 TEST(MyDataWindow, ColumnClicksSortAndMarkAsTheDirectionBitSays) {
     ListFixture f({QVariant(2), QVariant(3), QVariant(1)});
-    struct Step { QStringList order; int style; QString caption; } steps[] = {
+    struct Step {
+        QStringList order;
+        int style;
+        QString caption;
+    } steps[] = {
         {{"r2", "r1", "r3"}, LVS_SORTASCENDING, "Wert >"},
         {{"r2", "r1", "r3"}, LVS_SORTDESCENDING, "Wert <"},
         {{"r3", "r1", "r2"}, LVS_SORTASCENDING, "Wert >"},
@@ -410,8 +412,11 @@ TEST(MyDataWindow, BoundEditsTakeTheFieldsWidthAndARefusedEntryWritesNothing) {
 // above. A form without one names the field as the table does.
 TEST(MyDataWindow, ARefusalNamesTheFieldByTheCaptionBesideItsControl) {
     const QString path = testing_env::scratchDir() + QStringLiteral("/ORTE.DBF");
-    ASSERT_TRUE(platform::xbase::Table::create(path, {{"ORT", 'C', 12, 0}, {"PLZ", 'C', 5, 0}, {"KREIS", 'C', 12, 0},
-                                                      {"LAND", 'C', 12, 0}, {"NOTIZ", 'C', 12, 0}})
+    ASSERT_TRUE(platform::xbase::Table::create(path, {{"ORT", 'C', 12, 0},
+                                                      {"PLZ", 'C', 5, 0},
+                                                      {"KREIS", 'C', 12, 0},
+                                                      {"LAND", 'C', 12, 0},
+                                                      {"NOTIZ", 'C', 12, 0}})
                     .ok());
     MyServer server(path);
     ASSERT_TRUE(server.Append() && server.SaveRecord());
@@ -421,7 +426,8 @@ TEST(MyDataWindow, ARefusalNamesTheFieldByTheCaptionBesideItsControl) {
     // A buddy far from its control, and a label nearer to it that captions nothing.
     auto* ort = window.place(new QLineEdit(s), 101, QStringLiteral("ORT"), 60, 0, 80, 12);
     window.place(new QLabel(QStringLiteral("daneben"), s), 102, QStringLiteral("FTX"), 30, 1, 28, 10);
-    window.place(new QLabel(QStringLiteral("&Ort && Teil:"), s), 100, QStringLiteral("FTORT"), 0, 40, 28, 10)->setBuddy(ort);
+    window.place(new QLabel(QStringLiteral("&Ort && Teil:"), s), 100, QStringLiteral("FTORT"), 0, 40, 28, 10)
+        ->setBuddy(ort);
     window.place(new QLabel(QStringLiteral("Post&leitzahl:"), s), 103, QStringLiteral("FTPLZ"), 0, 16, 50, 10);
     auto* plz = window.place(new QLineEdit(s), 104, QStringLiteral("PLZ"), 52, 14, 40, 12);
     // Right of the postcode on its line: the postcode's edit stands between it and its label.
@@ -441,7 +447,8 @@ TEST(MyDataWindow, ARefusalNamesTheFieldByTheCaptionBesideItsControl) {
         c.edit->setText(QString::fromUtf16(u"Łódź"));
         const platform::Status written = window.WriteControls();
         ASSERT_FALSE(written.ok());
-        const QString named = *c.caption ? QStringLiteral("\"") + QString::fromUtf8(c.caption) + u'"' : c.edit->objectName();
+        const QString named =
+            *c.caption ? QStringLiteral("\"") + QString::fromUtf8(c.caption) + u'"' : c.edit->objectName();
         EXPECT_TRUE(written.message().contains(QStringLiteral("kann im Feld ") + named + QStringLiteral(" (Länge")))
             << qPrintable(written.message());
         const platform::Status fits = window.FieldFits(c.edit->objectName(), c.edit->text());

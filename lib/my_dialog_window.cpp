@@ -32,8 +32,7 @@ void CenterWindowOn(QWidget* window, QWidget* owner, bool ownerBelowToolBar) {
             platform::gui::applyShowState(owner, platform::gui::SW_SHOWNORMAL);
             measure();
         }
-        if (ownerBelowToolBar)
-            base.setY(platform::gui::ownerToolBarHeight(owner));
+        if (ownerBelowToolBar) base.setY(platform::gui::ownerToolBarHeight(owner));
     } else {
         W = GetScreenX();
         H = GetScreenY();

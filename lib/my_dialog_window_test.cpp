@@ -92,7 +92,11 @@ TEST(MyDialogWindow, EscReachesPBAbbruchOnceOrEndsWithTwo) {
     struct WithCancel : MyDialogWindow {
         WithCancel() : MyDialogWindow(nullptr, "WithCancel") {}
         int calls = 0;
-        int PBAbbruch() override { ++calls; EndDialog(5); return 2; }
+        int PBAbbruch() override {
+            ++calls;
+            EndDialog(5);
+            return 2;
+        }
     };
     ModalScript script;
     WithCancel a;

@@ -35,11 +35,14 @@ platform::Result<Value> toFieldValue(const QVariant& v, const platform::xbase::F
         return platform::Status::failure(
             platform::ErrorKind::Refused,
             QStringLiteral("Der Wert \"%1\" passt nicht in das Feld %2 (Typ %3, Länge %4).")
-                .arg(v.toString().trimmed(), field.name, QString(QLatin1Char(field.type)), QString::number(field.length)));
+                .arg(v.toString().trimmed(), field.name, QString(QLatin1Char(field.type)),
+                     QString::number(field.length)));
     };
     switch (field.type) {
-    case 'C': case 'M': return Value(v.toString());
-    case 'N': case 'F': {
+    case 'C':
+    case 'M': return Value(v.toString());
+    case 'N':
+    case 'F': {
         if (v.isNull()) return Value::number(0, field.decimals);
         bool ok = false;
         const double d = v.toDouble(&ok);
@@ -57,8 +60,7 @@ platform::Result<Value> toFieldValue(const QVariant& v, const platform::xbase::F
 
 }  // namespace
 
-MyServerDataSource::MyServerDataSource(MyServer& server)
-    : server_(server), relay_(std::make_unique<Relay>(*this)) {
+MyServerDataSource::MyServerDataSource(MyServer& server) : server_(server), relay_(std::make_unique<Relay>(*this)) {
     server_.AttachObserver(relay_.get());
 }
 

@@ -6,9 +6,8 @@
 // logicals as bool; a value put into a field is converted to the field's type first: a text as
 // typed, by the one reading of platform/xbase/field_text.h (a decimal comma is the decimal
 // point; a text that is no number or date is refused with its reason in ErrorText(), the
-// field keeping its value, as the table refuses a value that does not fit). Notifications of the table reach the adapter's
-// clients; Notify() and the suspension go to the table, so a window's Notify(10) re-reads the
-// record there.
+// field keeping its value, as the table refuses a value that does not fit). Notifications of the table reach the
+// adapter's clients; Notify() and the suspension go to the table, so a window's Notify(10) re-reads the record there.
 #pragma once
 
 #include "platform/gui/data_server.h"

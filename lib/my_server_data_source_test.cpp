@@ -41,7 +41,11 @@ TEST_F(MyServerDataSourceTest, FieldsCrossAsVariantsConvertedToTheFieldType) {
     EXPECT_EQ(source.FieldPos(QStringLiteral("betrag")), 2);
     EXPECT_EQ(source.FieldNames(), (QStringList{"NAME", "BETRAG", "AM", "AKTIV"}));
     EXPECT_EQ(source.FieldGetByName(QStringLiteral("NAME")).toString().trimmed(), QStringLiteral("Erster"));
-    struct Case { int pos; QVariant in; Value stored; } cases[] = {
+    struct Case {
+        int pos;
+        QVariant in;
+        Value stored;
+    } cases[] = {
         {1, QStringLiteral("Neu"), Value("Neu")},
         {2, QStringLiteral("12.5"), Value::number(12.5, 2)},
         {2, 7, Value::number(7, 2)},
@@ -75,11 +79,16 @@ TEST_F(MyServerDataSourceTest, ATypedTextIsReadAsMeantOrRefusedWithTheOldValueKe
         bool taken;
         Value stored;
     } cases[] = {
-        {2, "2,4", true, Value::number(2.4, 2)},   {2, " 2,75 ", true, Value::number(2.75, 2)},
-        {2, "", true, Value::number(0, 2)},        {2, "abc", false, Value::number(0, 2)},
-        {2, "2,4m", false, Value::number(0, 2)},   {2, "1,234", false, Value::number(0, 2)},
-        {3, "1.2.2027", true, Value(QDate(2027, 2, 1))}, {3, "31.12.20", true, Value(QDate(2020, 12, 31))},
-        {3, "2021-03-04", false, Value()},         {3, "31.02.2021", false, Value()},
+        {2, "2,4", true, Value::number(2.4, 2)},
+        {2, " 2,75 ", true, Value::number(2.75, 2)},
+        {2, "", true, Value::number(0, 2)},
+        {2, "abc", false, Value::number(0, 2)},
+        {2, "2,4m", false, Value::number(0, 2)},
+        {2, "1,234", false, Value::number(0, 2)},
+        {3, "1.2.2027", true, Value(QDate(2027, 2, 1))},
+        {3, "31.12.20", true, Value(QDate(2020, 12, 31))},
+        {3, "2021-03-04", false, Value()},
+        {3, "31.02.2021", false, Value()},
         {3, "", true, Value::emptyDate()},
     };
     for (const Case& c : cases) {

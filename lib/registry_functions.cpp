@@ -25,12 +25,10 @@ qint32 RegistryReadInt(const QString& rootSymbol, const QString& keyPath, const 
     return objectFor(rootSymbol).GetInt(keyPath, valueName);
 }
 
-bool RegistryWrite(const QString& rootSymbol, const QString& keyPath, const QString& valueName,
-                   const QVariant& value) {
+bool RegistryWrite(const QString& rootSymbol, const QString& keyPath, const QString& valueName, const QVariant& value) {
     _Class_Registry r = objectFor(rootSymbol);
     switch (value.typeId()) {
-    case QMetaType::QString:
-        return r.WriteString(keyPath, valueName, value.toString()) == 0;
+    case QMetaType::QString: return r.WriteString(keyPath, valueName, value.toString()) == 0;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -38,10 +36,8 @@ bool RegistryWrite(const QString& rootSymbol, const QString& keyPath, const QStr
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return r.WriteInt(keyPath, valueName, qint32(value.toLongLong())) == 0;
-    default:
-        return false;
+    case QMetaType::UShort: return r.WriteInt(keyPath, valueName, qint32(value.toLongLong())) == 0;
+    default: return false;
     }
 }
 

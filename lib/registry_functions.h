@@ -13,11 +13,9 @@ qint32 RegistryReadInt(const QString& rootSymbol, const QString& keyPath, const 
 // A text is written as REG_SZ, an integer as REG_DWORD; any other kind (a floating-point
 // number even when whole, a logical, a date, no value) writes nothing and answers false.
 // True when written.
-bool RegistryWrite(const QString& rootSymbol, const QString& keyPath, const QString& valueName,
-                   const QVariant& value);
+bool RegistryWrite(const QString& rootSymbol, const QString& keyPath, const QString& valueName, const QVariant& value);
 bool RegistryCUWrite(const QString& keyPath, const QString& valueName, const QString& text);
 bool RegistryCRWrite(const QString& keyPath, const QString& valueName, const QString& text);
 // kind "STRING": the text read below HKEY_CURRENT_USER; "INT": the integer; any other kind:
 // no value (an invalid QVariant) and no registry access. The third argument is ignored.
-QVariant RegistryCURead(const QString& keyPath, const QString& valueName, const QVariant& ignored,
-                        const QString& kind);
+QVariant RegistryCURead(const QString& keyPath, const QString& valueName, const QVariant& ignored, const QString& kind);

@@ -23,9 +23,10 @@ namespace {
 const QString kCaption = QStringLiteral("Kundenänderungen");
 
 QString questionText(const QString& field, const QString& stored, const QString& own) {
-    return QStringLiteral("Das Feld %1 wurde inzwischen an einem anderen Arbeitsplatz geändert.\n\n"
-                          "Dort gespeichert:\n%2\n\nIhre Eingabe:\n%3\n\n"
-                          "Soll ich den gespeicherten Wert mit Ihrer Eingabe überschreiben?")
+    return QStringLiteral(
+               "Das Feld %1 wurde inzwischen an einem anderen Arbeitsplatz geändert.\n\n"
+               "Dort gespeichert:\n%2\n\nIhre Eingabe:\n%3\n\n"
+               "Soll ich den gespeicherten Wert mit Ihrer Eingabe überschreiben?")
         .arg(field, stored, own);
 }
 
@@ -120,7 +121,8 @@ TEST_F(SaveConflictQuestion, TheAnswerDecidesWhichValueOfAFieldChangedOnBothSide
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].owner.data(), &window);
         EXPECT_EQ(boxes[0].caption, kCaption);
-        EXPECT_EQ(boxes[0].text, questionText(QStringLiteral("NAME"), QStringLiteral("Von B"), QStringLiteral("Von A")));
+        EXPECT_EQ(boxes[0].text,
+                  questionText(QStringLiteral("NAME"), QStringLiteral("Von B"), QStringLiteral("Von A")));
         EXPECT_EQ(boxes[0].style, platform::gui::MB_YESNOCANCEL | platform::gui::MB_ICONQUESTION);
         EXPECT_EQ(stored("NAME"), QString::fromUtf8(c.name));
         EXPECT_EQ(stored("NOTIZ"), QString::fromUtf8(c.notiz));

@@ -30,11 +30,9 @@ CLOSEDIR::CLOSEDIR() : QIcon(standard(QStyle::SP_DirClosedIcon)) {}
 OPENDIR::OPENDIR() : QIcon(standard(QStyle::SP_DirOpenIcon)) {}
 
 int DriveType(const QString& root) {
-    if (root.size() < 2 || root.at(1) != QLatin1Char(':'))
-        return 1;
+    if (root.size() < 2 || root.at(1) != QLatin1Char(':')) return 1;
     const QChar letter = root.at(0).toUpper();
-    if (!platform::fs::driveRoot(letter))
-        return 1;
+    if (!platform::fs::driveRoot(letter)) return 1;
     return platform::fs::isNetworkDrive(letter) ? 4 : 3;
 }
 
@@ -109,8 +107,7 @@ void SelectDir::PostInit() {
     for (char c = 'A'; c <= 'Z'; ++c) {
         const QString root = QString(QLatin1Char(c)) + QStringLiteral(":\\");
         const int type = DriveType(root);
-        if (type == 0 || type == 1)
-            continue;
+        if (type == 0 || type == 1) continue;
         oDCTVDIR->AddItem(QString(), root, root, itemValue(false, root), type - 1, type - 1);
         oDCTVDIR->AddItem(root, root + QStringLiteral("DUMMY"), QString(), itemValue(false, QStringLiteral("DUMMY")));
     }
@@ -120,8 +117,7 @@ void SelectDir::PostInit() {
 
 void SelectDir::TreeViewItemExpanding(QTreeWidgetItem* item) {
     const QVariantList v = platform::gui::TreeView::ItemValue(item).toList();
-    if (!v.value(0).toBool())
-        Calcule(item);
+    if (!v.value(0).toBool()) Calcule(item);
 }
 
 void SelectDir::Calcule(QTreeWidgetItem* item) {
@@ -131,19 +127,16 @@ void SelectDir::Calcule(QTreeWidgetItem* item) {
     ++listings_;
     QStringList dirs;
     if (auto native = platform::fs::nativePath(path))
-        dirs = QDir(native.value()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System,
-                                              QDir::Unsorted);
+        dirs = QDir(native.value()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
     const QString name = platform::gui::TreeView::ItemName(item);
     oDCTVDIR->DeleteItem(name + QStringLiteral("DUMMY"));
     for (const QString& dir : dirs) {
         const QString full = platform::fs::withTrailingBackslash(path + dir);
         const QString childName = full.toUpper();
-        if (!oDCTVDIR->AddItem(name, childName, dir, itemValue(false, full), 5, 6, true))
-            continue;
+        if (!oDCTVDIR->AddItem(name, childName, dir, itemValue(false, full), 5, 6, true)) continue;
         bool expandable = turbo_;
         if (!turbo_)
-            if (auto native = platform::fs::nativePath(full))
-                expandable = hasSubDirectory(native.value());
+            if (auto native = platform::fs::nativePath(full)) expandable = hasSubDirectory(native.value());
         if (expandable)
             oDCTVDIR->AddItem(childName, childName + QStringLiteral("DUMMY"), QString(),
                               itemValue(false, QStringLiteral("DUMMY")));
@@ -151,20 +144,17 @@ void SelectDir::Calcule(QTreeWidgetItem* item) {
 }
 
 void SelectDir::TreeViewSelectionChanged(QTreeWidgetItem* item) {
-    if (!item)
-        return;
+    if (!item) return;
     fromTree_ = true;
     oDCSLEDIR->setText(platform::gui::TreeView::ItemName(item));
     fromTree_ = false;
 }
 
 void SelectDir::EditChange() {
-    if (fromTree_)
-        return;
+    if (fromTree_) return;
     const QString text = oDCSLEDIR->text();
     for (int i = 0; i < text.size(); ++i)
-        if (text.at(i) == QLatin1Char('\\'))
-            oDCTVDIR->Expand(text.left(i + 1));
+        if (text.at(i) == QLatin1Char('\\')) oDCTVDIR->Expand(text.left(i + 1));
     if (oDCTVDIR->GetItem(text)) {
         oDCTVDIR->SelectItem(text);
         oDCSLEDIR->setCursorPosition(int(oDCSLEDIR->text().size()));
@@ -176,8 +166,7 @@ void SelectDir::Drop(const QString& windowsPath) {
 }
 
 void SelectDir::CanvasResized(QSize newSize, bool minimised) {
-    if (!minimised)
-        layOut(newSize);
+    if (!minimised) layOut(newSize);
 }
 
 void SelectDir::layOut(QSize canvas) {

@@ -20,12 +20,30 @@
 #include <QPushButton>
 
 // The six images of the tree, each its own class as the resources are.
-class DISQUETTE : public QIcon { public: DISQUETTE(); };
-class FIXE : public QIcon { public: FIXE(); };
-class RESEAU : public QIcon { public: RESEAU(); };
-class CDROM : public QIcon { public: CDROM(); };
-class CLOSEDIR : public QIcon { public: CLOSEDIR(); };
-class OPENDIR : public QIcon { public: OPENDIR(); };
+class DISQUETTE : public QIcon {
+public:
+    DISQUETTE();
+};
+class FIXE : public QIcon {
+public:
+    FIXE();
+};
+class RESEAU : public QIcon {
+public:
+    RESEAU();
+};
+class CDROM : public QIcon {
+public:
+    CDROM();
+};
+class CLOSEDIR : public QIcon {
+public:
+    CLOSEDIR();
+};
+class OPENDIR : public QIcon {
+public:
+    OPENDIR();
+};
 
 // The window system's drive type of a drive root ("C:\"): 1 no such root (not mapped),
 // 3 fixed, 4 remote.

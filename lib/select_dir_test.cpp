@@ -18,8 +18,7 @@ class SelectDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = testing_env::scratchDir() + "/laufwerk_c";
-        for (const char* d : {"Daten/Projekte/Alt", "Daten/Leer", "Bilder"})
-            QDir().mkpath(root_ + "/" + d);
+        for (const char* d : {"Daten/Projekte/Alt", "Daten/Leer", "Bilder"}) QDir().mkpath(root_ + "/" + d);
         QFile f(root_ + "/datei.txt");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         qputenv("KORVALIN_DRIVES", QFile::encodeName("C=" + root_));
@@ -31,8 +30,7 @@ protected:
     }
     static QStringList children(QTreeWidgetItem* item) {
         QStringList out;
-        for (int i = 0; i < item->childCount(); ++i)
-            out << item->child(i)->text(0);
+        for (int i = 0; i < item->childCount(); ++i) out << item->child(i)->text(0);
         return out;
     }
     QString root_;
@@ -57,8 +55,7 @@ TEST_F(SelectDirTest, ListsTheMappedDrivesInLetterOrderAndOpensTheStartDrive) {
 }
 
 TEST_F(SelectDirTest, HiddenFoldersStayOutAndGiveNoExpandButton) {
-    for (const char* d : {".git/objects", "Bilder/.cache", "Daten/Leer/.versteckt"})
-        QDir().mkpath(root_ + "/" + d);
+    for (const char* d : {".git/objects", "Bilder/.cache", "Daten/Leer/.versteckt"}) QDir().mkpath(root_ + "/" + d);
     SelectDir d;
     QTreeWidgetItem* c = d.Tree()->GetItem("C:\\");
     EXPECT_EQ(children(c), (QStringList{"Bilder", "Daten"}));
@@ -104,8 +101,7 @@ TEST_F(SelectDirTest, TheTreeFollowsATypedPath) {
         QTest::keyClicks(d.Edit(), "nichtda\\");  // names no item: stays as typed
         EXPECT_EQ(d.Edit()->text(), "C:\\DATEN\\PROJEKTE\\nichtda\\");
         QTest::keyClick(d.Edit(), Qt::Key_Backspace);
-        for (int i = 0; i < 7; ++i)
-            QTest::keyClick(d.Edit(), Qt::Key_Backspace);
+        for (int i = 0; i < 7; ++i) QTest::keyClick(d.Edit(), Qt::Key_Backspace);
         QTest::mouseClick(dlg->findChild<QPushButton*>("PBOK"), Qt::LeftButton);
     });
     EXPECT_EQ(d.Show(), 1);
@@ -117,8 +113,10 @@ TEST_F(SelectDirTest, ADroppedFolderShowsWithOneTrailingBackslash) {
     struct Dropping : SelectDir {
         using SelectDir::Drop;
     } d;
-    const struct { const char* dropped; const char* shown; } cases[] = {
-        {"C:\\DATEN", "C:\\DATEN\\"}, {"C:\\DATEN\\", "C:\\DATEN\\"}, {"C:\\", "C:\\"}};
+    const struct {
+        const char* dropped;
+        const char* shown;
+    } cases[] = {{"C:\\DATEN", "C:\\DATEN\\"}, {"C:\\DATEN\\", "C:\\DATEN\\"}, {"C:\\", "C:\\"}};
     for (const auto& c : cases) {
         d.Drop(QString::fromLatin1(c.dropped));
         EXPECT_EQ(d.Edit()->text(), QString::fromLatin1(c.shown)) << c.dropped;

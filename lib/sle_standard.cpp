@@ -17,14 +17,11 @@ namespace {
 
 platform::gui::DataWindow* dataWindowOf(QWidget* w) {
     for (QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
-        if (auto* dw = qobject_cast<platform::gui::DataWindow*>(p))
-            return dw;
+        if (auto* dw = qobject_cast<platform::gui::DataWindow*>(p)) return dw;
     return nullptr;
 }
 
-platform::gui::DialogWindow* dialogOf(QWidget* w) {
-    return qobject_cast<platform::gui::DialogWindow*>(w->window());
-}
+platform::gui::DialogWindow* dialogOf(QWidget* w) { return qobject_cast<platform::gui::DialogWindow*>(w->window()); }
 
 // The field that is taking the focus back after its validation failed. The field that loses
 // the focus to it does not validate: two neighbouring fields that both fail would otherwise
@@ -38,8 +35,7 @@ QPointer<sleStandard>& reclaiming() {
 
 QBrush GlobalBrush(const QString& key) {
     const QVariant v = GetGlobal(key);
-    if (!v.canConvert<GlobalObjectPtr>())
-        return QBrush();
+    if (!v.canConvert<GlobalObjectPtr>()) return QBrush();
     auto brush = std::dynamic_pointer_cast<Brush>(v.value<GlobalObjectPtr>());
     return brush ? brush->Handle() : QBrush();
 }
@@ -52,8 +48,7 @@ sleStandard::sleStandard(QWidget* owner, int id) : SingleLineEdit(owner, id) {
         host_ = owner ? owner->window() : nullptr;
     const QVariant font = GetGlobal(QStringLiteral("EDITFONT"));
     if (font.canConvert<GlobalObjectPtr>())
-        if (auto f = std::dynamic_pointer_cast<Font>(font.value<GlobalObjectPtr>()))
-            setFont(f->ToQFont());
+        if (auto f = std::dynamic_pointer_cast<Font>(font.value<GlobalObjectPtr>())) setFont(f->ToQFont());
 }
 
 sleStandard& sleStandard::SetKey(int virtualKey, Action action) {
@@ -81,14 +76,12 @@ sleStandard& sleStandard::Disable() {
 void sleStandard::focusChanged(bool gained) {
     bool focusColour = gained;
     if (gained)
-        if (auto* dw = dataWindowOf(this))
-            focusColour = !dw->ReadOnly();
+        if (auto* dw = dataWindowOf(this)) focusColour = !dw->ReadOnly();
     SetBackground(GlobalBrush(focusColour ? QStringLiteral("GOBRUSHFOCUS") : QStringLiteral("GOBRUSHNOTFOCUS")));
 }
 
 void sleStandard::focusInEvent(QFocusEvent* event) {
-    if (when_)
-        when_(*this);
+    if (when_) when_(*this);
     // Qt hands the focus to a clicked widget before the click arrives: remember that this
     // click is the one that brought the focus.
     focusByClick_ = event->reason() == Qt::MouseFocusReason;
@@ -113,8 +106,7 @@ void sleStandard::focusOutEvent(QFocusEvent* event) {
             // Keep the focus: take it back once the focus change has run its course.
             QPointer<sleStandard> guard(this);
             QTimer::singleShot(0, this, [guard] {
-                if (!guard)
-                    return;
+                if (!guard) return;
                 reclaiming() = guard;
                 guard->setFocus(Qt::OtherFocusReason);
                 reclaiming() = nullptr;
@@ -129,8 +121,7 @@ void sleStandard::focusOutEvent(QFocusEvent* event) {
 void sleStandard::postFocusMove(bool next) {
     QPointer<sleStandard> guard(this);
     QTimer::singleShot(0, this, [guard, next] {
-        if (guard && guard->hasFocus())
-            guard->focusNextPrevChild(next);
+        if (guard && guard->hasFocus()) guard->focusNextPrevChild(next);
     });
 }
 
@@ -148,8 +139,7 @@ void sleStandard::keyReleaseEvent(QKeyEvent* event) {
     const int vk = platform::gui::virtualKey(event);
     for (auto& [key, action] : keys_)
         if (key == vk && vk != 0) {
-            if (action)
-                action(*this);
+            if (action) action(*this);
             break;
         }
 }
@@ -161,8 +151,7 @@ void sleStandard::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && !hadFocus) {
         QString t = text();
         int n = int(t.size());
-        while (n > 0 && t.at(n - 1) == QLatin1Char(' '))
-            --n;
+        while (n > 0 && t.at(n - 1) == QLatin1Char(' ')) --n;
         QPointer<sleStandard> guard(this);
         QTimer::singleShot(0, this, [guard, n] {
             if (guard) {
@@ -171,6 +160,5 @@ void sleStandard::mousePressEvent(QMouseEvent* event) {
             }
         });
     }
-    if (event->button() == Qt::RightButton && rightButton_)
-        rightButton_(*this);
+    if (event->button() == Qt::RightButton && rightButton_) rightButton_(*this);
 }

@@ -43,8 +43,7 @@ protected:
 };
 
 void settle() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -135,8 +134,7 @@ TEST_F(SleFixture, TwoNeighboursThatBothFailDoNotHandTheFocusBackAndForth) {
     f.a->ValidBlock([&](sleStandard&) { return ++checksA, false; });
     f.b->ValidBlock([&](sleStandard&) { return ++checksB, false; });
     f.b->setFocus();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(f.a->hasFocus());
     EXPECT_EQ(checksA, 1);
     EXPECT_EQ(checksB, 0);
@@ -144,8 +142,7 @@ TEST_F(SleFixture, TwoNeighboursThatBothFailDoNotHandTheFocusBackAndForth) {
     EXPECT_EQ(f.dialog.CurrentControl(), f.a);
     // Leaving the field once more checks it once more.
     f.c->setFocus();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(f.a->hasFocus());
     EXPECT_EQ(checksA, 2);
     EXPECT_EQ(checksB, 0);

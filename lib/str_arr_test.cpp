@@ -32,8 +32,7 @@ TEST(StrArr, SplitTable) {
         const QString text = QString::fromUtf8(c.text);
         StrArr a = c.separator ? StrArr(text, QString::fromLatin1(c.separator)) : StrArr(text);
         QStringList expected;
-        for (const char* p : c.parts)
-            expected << QString::fromUtf8(p);
+        for (const char* p : c.parts) expected << QString::fromUtf8(p);
         EXPECT_EQ(a.AStrings(), expected) << c.text;
         EXPECT_EQ(a.StrCount(), int(c.parts.size())) << c.text;
         EXPECT_EQ(a.slen(), text.size()) << c.text;

@@ -105,11 +105,9 @@ const ExpectedControl kGeneralPage[] = {
 };
 
 QString captionOf(const ExampleWindow& window, QWidget* control) {
-    if (auto* label = qobject_cast<QLabel*>(control))
-        return label->text();
+    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
     for (QLabel* label : window.findChildren<QLabel*>())
-        if (label->buddy() == control)
-            return label->text();
+        if (label->buddy() == control) return label->text();
     return {};
 }
 

@@ -22,8 +22,7 @@ LanguageLibrary::Handle loadLanguage(QWidget* owner, const QString& language) {
 
 QString trimRight(QString s) {
     int n = int(s.size());
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
+    while (n > 0 && s.at(n - 1).isSpace()) --n;
     s.truncate(n);
     return s;
 }
@@ -32,8 +31,7 @@ QString trimRight(QString s) {
 
 AuswahlSource AuswahlList(const QStringList& texts) {
     std::vector<AuswahlEntry> entries;
-    for (const QString& t : texts)
-        entries.push_back({t, QVariant()});
+    for (const QString& t : texts) entries.push_back({t, QVariant()});
     return entries;
 }
 
@@ -52,8 +50,8 @@ wdlgAuswahl_Gen::wdlgAuswahl_Gen(QWidget* owner, const LanguageLibrary::Handle& 
     oDCLSTAUSWAHL->setUniformItemSizes(true);
     oDCCHKSORT = place(new QCheckBox(LanguageText(lib, 4, QStringLiteral("&Sortieren")), this), 104,
                        QStringLiteral("CHKSORT"), 13, 171, 165, 11);
-    oCCPBOk = place(new QPushButton(LanguageText(lib, 5, QStringLiteral("&OK")), this), 105, QStringLiteral("PBOk"),
-                    67, 197, 53, 12);
+    oCCPBOk = place(new QPushButton(LanguageText(lib, 5, QStringLiteral("&OK")), this), 105, QStringLiteral("PBOk"), 67,
+                    197, 53, 12);
     oCCPBOk->setDefault(true);
     oCCPBAbbruch = place(new QPushButton(LanguageText(lib, 6, QStringLiteral("&Abbrechen")), this), 106,
                          QStringLiteral("PBAbbruch"), 130, 197, 54, 12);
@@ -68,10 +66,8 @@ wdlgAuswahl_Gen::wdlgAuswahl_Gen(QWidget* owner, const LanguageLibrary::Handle& 
 
 QString wdlgAuswahl::LanguageLibraryName(const QString& language) {
     const QString l = language.trimmed().toUpper();
-    if (l == QLatin1String("ENGLISH"))
-        return QStringLiteral("MV_ClassesEn.DLL");
-    if (l == QLatin1String("ITALIANO"))
-        return QStringLiteral("MV_ClassesIt.DLL");
+    if (l == QLatin1String("ENGLISH")) return QStringLiteral("MV_ClassesEn.DLL");
+    if (l == QLatin1String("ITALIANO")) return QStringLiteral("MV_ClassesIt.DLL");
     return QStringLiteral("MV_ClassesDe.DLL");
 }
 
@@ -136,8 +132,7 @@ void wdlgAuswahl::Auswahl(const AuswahlSource& source) {
         entries = *list;
     } else if (const auto* text = std::get_if<QString>(&source)) {
         const StrArr parts(*text, QStringLiteral("|"));
-        for (const QString& part : parts.AStrings())
-            entries.push_back({part, QVariant()});
+        for (const QString& part : parts.AStrings()) entries.push_back({part, QVariant()});
     } else if (auto* const* table = std::get_if<platform::gui::DataServer*>(&source); table && *table) {
         platform::gui::DataServer* t = *table;
         const bool skipped = t->SetSkipDeleted(true);
@@ -145,8 +140,7 @@ void wdlgAuswahl::Auswahl(const AuswahlSource& source) {
         t->GoTop();
         t->GoTop();
         std::vector<int> positions;
-        for (const QString& name : fieldNames_)
-            positions.push_back(t->FieldPos(name));
+        for (const QString& name : fieldNames_) positions.push_back(t->FieldPos(name));
         // A damaged index can lead a skip back or let it fail in place: the walk ends at a
         // failed skip and after as many steps as the table has records.
         for (int steps = 0, bound = t->RecCount(); !t->EoF() && steps <= bound; ++steps) {
@@ -155,11 +149,9 @@ void wdlgAuswahl::Auswahl(const AuswahlSource& source) {
                 for (int pos : positions)
                     line += trimRight(pos > 0 ? t->FieldGet(pos).toString() : QString()) + QLatin1Char(' ');
                 line = trimRight(line);
-                if (!line.isEmpty())
-                    entries.push_back({line, t->RecNo()});
+                if (!line.isEmpty()) entries.push_back({line, t->RecNo()});
             }
-            if (!t->Skip(1))
-                break;
+            if (!t->Skip(1)) break;
         }
         if (t->HasActiveOrder()) {
             const int bottom = oDCCHKSORT->geometry().bottom();
@@ -175,17 +167,14 @@ void wdlgAuswahl::Auswahl(const AuswahlSource& source) {
 }
 
 int wdlgAuswahl::recordOf(const QVariant& value) {
-    if (!value.isValid())
-        return 0;
+    if (!value.isValid()) return 0;
     switch (value.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return value.toInt();
-    default:
-        return 0;
+    case QMetaType::Double: return value.toInt();
+    default: return 0;
     }
 }
 
@@ -196,8 +185,7 @@ void wdlgAuswahl::selectRow(int row) {
 }
 
 void wdlgAuswahl::EditChange() {
-    if (selecting_)
-        return;
+    if (selecting_) return;
     const QString wanted = oDCSLEAUSWAHL->text();
     for (int i = 0; i < oDCLSTAUSWAHL->count(); ++i) {
         QListWidgetItem* item = oDCLSTAUSWAHL->item(i);
@@ -212,8 +200,7 @@ void wdlgAuswahl::EditChange() {
 
 void wdlgAuswahl::ListBoxSelect() {
     QListWidgetItem* item = oDCLSTAUSWAHL->currentItem();
-    if (settingSelection_ || !item)
-        return;
+    if (settingSelection_ || !item) return;
     selecting_ = true;
     chosen_ = item->text();
     oDCSLEAUSWAHL->setText(chosen_);

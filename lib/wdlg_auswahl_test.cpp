@@ -13,17 +13,16 @@ namespace {
 
 QStringList texts(const wdlgAuswahl& d) {
     QStringList out;
-    for (int i = 0; i < d.List()->count(); ++i)
-        out << d.List()->item(i)->text();
+    for (int i = 0; i < d.List()->count(); ++i) out << d.List()->item(i)->text();
     return out;
 }
 
 FakeDataServer designations() {
     FakeDataServer t({"KURZ", "NAME"});
     t.addRecord({"WA  ", "Wohngebiet   "});
-    t.addRecord({"    ", "     "});                 // blank: no entry
-    t.addRecord({"MI", "Mischgebiet"}, true);       // deleted: no entry
-    t.addRecord({"GE", "    "});                    // blank second field: no trailing blank
+    t.addRecord({"    ", "     "});            // blank: no entry
+    t.addRecord({"MI", "Mischgebiet"}, true);  // deleted: no entry
+    t.addRecord({"GE", "    "});               // blank second field: no trailing blank
     t.addRecord({"SO", "Sondergebiet"});
     return t;
 }
@@ -41,8 +40,8 @@ TEST(wdlgAuswahl, TableSourceJoinsFieldsAndKeepsRecordNumbers) {
     t.GoTo(4);
     wdlgAuswahl d(nullptr, "Bezeichnung", &t, QStringList{"KURZ", "NAME"});
     EXPECT_EQ(texts(d), (QStringList{"WA Wohngebiet", "GE", "SO Sondergebiet"}));
-    EXPECT_EQ(t.RecNo(), 4);           // the record pointer is put back
-    EXPECT_FALSE(t.skipDeleted);       // and so is the deleted-records setting
+    EXPECT_EQ(t.RecNo(), 4);      // the record pointer is put back
+    EXPECT_FALSE(t.skipDeleted);  // and so is the deleted-records setting
     EXPECT_EQ(d.List()->item(2)->data(Qt::UserRole).toInt(), 5);
     EXPECT_TRUE(d.SortBox()->isVisibleTo(&d));
 }
@@ -73,8 +72,7 @@ TEST(wdlgAuswahl, AnOrderThatLeadsBackIsWalkedNoFurtherThanTheTableHasRecords) {
     // A damaged index whose pages lead back to earlier keys: a walk until the end alone would
     // list the same records over and over.
     FakeDataServer t = designations();
-    for (int i = 0; i < 40; ++i)
-        t.order.push_back(i % 2 == 0 ? 1 : 5);
+    for (int i = 0; i < 40; ++i) t.order.push_back(i % 2 == 0 ? 1 : 5);
     wdlgAuswahl d(nullptr, "Bezeichnung", &t, QString("KURZ"));
     EXPECT_LE(d.List()->count(), t.RecCount() + 1);
     EXPECT_GE(d.List()->count(), 2);
@@ -131,8 +129,7 @@ TEST(wdlgAuswahl, DoubleClickEndsAsOk) {
 
 TEST(wdlgAuswahl, TheSortBoxSortsAndRestoresAndKeepsRecordNumbers) {
     FakeDataServer t({"NAME"});
-    for (const char* n : {"Zeta", "alpha", "Mitte"})
-        t.addRecord({n});
+    for (const char* n : {"Zeta", "alpha", "Mitte"}) t.addRecord({n});
     wdlgAuswahl d(nullptr, "Wahl", &t, QString("NAME"));
     d.SortBox()->click();
     EXPECT_EQ(texts(d), (QStringList{"alpha", "Mitte", "Zeta"}));
@@ -164,11 +161,14 @@ TEST(wdlgAuswahl, TheSortBoxSortsAsAGermanReaderExpects) {
 }
 
 TEST(wdlgAuswahl, LanguageNamesChooseTheirLibraries) {
-    struct Case { const char* name; const char* file; } cases[] = {
-        {"Deutsch", "MV_ClassesDe.DLL"}, {"english", "MV_ClassesEn.DLL"}, {"ItAlIaNo", "MV_ClassesIt.DLL"},
-        {"Francais", "MV_ClassesDe.DLL"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(wdlgAuswahl::LanguageLibraryName(c.name), c.file) << c.name;
+    struct Case {
+        const char* name;
+        const char* file;
+    } cases[] = {{"Deutsch", "MV_ClassesDe.DLL"},
+                 {"english", "MV_ClassesEn.DLL"},
+                 {"ItAlIaNo", "MV_ClassesIt.DLL"},
+                 {"Francais", "MV_ClassesDe.DLL"}};
+    for (const Case& c : cases) EXPECT_EQ(wdlgAuswahl::LanguageLibraryName(c.name), c.file) << c.name;
     wdlgAuswahl en(nullptr, QString(), AuswahlList({"x"}), QString(), "ENGLISH");
     EXPECT_EQ(en.windowTitle(), "Selection");
     EXPECT_EQ(en.SortBox()->text(), "&Sort");

@@ -72,7 +72,7 @@ TEST(wdlgEingabe, OkEndsTheDialogWithOneAndACancelWithTwo) {
         End end;
         int result;
         const char* text;
-    } cases[] = {{End::OkMember, 1, "Wert"},    {End::OkButton, 1, "Wert"}, {End::AbbruchMember, 2, ""},
+    } cases[] = {{End::OkMember, 1, "Wert"},  {End::OkButton, 1, "Wert"}, {End::AbbruchMember, 2, ""},
                  {End::AbbruchButton, 2, ""}, {End::Esc, 2, ""},          {End::CloseBox, 2, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.end));

@@ -43,8 +43,7 @@ WinInfo::WinInfo(const OsVersionRecord& r) {
     version_ = QString::number(r.major) + u'.' + QString::number(r.minor);
     QString csd = r.csd.left(128);
     const qsizetype nul = csd.indexOf(QChar(0));
-    if (nul >= 0)
-        csd.truncate(nul);
+    if (nul >= 0) csd.truncate(nul);
     zusatz_ = csd.trimmed();
     build_ = QString::number(r.build);
 }

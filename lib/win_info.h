@@ -9,12 +9,12 @@
 
 // What the system answers when asked for its version.
 struct OsVersionRecord {
-    bool ok = false;            // false: the system could not be asked
+    bool ok = false;               // false: the system could not be asked
     std::uint32_t platformId = 0;  // 0 Win32s, 1 Windows 95 family, 2 NT family; others name none
     std::uint32_t major = 0;
     std::uint32_t minor = 0;
     std::uint32_t build = 0;
-    QString csd;                // the additional version text (service pack), may be padded
+    QString csd;  // the additional version text (service pack), may be padded
 };
 
 // The record of the running system, as platform/sys answers it (an NT-family record with

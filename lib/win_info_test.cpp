@@ -34,7 +34,10 @@ TEST(WinInfo, FieldsFromTheVersionRecord) {
 
 TEST(WinInfo, UnreadableVersionWarnsAndLeavesEmptyTexts) {
     QString caption, text;
-    auto previous = WinInfo::setWarningHandler([&](const QString& c, const QString& t) { caption = c; text = t; });
+    auto previous = WinInfo::setWarningHandler([&](const QString& c, const QString& t) {
+        caption = c;
+        text = t;
+    });
     WinInfo w(OsVersionRecord{});
     WinInfo::setWarningHandler(previous);
     EXPECT_EQ(caption, QStringLiteral("Betriebssystem-Informationen"));

@@ -1,8 +1,8 @@
 #include "prefs/wdlg_extras_allgemein.h"
 
+#include "app/core/application/startup.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/settings_keys.h"
-#include "app/core/application/startup.h"
 #include "lib/registry_functions.h"
 #include "platform/gui/modal_seam.h"
 #include "prefs/preferences_test_support.h"

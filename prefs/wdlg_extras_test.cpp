@@ -564,8 +564,7 @@ TEST_F(Preferences, ScreenshotsOfEveryPage) {
             EXPECT_EQ(d.Tabs()->CurrentTabName(), QString::fromLatin1(tab));
             EXPECT_TRUE(page->isVisible());
             int shown = 0;
-            for (const QWidget* control : page->findChildren<QWidget*>())
-                shown += control->isVisible() ? 1 : 0;
+            for (const QWidget* control : page->findChildren<QWidget*>()) shown += control->isVisible() ? 1 : 0;
             EXPECT_GT(shown, 0) << "an empty page";
         }
         EXPECT_LAYOUT_FITS(&d);  // every page in turn

@@ -19,9 +19,8 @@ using platform::gui::ModalScript;
 TEST_F(Preferences, TheProjectBaseEndsInABackslash) {
     const struct {
         const char *typed, *stored;
-    } cases[] = {{"c:\\projekte", "c:\\projekte\\"}, {"c:\\projekte\\", "c:\\projekte\\"}, {"", "\\"},
-                   {" c:\\projekte ", "c:\\projekte\\"}, {"\tc:\\projekte\\  ", "c:\\projekte\\"},
-                   {"   ", "\\"}};
+    } cases[] = {{"c:\\projekte", "c:\\projekte\\"},   {"c:\\projekte\\", "c:\\projekte\\"},     {"", "\\"},
+                 {" c:\\projekte ", "c:\\projekte\\"}, {"\tc:\\projekte\\  ", "c:\\projekte\\"}, {"   ", "\\"}};
     for (const auto& c : cases)
         EXPECT_EQ(ProjectBaseAsStored(QString::fromLatin1(c.typed)), QString::fromLatin1(c.stored)) << c.typed;
 }

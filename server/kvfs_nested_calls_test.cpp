@@ -74,8 +74,7 @@ public:
         ASSERT_TRUE(dbfbuild::buildFromText(QString::fromUtf8(kProfiles), dir_).ok());
         ASSERT_TRUE(dbfbuild::buildFromText(QString::fromUtf8(kSecondTable), dir_).ok());
         WEXPLFSTOP::setLookup([this](const QString&) -> Result<AutomationClient> {
-            if (!cadThere)
-                return Result<AutomationClient>(platform::Status::failure(QStringLiteral("kein AutoCAD")));
+            if (!cadThere) return Result<AutomationClient>(platform::Status::failure(QStringLiteral("kein AutoCAD")));
             return acad_.client();
         });
         wdlgDWGChoice::setAcadLookup([this] { return acad_.client(); });
@@ -109,8 +108,7 @@ public:
     int popupWindows() const {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         int n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            n += qobject_cast<WEXPLFSTOP*>(w) != nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) n += qobject_cast<WEXPLFSTOP*>(w) != nullptr;
         return n;
     }
 
@@ -135,13 +133,15 @@ const std::vector<BoxMember>& boxMembers() {
              gui::ModalScript quiet;
              t.app->OPENSERVER();
          },
-         "FIELDGET", {"CODE_NR"}},
+         "FIELDGET",
+         {"CODE_NR"}},
         {"SHOWPOPUP_without_cad",
          [](NestedCallTest& t) {
              t.app->CLEARPOPUPWIN();
              t.cadThere = false;
          },
-         "SHOWPOPUP", {}},
+         "SHOWPOPUP",
+         {}},
         {"POSTINIT_missing_table", [](NestedCallTest& t) { t.setProfile("Fehlt"); }, "POSTINIT", {}},
         {"KV_USERLIB_missing_group", {}, "KV_USERLIB", {"09"}},
     };
@@ -168,8 +168,7 @@ TEST_P(NestedCallTest, AConflictingCallFromInsideTheBoxLeavesNothingFreedInUseAn
     const Conflict& conflict = conflicts()[static_cast<size_t>(std::get<1>(GetParam()))];
     // A popup exists beforehand, so that the calls have one to show, hide or drop.
     ASSERT_EQ(app->SHOWPOPUP(), QStringLiteral("1"));
-    if (member.prepare)
-        member.prepare(*this);
+    if (member.prepare) member.prepare(*this);
     gui::ModalScript script;
     bool served = false;
     script.push(gui::ModalAnswer::button(gui::IDOK, [&] {
@@ -186,8 +185,7 @@ TEST_P(NestedCallTest, AConflictingCallFromInsideTheBoxLeavesNothingFreedInUseAn
                 d->PBAbbruch();
             }
     });
-    if (QLatin1String(member.member) == QLatin1String("KV_USERLIB"))
-        closer.start();
+    if (QLatin1String(member.member) == QLatin1String("KV_USERLIB")) closer.start();
     Result<Variant> answer = app->dispatch(QString::fromUtf8(member.member), CallKind::Method, member.args);
     EXPECT_TRUE(answer.ok()) << qPrintable(answer.message());
     EXPECT_TRUE(served) << "the member showed no box";
@@ -213,7 +211,7 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info)
 
 INSTANTIATE_TEST_SUITE_P(EveryBoxEveryConflict, NestedCallTest,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(boxMembers().size())),
-                                                            ::testing::Range(0, static_cast<int>(conflicts().size()))),
+                                            ::testing::Range(0, static_cast<int>(conflicts().size()))),
                          caseName);
 
 }  // namespace

@@ -27,8 +27,7 @@ inline QString logName(const QString& dir) { return dir + u'/' + ::ComputerName(
 inline QStringList logLines(const QString& dir) {
     QStringList lines = readAll(logName(dir)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     // Drop the date and time stamp and the computer name.
-    for (QString& l : lines)
-        l = l.mid(l.indexOf(u'\t') + 1);
+    for (QString& l : lines) l = l.mid(l.indexOf(u'\t') + 1);
     return lines;
 }
 
@@ -48,7 +47,7 @@ protected:
     }
 
     marovelion::KVFSSERV& start(const QStringList& switches = {}, const QString& dbLogging = QStringLiteral("1"),
-                    bool tables = true) {
+                                bool tables = true) {
         const QString failure = kvfs_testing::makeWorkDir(dir_, dbLogging, tables);
         EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
         program_ = kvfs_testing::programIn(dir_);
@@ -71,4 +70,3 @@ protected:
     QString program_;
     std::unique_ptr<marovelion::KVFSSERV> app_;
 };
-

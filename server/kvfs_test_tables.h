@@ -62,22 +62,17 @@ ROWS
 // Lays out `dir` (a path of this machine) with korvalin.ini ([System] DBLogging = dbLogging,
 // none when empty) and the tables; answers the reason of a failure, empty on success.
 inline QString makeWorkDir(const QString& dir, const QString& dbLogging = QStringLiteral("1"), bool tables = true) {
-    if (!QDir().mkpath(dir))
-        return QStringLiteral("cannot make ") + dir;
+    if (!QDir().mkpath(dir)) return QStringLiteral("cannot make ") + dir;
     if (!dbLogging.isNull()) {
         QFile ini(dir + QStringLiteral("/korvalin.ini"));
-        if (!ini.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write korvalin.ini");
+        if (!ini.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write korvalin.ini");
         ini.write("[System]\r\nACADVersion=15\r\nProfil=Standard\r\n");
-        if (!dbLogging.isEmpty())
-            ini.write(("DBLogging=" + dbLogging + "\r\n").toUtf8());
+        if (!dbLogging.isEmpty()) ini.write(("DBLogging=" + dbLogging + "\r\n").toUtf8());
     }
-    if (!tables)
-        return {};
+    if (!tables) return {};
     for (const char* source : {kProfiles, kCatalogue, kCodes}) {
         platform::Status s = dbfbuild::buildFromText(QString::fromUtf8(source), dir);
-        if (!s)
-            return s.message();
+        if (!s) return s.message();
     }
     return {};
 }

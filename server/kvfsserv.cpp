@@ -1,5 +1,6 @@
 #include "server/kvfsserv.h"
 
+#include "app/catalogue/db_code_update.h"
 #include "app/catalogue/db_obj_verw.h"
 #include "app/core/cad/acad_ole_error.h"
 #include "app/core/help/program_help.h"
@@ -16,7 +17,6 @@
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 #include "server/designation_popup.h"
-#include "app/catalogue/db_code_update.h"
 #include "server/server_registration.h"
 #include "server/wdlg_dwg_choice.h"
 
@@ -42,16 +42,15 @@ KVFSSERV::KVFSSERV(QStringList arguments, QString programPath)
     : arguments_(arguments.isEmpty() ? QCoreApplication::arguments() : std::move(arguments)) {
     // __SETAPPOBJECT: the class object's clients all reach this one object.
     gApplication = this;
-    fullName_ = programPath.isEmpty() ? platform::fs::windowsPath(QCoreApplication::applicationFilePath())
-                                      : programPath;
+    fullName_ =
+        programPath.isEmpty() ? platform::fs::windowsPath(QCoreApplication::applicationFilePath()) : programPath;
     workingDirectory_ = platform::fs::windowsPath(QDir::currentPath());
     addStandardMembers();
     addLookupMembers();
     addCodeMembers();
 
     REGISTERCOMPONENT();
-    if (!PROCESSCOMMANDLINE())
-        return;
+    if (!PROCESSCOMMANDLINE()) return;
     // A second start serves nothing: it ends before its start-up writes into the running
     // server's request log or shows a box of its own.
     if (platform::com::bindRunning(QLatin1String(kKvfsProgId))) {
@@ -60,26 +59,21 @@ KVFSSERV::KVFSSERV(QStringList arguments, QString programPath)
     }
     server_ = std::make_unique<platform::com::LocalServer>(arguments_);
     component_ = std::make_unique<platform::com::ComponentObject>(server_.get());
-    if (server_->interactive())
-        server_->lock();
+    if (server_->interactive()) server_->lock();
     POSTINIT();
 }
 
 KVFSSERV::~KVFSSERV() {
     closeWindows();
-    if (server_)
-        server_->shutdown();
-    if (popupObject_)
-        delete popupObject_.data();
-    if (gApplication == this)
-        gApplication = nullptr;
+    if (server_) server_->shutdown();
+    if (popupObject_) delete popupObject_.data();
+    if (gApplication == this) gApplication = nullptr;
 }
 
 KVFSSERV* KVFSSERV::GETAPPOBJECT() { return gApplication; }
 
 bool KVFSSERV::resume() {
-    if (!server_)
-        return false;
+    if (!server_) return false;
     const QString progId = QLatin1String(kKvfsProgId);
     if (platform::Status s = server_->registerClass(progId, this); !s) {
         LOGGING(QStringLiteral("ActiveX-Server nicht angemeldet: ") + s.message());
@@ -105,7 +99,8 @@ bool KVFSSERV::REGISTERCOMPONENT() { return registerAutomationServer(kvfsEntries
 void KVFSSERV::UNREGISTERCOMPONENT() { removeAutomationServerEntries(kvfsEntries(fullName_)); }
 
 bool KVFSSERV::PROCESSCOMMANDLINE() {
-    if (!runRegistrationSwitches(arguments_, [this] { REGISTERCOMPONENT(); }, [this] { UNREGISTERCOMPONENT(); }))
+    if (!runRegistrationSwitches(
+            arguments_, [this] { REGISTERCOMPONENT(); }, [this] { UNREGISTERCOMPONENT(); }))
         return true;
     registrationExit_ = true;
     QCoreApplication::quit();
@@ -128,8 +123,7 @@ void KVFSSERV::POSTINIT() {
     loggingOn_ = IniFileSpec(fileDir() + QStringLiteral("korvalin.ini"))
                      .GetString(QStringLiteral("System"), QStringLiteral("DBLogging"))
                      .trimmed() == u"1";
-    if (loggingOn_)
-        log_ = std::make_unique<MV_LogFile>(fileDir() + computerName_ + QStringLiteral("-DB.LOG"), true);
+    if (loggingOn_) log_ = std::make_unique<MV_LogFile>(fileDir() + computerName_ + QStringLiteral("-DB.LOG"), true);
     LOGGING(QStringLiteral("Starte Protokoll..."));
     platform::xbase::Table::setHideDeleted(true);
     OPENSERVER();
@@ -145,15 +139,13 @@ void KVFSSERV::POSTINIT() {
 }
 
 void KVFSSERV::LOGGING(const QString& text) {
-    if (log_ && log_->IsOpen())
-        log_->WriteDateTime(computerName_ + u'\t' + text);
+    if (log_ && log_->IsOpen()) log_->WriteDateTime(computerName_ + u'\t' + text);
 }
 
 bool KVFSSERV::logOpen() const { return log_ && log_->IsOpen(); }
 
 void KVFSSERV::CLOSELOG() {
-    if (log_)
-        log_->Close();
+    if (log_) log_->Close();
     log_.reset();
 }
 
@@ -171,65 +163,70 @@ void KVFSSERV::closeWindows() {
 }
 
 bool KVFSSERV::setVisible(const Variant& value) {
-    if (!value.isLogical())
-        return visible_;
+    if (!value.isLogical()) return visible_;
     if (value.logical()) {
         // There is no application window to show.
         visible_ = false;
     } else {
         visible_ = false;
-        if (server_)
-            server_->setInteractive(false);
+        if (server_) server_->setInteractive(false);
     }
     return visible_;
 }
 
 Result<Variant> KVFSSERV::invoke(CallContext& call) {
     Result<Variant> answer = AutomationObject::invoke(call);
-    if (afterCall_)
-        afterCall_();
+    if (afterCall_) afterCall_();
     return answer;
 }
 
 Result<Variant> KVFSSERV::malformedCall(CallContext& call, CallError error, const QString& message) {
     LOGGING(QStringLiteral("ActiveX-Anfrage fehlerhaft: ") + call.member() + QStringLiteral(" (") + message + u')');
     Result<Variant> answer = AutomationObject::malformedCall(call, error, message);
-    if (afterCall_)
-        afterCall_();
+    if (afterCall_) afterCall_();
     return answer;
 }
 
 void KVFSSERV::addStandardMembers() {
     using R = Result<Variant>;
     auto self = [this](CallContext&) -> R { return Variant(static_cast<AutomationObject*>(this)); };
-    addProperty(QStringLiteral("COMCOMPONENT"), [this](CallContext&) -> R {
-        return component_ ? Variant(component_.get()) : Variant();
-    });
+    addProperty(QStringLiteral("COMCOMPONENT"),
+                [this](CallContext&) -> R { return component_ ? Variant(component_.get()) : Variant(); });
     addProperty(QStringLiteral("APPLICATIONWINDOW"), [](CallContext&) -> R { return Variant(); });
     addProperty(QStringLiteral("REGISTRATIONEXIT"), [this](CallContext&) -> R { return Variant(registrationExit_); });
     addProperty(
         QStringLiteral("INTERACTIVE"), [this](CallContext&) -> R { return Variant(interactive()); },
         [this](CallContext& c) -> R {
-            if (c.arg(0).isLogical() && server_)
-                server_->setInteractive(c.arg(0).logical());
+            if (c.arg(0).isLogical() && server_) server_->setInteractive(c.arg(0).logical());
             return Variant(interactive());
         });
     // The object exists once; a client asking for INIT gets it as it is.
     addMethod(QStringLiteral("INIT"), self, 0, 0);
-    addMethod(QStringLiteral("QUIT"), [this, self](CallContext& c) -> R { QUIT(); return self(c); }, 0, 0);
-    addMethod(QStringLiteral("REGISTERCOMPONENT"), [this, self](CallContext& c) -> R {
-        REGISTERCOMPONENT();
-        return self(c);
-    }, 0, 0);
-    addMethod(QStringLiteral("UNREGISTERCOMPONENT"), [this, self](CallContext& c) -> R {
-        UNREGISTERCOMPONENT();
-        return self(c);
-    }, 0, 0);
+    addMethod(
+        QStringLiteral("QUIT"),
+        [this, self](CallContext& c) -> R {
+            QUIT();
+            return self(c);
+        },
+        0, 0);
+    addMethod(
+        QStringLiteral("REGISTERCOMPONENT"),
+        [this, self](CallContext& c) -> R {
+            REGISTERCOMPONENT();
+            return self(c);
+        },
+        0, 0);
+    addMethod(
+        QStringLiteral("UNREGISTERCOMPONENT"),
+        [this, self](CallContext& c) -> R {
+            UNREGISTERCOMPONENT();
+            return self(c);
+        },
+        0, 0);
     // From a client, only the switches' check: a switch found would end the server under
     // every other client, so the answer tells and nothing is carried out.
-    addMethod(QStringLiteral("PROCESSCOMMANDLINE"), [this](CallContext&) -> R {
-        return Variant(!registrationExit_);
-    }, 0, 0);
+    addMethod(
+        QStringLiteral("PROCESSCOMMANDLINE"), [this](CallContext&) -> R { return Variant(!registrationExit_); }, 0, 0);
     addProperty(QStringLiteral("APPLICATION"), self);
     addProperty(QStringLiteral("PARENT"), self);
     addProperty(QStringLiteral("FULLNAME"), [this](CallContext&) -> R { return Variant(fullName_); });
@@ -244,34 +241,43 @@ void KVFSSERV::addStandardMembers() {
     addProperty(
         QStringLiteral("DEFAULTFILEPATH"),
         [this](CallContext&) -> R {
-            if (defaultFilePath_.isEmpty())
-                defaultFilePath_ = fullNameDirectory();
+            if (defaultFilePath_.isEmpty()) defaultFilePath_ = fullNameDirectory();
             return Variant(defaultFilePath_);
         },
         [this](CallContext& c) -> R {
             if (c.arg(0).isText()) {
                 QString path = c.arg(0).text();
                 path = platform::xbase::Trim(path);
-                if (!path.endsWith(u'\\'))
-                    path += u'\\';
+                if (!path.endsWith(u'\\')) path += u'\\';
                 defaultFilePath_ = path;
             }
             return Variant(defaultFilePath_);
         });
-    addMethod(QStringLiteral("CLOSELOG"), [this, self](CallContext& c) -> R { CLOSELOG(); return self(c); }, 0, 0);
+    addMethod(
+        QStringLiteral("CLOSELOG"),
+        [this, self](CallContext& c) -> R {
+            CLOSELOG();
+            return self(c);
+        },
+        0, 0);
     addProperty(QStringLiteral("WORKDIR"), [this](CallContext&) -> R { return Variant(workDir_); });
-    addMethod(QStringLiteral("POSTINIT"), [this, self](CallContext& c) -> R {
-        // Again from a client: the log is reopened and the table with it.
-        CLOSELOG();
-        POSTINIT();
-        return self(c);
-    }, 0, 0);
-    addMethod(QStringLiteral("LOGGING"), [this, self](CallContext& c) -> R {
-        if (!c.arg(0).isText() && !c.arg(0).isMissing())
-            return c.argumentTypeError(0, QStringLiteral("Text"));
-        LOGGING(c.arg(0).text());
-        return self(c);
-    }, 1, 1);
+    addMethod(
+        QStringLiteral("POSTINIT"),
+        [this, self](CallContext& c) -> R {
+            // Again from a client: the log is reopened and the table with it.
+            CLOSELOG();
+            POSTINIT();
+            return self(c);
+        },
+        0, 0);
+    addMethod(
+        QStringLiteral("LOGGING"),
+        [this, self](CallContext& c) -> R {
+            if (!c.arg(0).isText() && !c.arg(0).isMissing()) return c.argumentTypeError(0, QStringLiteral("Text"));
+            LOGGING(c.arg(0).text());
+            return self(c);
+        },
+        1, 1);
 }
 
 }  // namespace marovelion

@@ -135,8 +135,8 @@ public:
 
     platform::Result<platform::com::Variant> invoke(platform::com::CallContext& call) override;
     platform::Result<platform::com::Variant> malformedCall(platform::com::CallContext& call,
-                                                                platform::com::CallError error,
-                                                                const QString& message) override;
+                                                           platform::com::CallError error,
+                                                           const QString& message) override;
 
 private:
     void addStandardMembers();

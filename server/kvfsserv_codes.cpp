@@ -33,11 +33,10 @@ QString lookUp(KVFSSERV& app, std::unique_ptr<dbCodeUpdate>& table, const CodeLo
     const QString request = QStringLiteral("ActiveX-Anfrage: ") + QLatin1String(how.requestName) + u' ' + cCode;
     app.LOGGING(request);
     if (!table) {
-        auto opened = std::make_unique<dbCodeUpdate>(app.fileDir(), [&app](const QString& line) { app.LOGGING(line); },
-                                                     app.workDir());
+        auto opened = std::make_unique<dbCodeUpdate>(
+            app.fileDir(), [&app](const QString& line) { app.LOGGING(line); }, app.workDir());
         // Without KV_CODE.DBF there is nothing to keep; a later call looks again.
-        if (opened->Used())
-            table = std::move(opened);
+        if (opened->Used()) table = std::move(opened);
     }
     QString result;
     bool found = false;
@@ -52,8 +51,7 @@ QString lookUp(KVFSSERV& app, std::unique_ptr<dbCodeUpdate>& table, const CodeLo
         } else {
             found = how.wholeCode ? table->SeekExact(key) : table->Seek(key);
         }
-        if (found)
-            result = table->FieldGetTrim(QString::fromLatin1(how.answerField)).trimmed();
+        if (found) result = table->FieldGetTrim(QString::fromLatin1(how.answerField)).trimmed();
     }
     QString line = request + QStringLiteral(" Ergebnis: ") + result;
     if (!found && how.logIndexWhenMissing)
@@ -96,8 +94,7 @@ void KVFSSERV::addCodeMembers() {
     auto oneText = [this](QString (KVFSSERV::*member)(const QString&)) {
         return [this, member](CallContext& c) -> R {
             const Variant& v = c.arg(0);
-            if (!v.isText() && !v.isMissing())
-                return c.argumentTypeError(0, QStringLiteral("Text"));
+            if (!v.isText() && !v.isMissing()) return c.argumentTypeError(0, QStringLiteral("Text"));
             return Variant((this->*member)(v.text()));
         };
     };

@@ -31,7 +31,7 @@ TEST_F(KvfsServTest, CodeMembersSearchConvertAndKeepTheRow) {
     } cases[] = {
         {"CODE14TOMRV", " 1.1.2 ", "01120", "01120", "1.1.2"},
         {"CODEMRVTO14", "01110", "1.1.1", "01110", "1.1.1"},
-        {"CODEMRVTO14", "0111", "", "", ""},          // a conversion needs the whole code
+        {"CODEMRVTO14", "0111", "", "", ""},  // a conversion needs the whole code
         {"CODE14TOMRV", "1.1.", "", "", ""},
         {"SEARCH_CODE_MRV", "011", "01100", "01100", "1.1"},  // a search takes the first code beginning so
         {"SEARCH_CODE_14", "6.", "6.1", "03100", "6.1"},

@@ -8,9 +8,9 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/record_walk.h"
+#include "platform/xbase/seek_key.h"
 #include "server/designation_popup.h"
 #include "server/wdlg_dwg_choice.h"
-#include "platform/xbase/seek_key.h"
 
 #include <QWidget>
 
@@ -53,8 +53,7 @@ void KVFSSERV::OPENSERVER() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: OpenServer ") + name);
     table_.reset();
     QString file = name;
-    if (file.right(4).toUpper() != QLatin1String(".DBF"))
-        file += QStringLiteral(".DBF");
+    if (file.right(4).toUpper() != QLatin1String(".DBF")) file += QStringLiteral(".DBF");
     if (name.isEmpty() || !platform::fs::isFile(fileDir() + file)) {
         gui::ModalSeam::instance().messageBox(
             nullptr, QStringLiteral("Systeminitialisierung"),
@@ -78,16 +77,14 @@ void KVFSSERV::OPENSERVER() {
 
 QString KVFSSERV::FIELDGET(const QString& field) {
     LOGGING(QStringLiteral("ActiveX-Anfrage: Fieldget ") + field);
-    if (!table_)
-        OPENSERVER();
+    if (!table_) OPENSERVER();
     QString result;
     if (!table_) {
         lastMessage_ = QStringLiteral("Kein Server offen");
     } else if (table_->FieldPos(field) > 0) {
         const platform::xbase::Value value = table_->FieldGet(field);
         result = table_->FieldGetTrim(field).trimmed();
-        if (value.isNumber())
-            result.replace(u',', u'.');
+        if (value.isNumber()) result.replace(u',', u'.');
         lastMessage_ = QStringLiteral("fieldget successful");
     } else {
         lastMessage_ = QStringLiteral("Feld nicht vorhanden");
@@ -104,11 +101,9 @@ QString KVFSSERV::SEEK(const QString& cKey) {
         lastMessage_ = QStringLiteral("Leerer Suchstring");
     } else {
         // A group's two digits find its first code: a prefix is meant here.
-        if (table_ && table_->Seek(platform::xbase::Value(key)))
-            result = QStringLiteral("1");
+        if (table_ && table_->Seek(platform::xbase::Value(key))) result = QStringLiteral("1");
         lastMessage_.clear();
-        if (!table_)
-            lastMessage_ = QStringLiteral("Kein Server offen");
+        if (!table_) lastMessage_ = QStringLiteral("Kein Server offen");
     }
     LOGGING(QStringLiteral("ActiveX-Anfrage: Seek ") + key + QStringLiteral(" Ergebnis: ") + result);
     return result;
@@ -140,8 +135,7 @@ QString KVFSSERV::SEEKALTCODE(const QString& cCode) {
 QString KVFSSERV::GETKEYS(const QString& field, const QString& cValue, const QString& cSep) {
     const QString separator = cSep.isEmpty() ? QStringLiteral("#") : cSep;
     const QString value = platform::xbase::Upper(cValue);
-    if (!table_ || field.isEmpty() || value.isEmpty() || table_->FieldPos(field) <= 0)
-        return {};
+    if (!table_ || field.isEmpty() || value.isEmpty() || table_->FieldPos(field) <= 0) return {};
     QString result;
     const std::uint32_t recno = table_->RecNo();
     const bool atEnd = table_->EoF();
@@ -159,13 +153,11 @@ QString KVFSSERV::GETKEYS(const QString& field, const QString& cValue, const QSt
 }
 
 void KVFSSERV::NOTIFY(int code) {
-    if (table_)
-        table_->Notify(code);
+    if (table_) table_->Notify(code);
 }
 
 QString KVFSSERV::caption() {
-    if (caption_.isEmpty())
-        caption_ = QStringLiteral("Korvalin");
+    if (caption_.isEmpty()) caption_ = QStringLiteral("Korvalin");
     return caption_;
 }
 
@@ -187,10 +179,10 @@ void KVFSSERV::SHOWMESSAGE(const QString& cType, const QString& cText) {
     else if (type == u"ERROR")
         icon = gui::MB_ICONERROR;
     if (icon == 0) {
-        gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Programmfehler"),
-                                              QStringLiteral("Messagebox vom Typ ") + type +
-                                                  QStringLiteral(" nicht verfügbar!"),
-                                              gui::MB_OK | gui::MB_ICONINFORMATION | kInFront);
+        gui::ModalSeam::instance().messageBox(
+            nullptr, QStringLiteral("Programmfehler"),
+            QStringLiteral("Messagebox vom Typ ") + type + QStringLiteral(" nicht verfügbar!"),
+            gui::MB_OK | gui::MB_ICONINFORMATION | kInFront);
         return;
     }
     QString text = cText;
@@ -228,8 +220,7 @@ QString KVFSSERV::SHOWPOPUP() {
             popupObject_ = made ? made->window() : nullptr;
         }
         if (DesignationPopup* p = popup()) {
-            if (popupVisible_)
-                p->SHOW();
+            if (popupVisible_) p->SHOW();
         } else {
             popupVisible_ = wasVisible;
             lastMessage_ = QStringLiteral("Objektliste ist nicht verfügbar");
@@ -259,16 +250,14 @@ QString KVFSSERV::HIDEPOPUP() {
 
 void KVFSSERV::REFRESHOBJLIST() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: RefreshObjList"));
-    if (DesignationPopup* p = popup())
-        p->INITDATA();
+    if (DesignationPopup* p = popup()) p->INITDATA();
 }
 
 void KVFSSERV::CLEARPOPUPWIN() {
     // A window forgotten but left alive would be a second popup beside the next one: it goes
     // with it, once the calls on its stack have returned.
     if (QObject* window = popupObject_.data()) {
-        if (auto* widget = qobject_cast<QWidget*>(window))
-            widget->hide();
+        if (auto* widget = qobject_cast<QWidget*>(window)) widget->hide();
         window->deleteLater();
     }
     popup_ = nullptr;
@@ -279,8 +268,7 @@ void KVFSSERV::CLEARPOPUPWIN() {
 void KVFSSERV::popupDestroyed(DesignationPopup* popup) {
     // Only the popup of record is forgotten: a window that was dropped before leaves the one
     // shown now alone.
-    if (popup != popup_)
-        return;
+    if (popup != popup_) return;
     popup_ = nullptr;
     popupObject_ = nullptr;
     popupVisible_ = false;
@@ -288,8 +276,7 @@ void KVFSSERV::popupDestroyed(DesignationPopup* popup) {
 
 QString KVFSSERV::POPUPSTATUS() const {
     DesignationPopup* p = popup();
-    if (!p)
-        return {};
+    if (!p) return {};
     return p->window()->isMinimized() ? QStringLiteral("0") : QStringLiteral("1");
 }
 
@@ -302,21 +289,31 @@ void KVFSSERV::addLookupMembers() {
         return [this, member](CallContext& c) -> R {
             QString text;
             R failure = Variant();
-            if (!textArg(c, 0, &text, &failure))
-                return failure;
+            if (!textArg(c, 0, &text, &failure)) return failure;
             return Variant((this->*member)(text));
         };
     };
-    addMethod(QStringLiteral("OPENSERVER"), [this, self](CallContext& c) -> R { OPENSERVER(); return self(c); }, 0, 1);
+    addMethod(
+        QStringLiteral("OPENSERVER"),
+        [this, self](CallContext& c) -> R {
+            OPENSERVER();
+            return self(c);
+        },
+        0, 1);
     addMethod(QStringLiteral("FIELDGET"), oneText(&KVFSSERV::FIELDGET), 1, 1);
     addMethod(QStringLiteral("SEEK"), oneText(&KVFSSERV::SEEK), 0, 1);
     addProperty(QStringLiteral("ERRORMESSAGE"), [this](CallContext&) -> R { return Variant(lastMessage_); });
-    addMethod(QStringLiteral("SHOWPOPUP"), [this](CallContext&) -> R { return Variant(SHOWPOPUP()); }, 0, 0);
-    addMethod(QStringLiteral("HIDEPOPUP"), [this](CallContext&) -> R { return Variant(HIDEPOPUP()); }, 0, 0);
-    addMethod(QStringLiteral("REFRESHOBJLIST"), [this, self](CallContext& c) -> R {
-        REFRESHOBJLIST();
-        return self(c);
-    }, 0, 0);
+    addMethod(
+        QStringLiteral("SHOWPOPUP"), [this](CallContext&) -> R { return Variant(SHOWPOPUP()); }, 0, 0);
+    addMethod(
+        QStringLiteral("HIDEPOPUP"), [this](CallContext&) -> R { return Variant(HIDEPOPUP()); }, 0, 0);
+    addMethod(
+        QStringLiteral("REFRESHOBJLIST"),
+        [this, self](CallContext& c) -> R {
+            REFRESHOBJLIST();
+            return self(c);
+        },
+        0, 0);
     addProperty(
         QStringLiteral("POPUPVISIBLE"),
         [this](CallContext&) -> R {
@@ -326,69 +323,87 @@ void KVFSSERV::addLookupMembers() {
             return Variant(result);
         },
         [this, self](CallContext& c) -> R {
-            if (!c.arg(0).isLogical())
-                return c.argumentTypeError(0, QStringLiteral("Logisch"));
+            if (!c.arg(0).isLogical()) return c.argumentTypeError(0, QStringLiteral("Logisch"));
             LOGGING(QStringLiteral("ActiveX-Anfrage: PopupVisible setzen ") +
                     (c.arg(0).logical() ? QStringLiteral("Ein") : QStringLiteral("Aus")));
             popupVisible_ = c.arg(0).logical();
             return self(c);
         });
     addMethod(QStringLiteral("SEEKALTCODE"), oneText(&KVFSSERV::SEEKALTCODE), 0, 1);
-    addMethod(QStringLiteral("CLEARPOPUPWIN"), [this, self](CallContext& c) -> R {
-        CLEARPOPUPWIN();
-        return self(c);
-    }, 0, 0);
-    addMethod(QStringLiteral("NOTIFY"), [this, self](CallContext& c) -> R {
-        // A table notification is a small whole number; anything else is no notification.
-        const double n = c.arg(0).number();
-        if (!c.arg(0).isNumeric() || !(n >= -2147483648.0 && n <= 2147483647.0))
-            return c.argumentTypeError(0, QStringLiteral("Zahl"));
-        NOTIFY(c.arg(0).isInteger() ? static_cast<int>(c.arg(0).integer()) : static_cast<int>(n));
-        return self(c);
-    }, 1, 1);
-    addMethod(QStringLiteral("SHOWMESSAGE"), [this](CallContext& c) -> R {
-        QString type, text;
-        R failure = Variant();
-        if (!textArg(c, 0, &type, &failure) || !textArg(c, 1, &text, &failure))
-            return failure;
-        SHOWMESSAGE(type, text);
-        return Variant();
-    }, 2, 2);
+    addMethod(
+        QStringLiteral("CLEARPOPUPWIN"),
+        [this, self](CallContext& c) -> R {
+            CLEARPOPUPWIN();
+            return self(c);
+        },
+        0, 0);
+    addMethod(
+        QStringLiteral("NOTIFY"),
+        [this, self](CallContext& c) -> R {
+            // A table notification is a small whole number; anything else is no notification.
+            const double n = c.arg(0).number();
+            if (!c.arg(0).isNumeric() || !(n >= -2147483648.0 && n <= 2147483647.0))
+                return c.argumentTypeError(0, QStringLiteral("Zahl"));
+            NOTIFY(c.arg(0).isInteger() ? static_cast<int>(c.arg(0).integer()) : static_cast<int>(n));
+            return self(c);
+        },
+        1, 1);
+    addMethod(
+        QStringLiteral("SHOWMESSAGE"),
+        [this](CallContext& c) -> R {
+            QString type, text;
+            R failure = Variant();
+            if (!textArg(c, 0, &type, &failure) || !textArg(c, 1, &text, &failure)) return failure;
+            SHOWMESSAGE(type, text);
+            return Variant();
+        },
+        2, 2);
     addProperty(
         QStringLiteral("CAPTION"), [this](CallContext&) -> R { return Variant(caption()); },
         [this, self](CallContext& c) -> R {
             QString text;
             R failure = Variant();
-            if (!textArg(c, 0, &text, &failure))
-                return failure;
+            if (!textArg(c, 0, &text, &failure)) return failure;
             caption_ = text;
             return self(c);
         });
-    addMethod(QStringLiteral("SHOWSERVER"), [this, self](CallContext& c) -> R { SHOWSERVER(); return self(c); }, 0, 0);
-    addMethod(QStringLiteral("GETKEYS"), [this](CallContext& c) -> R {
-        QString field, value, separator;
-        R failure = Variant();
-        if (!textArg(c, 0, &field, &failure) || !textArg(c, 1, &value, &failure) ||
-            !textArg(c, 2, &separator, &failure))
-            return failure;
-        return Variant(GETKEYS(field, value, separator));
-    }, 0, 3);
+    addMethod(
+        QStringLiteral("SHOWSERVER"),
+        [this, self](CallContext& c) -> R {
+            SHOWSERVER();
+            return self(c);
+        },
+        0, 0);
+    addMethod(
+        QStringLiteral("GETKEYS"),
+        [this](CallContext& c) -> R {
+            QString field, value, separator;
+            R failure = Variant();
+            if (!textArg(c, 0, &field, &failure) || !textArg(c, 1, &value, &failure) ||
+                !textArg(c, 2, &separator, &failure))
+                return failure;
+            return Variant(GETKEYS(field, value, separator));
+        },
+        0, 3);
     // The library answers its caller when it closes; other clients are served meanwhile.
-    addMethod(QStringLiteral("KV_USERLIB"), [this](CallContext& c) -> R {
-        auto* dialog = new wdlgDWGChoice(*this, c.arg(0), c.arg(1), c.arg(2));
-        const Variant self = Variant(static_cast<AutomationObject*>(this));
-        if (!dialog->usable()) {
-            delete dialog;
-            return self;
-        }
-        platform::com::DeferredReply reply = c.defer();
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &QDialog::finished, this, [reply, self]() mutable { reply.finish(self); });
-        dialog->Show();
-        dialog->raise();
-        dialog->activateWindow();
-        return Variant();
-    }, 0, 3);
+    addMethod(
+        QStringLiteral("KV_USERLIB"),
+        [this](CallContext& c) -> R {
+            auto* dialog = new wdlgDWGChoice(*this, c.arg(0), c.arg(1), c.arg(2));
+            const Variant self = Variant(static_cast<AutomationObject*>(this));
+            if (!dialog->usable()) {
+                delete dialog;
+                return self;
+            }
+            platform::com::DeferredReply reply = c.defer();
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            connect(dialog, &QDialog::finished, this, [reply, self]() mutable { reply.finish(self); });
+            dialog->Show();
+            dialog->raise();
+            dialog->activateWindow();
+            return Variant();
+        },
+        0, 3);
     addProperty(QStringLiteral("SERVER"), [this](CallContext&) -> R {
         // The table is no automation object; a client learns whether one is open and which.
         return table_ ? Variant(table_->FullPath()) : Variant();

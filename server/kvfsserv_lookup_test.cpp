@@ -5,11 +5,11 @@
 
 #include "app/catalogue/db_obj_verw.h"
 #include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/xbase/value.h"
-#include "tools/dbfbuild/table_builder.h"
-#include "platform/gui/modal_seam.h"
 #include "server/kvfs_test_fixture.h"
+#include "tools/dbfbuild/table_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +37,9 @@ TEST_F(KvfsServTest, SeekTrimsUpperCasesAndFindsTheFirstCodeOfAPrefix) {
         {" 01120 ", "1", "01120", ""},
         {"01", "1", "01000", ""},
         {"0111", "1", "01110", ""},
-        {"", "0", "01110", "Leerer Suchstring"},   // the record stays
+        {"", "0", "01110", "Leerer Suchstring"},  // the record stays
         {"   ", "0", "01110", "Leerer Suchstring"},
-        {"99", "0", "", ""},                        // the empty record behind the last
+        {"99", "0", "", ""},  // the empty record behind the last
     };
     for (const SeekCase& c : cases) {
         SCOPED_TRACE(c.key);
@@ -63,7 +63,7 @@ TEST_F(KvfsServTest, FieldGetAnswersTextsNumbersAndTheEmptyRecord) {
     } cases[] = {
         {"TYPUS", "Kleinsiedlungsgebiete", "fieldget successful"},
         {"typus", "Kleinsiedlungsgebiete", "fieldget successful"},
-        {"HPANG", "12,5", "fieldget successful"},     // a text keeps its comma
+        {"HPANG", "12,5", "fieldget successful"},  // a text keeps its comma
         {"L_N_LSTARK", "0.50", "fieldget successful"},
         {"FLAECHE", "1", "fieldget successful"},
         {"SYMB", "", "fieldget successful"},
@@ -187,8 +187,8 @@ TEST_F(KvfsServTest, GetKeysListsTheCodesWhoseFieldHoldsTheValue) {
         {{"FLAECHE", "1", ""}, "01100#01110#01120#"},
         {{"FLAECHE", "1", Variant::missing()}, "01100#01110#01120#"},
         {{"mode", "marki", ";"}, "03100;"},
-        {{"MODE", "MARKI ", ";"}, ""},   // the value is compared with its blanks
-        {{"MODE", "HA", ";"}, ""},       // whole values: HA_FL does not begin a match
+        {{"MODE", "MARKI ", ";"}, ""},  // the value is compared with its blanks
+        {{"MODE", "HA", ";"}, ""},      // whole values: HA_FL does not begin a match
         {{"typus", "baum", ";"}, "03110;"},
         {{"MODE", "", ";"}, ""},
         {{"", "1", ";"}, ""},

@@ -51,8 +51,7 @@ protected:
     }
     void TearDown() override {
         client_ = AutomationClient();
-        if (testing_env::busNameOwned(busName_))
-            harness_.adopt(testing_env::busNameOwnerPid(busName_));
+        if (testing_env::busNameOwned(busName_)) harness_.adopt(testing_env::busNameOwnerPid(busName_));
         qunsetenv("KORVALIN_MODAL_RECORD");
     }
 
@@ -91,8 +90,7 @@ protected:
     QStringList logLines() const {
         QStringList lines = testing_env::readTextFile(dir_ + u'/' + ::ComputerName() + QStringLiteral("-DB.LOG"))
                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        for (QString& l : lines)
-            l = l.mid(l.indexOf(u'\t') + 1);
+        for (QString& l : lines) l = l.mid(l.indexOf(u'\t') + 1);
         return lines;
     }
 
@@ -341,9 +339,9 @@ TEST_F(KvfsCadProcessTest, ThePopupsDoubleClickDrawsInTheCadProgram) {
 TEST_F(KvfsCadProcessTest, AQuitFromInsideABoxEndsTheServerAndAnswersTheWaitingCaller) {
     struct QuitCase {
         const char* name;
-        const char* call;                       // a line of mrv_test_client.py
+        const char* call;                                 // a line of mrv_test_client.py
         std::function<void(const QString& dir)> prepare;  // after the start
-        const char* box;                        // the caption of the box held open; none: the library
+        const char* box;                                  // the caption of the box held open; none: the library
     };
     const std::vector<QuitCase> cases = {
         {"SHOWMESSAGE", "/ SHOWMESSAGE 0 s:INFO s:Hallo", {}, "Korvalin"},
@@ -368,8 +366,7 @@ TEST_F(KvfsCadProcessTest, AQuitFromInsideABoxEndsTheServerAndAnswersTheWaitingC
         server.start(program_, {});
         ASSERT_TRUE(waitFor([this] { return testing_env::busNameOwned(busName_); }));
         harness_.adopt(server.processId());
-        if (c.prepare)
-            c.prepare(dir_);
+        if (c.prepare) c.prepare(dir_);
         // The caller waits for its answer while the box is open.
         QProcess caller;
         caller.start(QStringLiteral("/usr/bin/python3"),

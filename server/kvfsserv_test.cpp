@@ -5,6 +5,7 @@
 
 #include "app/catalogue/db_obj_verw.h"
 
+#include "app/catalogue/db_code_update.h"
 #include "app/core/cad/acad_error.h"
 #include "app/core/cad/acad_ole_error.h"
 #include "lib/class_registry.h"
@@ -14,7 +15,6 @@
 #include "platform/registry/registry.h"
 #include "platform/sys/computer_name.h"
 #include "platform/xbase/table.h"
-#include "app/catalogue/db_code_update.h"
 #include "server/kvfs_test_fixture.h"
 #include "server/server_registration.h"
 
@@ -65,8 +65,7 @@ TEST_F(KvfsServTest, EveryStartWritesTheSixteenEntriesWithAQuotedCommandLine) {
         {"APPID\\" + kClsid, "_MarovActiveXServer"},
         {"APPID\\KVFSSERV\\APPID", kClsid},
     };
-    for (const auto& e : entries)
-        EXPECT_EQ(hkcr(e.key), e.value) << qPrintable(e.key);
+    for (const auto& e : entries) EXPECT_EQ(hkcr(e.key), e.value) << qPrintable(e.key);
     for (const QString& key : {"CLSID\\" + kClsid + "\\Programmable",
                                "CLSID\\" + kClsid + "\\Implemented Categories\\{40FC6ED5-2438-11CF-A3DB-080036F12502}",
                                QStringLiteral("APPID\\KVFSSERV")}) {

@@ -36,23 +36,19 @@ int main(int argc, char** argv) {
     {
         KVFSSERV application;
 #ifdef KORVALIN_TEST_VARIANT
-        if (hook)
-            application.setAfterCallHook([&hook] { hook->flush(); });
+        if (hook) application.setAfterCallHook([&hook] { hook->flush(); });
         AddKvfsTestProbe(application);
 #endif
         if (!application.registrationExit() && application.resume()) {
             std::unique_ptr<DebugWindow> window;
-            if (application.interactive())
-                window = std::make_unique<DebugWindow>();
+            if (application.interactive()) window = std::make_unique<DebugWindow>();
             rc = app.exec();
         }
         application.closeWindows();
-        if (application.comComponent())
-            application.comComponent()->shutdown();
+        if (application.comComponent()) application.comComponent()->shutdown();
     }
 #ifdef KORVALIN_TEST_VARIANT
-    if (hook)
-        hook->flush();
+    if (hook) hook->flush();
 #endif
     return rc;
 }

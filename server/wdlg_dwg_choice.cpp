@@ -15,9 +15,9 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/std/my_dir.h"
+#include "platform/xbase/seek_key.h"
 #include "server/kvfsserv.h"
 #include "server/wdlg_new_symbol.h"
-#include "platform/xbase/seek_key.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -34,7 +34,6 @@
 
 namespace marovelion {
 
-
 using platform::com::AutomationClient;
 using platform::com::CallKind;
 using platform::com::Variant;
@@ -47,26 +46,22 @@ wdlgDWGChoice::AcadLookup& acadLookup() {
 }
 
 platform::Result<AutomationClient> acadApp() {
-    if (acadLookup())
-        return acadLookup()();
+    if (acadLookup()) return acadLookup()();
     return platform::com::bindRunning(QStringLiteral("autocad.application.15"));
 }
 
 // The CAD program's support path as one text; "" when it cannot be read.
 QString supportPath() {
     platform::Result<AutomationClient> acad = acadApp();
-    if (!acad)
-        return {};
+    if (!acad) return {};
     platform::Result<Variant> prefs = acad->get(QStringLiteral("Preferences"));
     platform::Result<AutomationClient> p =
         prefs ? AutomationClient::fromVariant(prefs.value()) : platform::Result<AutomationClient>(*prefs.failure());
-    if (!p)
-        return {};
+    if (!p) return {};
     platform::Result<Variant> files = p->get(QStringLiteral("Files"));
     platform::Result<AutomationClient> f =
         files ? AutomationClient::fromVariant(files.value()) : platform::Result<AutomationClient>(*files.failure());
-    if (!f)
-        return {};
+    if (!f) return {};
     platform::Result<Variant> path = f->get(QStringLiteral("SupportPath"));
     return path ? path.value().text() : QString();
 }
@@ -85,8 +80,7 @@ constexpr Cell kCells[9] = {
 
 void wdlgDWGChoice::setAcadLookup(AcadLookup lookup) { acadLookup() = std::move(lookup); }
 
-wdlgDWGChoice_Gen::wdlgDWGChoice_Gen(QWidget* owner)
-    : MyDialogWindow(owner, QStringLiteral("wdlgDWGChoice"), false) {
+wdlgDWGChoice_Gen::wdlgDWGChoice_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgDWGChoice"), false) {
     setLayoutSize(551, 229);
     setWindowTitle(QStringLiteral("Symbolbibliothek"));
     oDCLVDWG = place(new QTreeWidget(this), 100, QStringLiteral("LVDWG"), 4, 6, 267, 177);
@@ -151,11 +145,9 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
         oDCHSLVORGABE->setRange(0, 30);
         oDCHSLVORGABE->setValue(static_cast<int>(distance.number()));
     }
-    if (preset.isText() && !preset.text().isEmpty())
-        oDCGBVORGABE->setTitle(preset.text());
+    if (preset.isText() && !preset.text().isEmpty()) oDCGBVORGABE->setTitle(preset.text());
 
-    if (!owner_.server())
-        owner_.OPENSERVER();
+    if (!owner_.server()) owner_.OPENSERVER();
     QString caption = QStringLiteral("Symbolbibliothek");
     if (group.isText() && !group.text().isEmpty()) {
         group_ = group.text();
@@ -177,8 +169,7 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
             for (RecordWalk walk(*t); walk.more() && inGroup(); walk.next()) {
                 const QString code = t->FieldGet(QStringLiteral("CODE_NR")).textValue();
                 const QString typus = t->FieldGetTrim(QStringLiteral("TYPUS")).trimmed();
-                if (code.mid(2, 3) == u"000" && !typus.isEmpty())
-                    caption += QStringLiteral(" [") + typus + u']';
+                if (code.mid(2, 3) == u"000" && !typus.isEmpty()) caption += QStringLiteral(" [") + typus + u']';
                 if (static_cast<int>(t->FieldGet(QStringLiteral("FLAECHE")).numberValue()) == 3)
                     symbols_ << SymbolRecord{
                         code, (t->FieldGetTrim(QStringLiteral("SYMB")).trimmed() + QStringLiteral(".dwg")).toUpper(),
@@ -197,24 +188,20 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
 
     // The entries: every drawing of a support directory that is a symbol of the group.
     for (const QString& directory : directories) {
-        if (directory.trimmed().isEmpty())
-            continue;
+        if (directory.trimmed().isEmpty()) continue;
         for (const MyDirEntry& file : MyDir(MAKEFULLPATHNAME(directory) + QStringLiteral("*.DWG")))
             for (const SymbolRecord& s : std::as_const(symbols_))
-                if (file.name.toUpper() == s.file)
-                    entries_ << Entry{file.name, directory, s.code, s.text};
+                if (file.name.toUpper() == s.file) entries_ << Entry{file.name, directory, s.code, s.text};
     }
     std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.code < b.code; });
     realEntries_ = static_cast<int>(entries_.size());
     QStringList paths;
     for (int i = 0; i < realEntries_; ++i) {
         const Entry& e = entries_[i];
-        new QTreeWidgetItem(oDCLVDWG,
-                            {e.code + u' ' + e.text, e.file, e.directory, QString::number(i + 1), QString()});
+        new QTreeWidgetItem(oDCLVDWG, {e.code + u' ' + e.text, e.file, e.directory, QString::number(i + 1), QString()});
         paths << e.directory + u'\\' + e.file;
     }
-    while (entries_.size() < 9)
-        entries_ << Entry{};
+    while (entries_.size() < 9) entries_ << Entry{};
 
     grid_ = new DwgThumbnailGrid(oDCOCXDWG, oDCGRB, oDCVSCDWG, this);
     if (grid_->embed(nullptr, owner_.workingDirectory()) == DwgThumbnailGrid::Embedding::Failed) {
@@ -237,12 +224,11 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
 
 void wdlgDWGChoice::BUILDLISTVIEWCOLUMNS() {
     oDCLVDWG->setColumnCount(5);
-    oDCLVDWG->setHeaderLabels({QStringLiteral("Festsetzung"), QStringLiteral("Name"), QStringLiteral("Pfad"),
-                               QString(), QStringLiteral("Dummy")});
+    oDCLVDWG->setHeaderLabels({QStringLiteral("Festsetzung"), QStringLiteral("Name"), QStringLiteral("Pfad"), QString(),
+                               QStringLiteral("Dummy")});
     const int charWidth = fontMetrics().averageCharWidth();
     const int widths[5] = {55, 25, 25, 0, 2};
-    for (int i = 0; i < 5; ++i)
-        oDCLVDWG->setColumnWidth(i, widths[i] * charWidth);
+    for (int i = 0; i < 5; ++i) oDCLVDWG->setColumnWidth(i, widths[i] * charWidth);
     oDCLVDWG->setColumnHidden(3, true);
 }
 
@@ -259,16 +245,14 @@ void wdlgDWGChoice::SHOWPREVIEW() { grid_->showPreview(); }
 void wdlgDWGChoice::VERTICALSCROLL() { SHOWPREVIEW(); }
 
 void wdlgDWGChoice::HORIZONTALSLIDE() {
-    if (syncing_)
-        return;
+    if (syncing_) return;
     syncing_ = true;
     oDCSLEVORGABE->setText(QString::number(oDCHSLVORGABE->value()));
     syncing_ = false;
 }
 
 void wdlgDWGChoice::EditChange(QLineEdit* edit) {
-    if (edit != oDCSLEVORGABE || syncing_)
-        return;
+    if (edit != oDCSLEVORGABE || syncing_) return;
     syncing_ = true;
     oDCHSLVORGABE->setValue(static_cast<int>(QString(edit->text()).replace(u',', u'.').toDouble()));
     syncing_ = false;
@@ -277,8 +261,7 @@ void wdlgDWGChoice::EditChange(QLineEdit* edit) {
 void wdlgDWGChoice::HIDEGROUPBOX() { grid_->frame(0); }
 
 void wdlgDWGChoice::OCXDWGCLICK(int k) {
-    if (k < 1 || k > DwgThumbnailGrid::kCells || !grid_)
-        return;
+    if (k < 1 || k > DwgThumbnailGrid::kCells || !grid_) return;
     grid_->frame(k);
     selected_ = cellFile(k);
     SELECTINLISTVIEW();
@@ -291,13 +274,11 @@ void wdlgDWGChoice::OCXDWGDBLCLICK(int k) {
 
 void wdlgDWGChoice::SELECTINLISTVIEW() {
     const QString name = selected_.mid(selected_.lastIndexOf(u'\\') + 1);
-    if (QTreeWidgetItem* current = oDCLVDWG->currentItem())
-        current->setSelected(false);
+    if (QTreeWidgetItem* current = oDCLVDWG->currentItem()) current->setSelected(false);
     oDCLVDWG->clearFocus();
     if (!name.isEmpty()) {
         for (int i = 0; i < realEntries_; ++i) {
-            if (entries_[i].file != name)
-                continue;
+            if (entries_[i].file != name) continue;
             const QString key = entries_[i].code + u' ' + entries_[i].text;
             for (int r = 0; r < oDCLVDWG->topLevelItemCount(); ++r) {
                 QTreeWidgetItem* row = oDCLVDWG->topLevelItem(r);
@@ -319,8 +300,7 @@ void wdlgDWGChoice::LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row) {
         oCCPBOK->setEnabled(false);
         return;
     }
-    if (!grid_)
-        return;
+    if (!grid_) return;
     grid_->frame(1);
     selected_ = row->text(1);
     grid_->startAt(row->text(3).toInt());
@@ -339,8 +319,7 @@ platform::Result<QString> wdlgDWGChoice::insertCommand() {
             record = &s;
             break;
         }
-    if (!record || file.isEmpty())
-        return QString();
+    if (!record || file.isEmpty()) return QString();
     dbObjVerw* t = owner_.server();
     const QString code = record->code.trimmed();
     // The record of exactly that code draws by its own function, if it has one. What the
@@ -357,13 +336,12 @@ platform::Result<QString> wdlgDWGChoice::insertCommand() {
         static const QRegularExpression number(QStringLiteral("^([0-9]*)[.,]?([0-9]*)$"));
         const QRegularExpressionMatch m = number.match(typed);
         if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
-            return platform::Result<QString>(platform::Status::failure(
-                QStringLiteral("Der Abstand \"%1\" ist keine Zahl.").arg(typed)));
+            return platform::Result<QString>(
+                platform::Status::failure(QStringLiteral("Der Abstand \"%1\" ist keine Zahl.").arg(typed)));
         const QString d = (m.captured(1).isEmpty() ? QStringLiteral("0") : m.captured(1)) + u'.' +
                           (m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2));
         platform::Result<QString> quoted = lispString(code);
-        if (!quoted)
-            return quoted;
+        if (!quoted) return quoted;
         return QStringLiteral("(c:kv-punkt2 ") + quoted.value() + u' ' + d + QStringLiteral(") ");
     }
     return designationDrawCommand(designation);

@@ -14,8 +14,8 @@
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
-#include "platform/testing/process_harness.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/testing/process_harness.h"
 #include "server/kvfs_test_tables.h"
 #include "server/kvfsserv.h"
 #include "server/wdlg_new_symbol.h"
@@ -212,8 +212,8 @@ TEST_F(SymbolLibraryTest, InsertSendsTheCommandOfTheChosenSymbol) {
         Variant distance;
         const char* distanceText;  // typed; nullptr: as opened
         int cell;
-        const char* command;       // "" nothing sent
-        bool refused = false;      // a box says why, the library stays open
+        const char* command;   // "" nothing sent
+        bool refused = false;  // a box says why, the library stays open
     } cases[] = {
         {"plain", Variant::missing(), nullptr, 1, "kv-punkt 04110 "},
         {"distanceComma", Variant(3), "2,5", 3, "(c:kv-punkt2 \"04120\" 2.5) "},
@@ -234,8 +234,7 @@ TEST_F(SymbolLibraryTest, InsertSendsTheCommandOfTheChosenSymbol) {
         SCOPED_TRACE(c.name);
         acad_.clearCommands();
         auto d = open("04", c.distance);
-        if (c.distanceText)
-            d->setDistanceText(QString::fromUtf8(c.distanceText));
+        if (c.distanceText) d->setDistanceText(QString::fromUtf8(c.distanceText));
         gui::ModalScript script;
         d->OCXDWGDBLCLICK(c.cell);
         const QStringList expected = *c.command ? QStringList{QString::fromUtf8(c.command)} : QStringList{};
@@ -285,16 +284,14 @@ TEST_F(SymbolLibraryTest, EveryPointCaseOfTheDrawingCommandIsInsertedAsTheCatalo
     app_ = std::make_unique<KVFSSERV>(QStringList{kvfs_testing::programIn(dir_)}, kvfs_testing::programIn(dir_));
     int inserted = 0;
     for (const auto& c : marovelion::testing::kDrawCommandCases) {
-        if (c.kind != 3 || !QByteArray(c.code).startsWith("04"))
-            continue;
+        if (c.kind != 3 || !QByteArray(c.code).startsWith("04")) continue;
         SCOPED_TRACE(c.code);
         acad_.clearCommands();
         auto d = open("04");
         ASSERT_EQ(d->entries().size(), std::max(points, 9));
         int cell = 0;
         for (int i = 0; i < d->entries().size() && !cell; ++i)
-            if (d->entries()[i].code.trimmed() == QString::fromUtf8(c.code))
-                cell = i + 1;
+            if (d->entries()[i].code.trimmed() == QString::fromUtf8(c.code)) cell = i + 1;
         ASSERT_GT(cell, 0);
         d->OCXDWGDBLCLICK(cell);
         const QStringList expected = c.sent ? QStringList{QString::fromUtf8(c.sent)} : QStringList{};
@@ -317,8 +314,7 @@ TEST_F(SymbolLibraryTest, AGroupThatIsNotThereOpensAnEmptyLibrary) {
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Symbolbibliothek Ebene 09"));
     EXPECT_TRUE(d->symbols().isEmpty());
     EXPECT_EQ(list(*d)->topLevelItemCount(), 0);
-    for (int k = 1; k <= 9; ++k)
-        EXPECT_EQ(d->cellFile(k), QString());
+    for (int k = 1; k <= 9; ++k) EXPECT_EQ(d->cellFile(k), QString());
     EXPECT_FALSE(d->insertEnabled());
     d->OCXDWGDBLCLICK(5);
     EXPECT_TRUE(acad_.commands().isEmpty());
@@ -378,14 +374,11 @@ TEST_F(SymbolLibraryTest, TheUserSymbolDialogChecksTheKeyAndTheBlockName) {
         bool ok;
         bool accepted;
     } cases[] = {
-        {"0416", "Neu", "Baum1", false, false},    // too short
-        {"04110", "Neu", "Baum1", false, false},   // there already
-        {"04160", "Neu", "Baum1", true, true},
-        {"04160", "", "Baum1", false, true},
-        {"04160", "Neu", "Sub\\Baum1", false, true},
-        {"04160", "Neu", "C:Baum1", false, true},
-        {"04160", "Neu", "a/b", false, true},
-        {"04160", "Neu", "", false, true},
+        {"0416", "Neu", "Baum1", false, false},   // too short
+        {"04110", "Neu", "Baum1", false, false},  // there already
+        {"04160", "Neu", "Baum1", true, true},       {"04160", "", "Baum1", false, true},
+        {"04160", "Neu", "Sub\\Baum1", false, true}, {"04160", "Neu", "C:Baum1", false, true},
+        {"04160", "Neu", "a/b", false, true},        {"04160", "Neu", "", false, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.code) + "/" + k.typus + "/" + k.block);
@@ -543,9 +536,8 @@ TEST_F(SymbolLibraryTest, AnOpenServerServedFromTheMissingGroupsBoxLeavesTheLibr
     // over is replaced, and nothing of it may be touched afterwards.
     gui::ModalScript script;
     bool reopened = false;
-    script.push(gui::ModalAnswer::button(gui::IDOK, [&] {
-        reopened = app_->dispatch(QStringLiteral("OPENSERVER"), CallKind::Method, {}).ok();
-    }));
+    script.push(gui::ModalAnswer::button(
+        gui::IDOK, [&] { reopened = app_->dispatch(QStringLiteral("OPENSERVER"), CallKind::Method, {}).ok(); }));
     auto d = open("09");
     ASSERT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 1u);
     EXPECT_TRUE(reopened);
@@ -586,8 +578,7 @@ TEST_F(SymbolLibraryTest, ARecordThatCannotBeStoredIsReportedAndNothingIsSentOrD
         ASSERT_TRUE(testing_env::writeFile(usr + QStringLiteral("/Baum1.dwg"), "alt"));
         MyServer other(table);
         ASSERT_TRUE(other.Used());
-        if (k.lockTable)
-            ASSERT_TRUE(other.FLock());
+        if (k.lockTable) ASSERT_TRUE(other.FLock());
         const int before = static_cast<int>(app_->server()->RecCount());
         gui::ModalScript script;
         script.pushButton(gui::IDYES);  // replace the user's file
@@ -618,9 +609,8 @@ TEST_F(SymbolLibraryTest, AProfileChangeServedFromTheOverwriteBoxStoresTheSymbol
     const QString usr = QFileInfo(dir_).path() + QStringLiteral("/USR");
     ASSERT_TRUE(testing_env::writeFile(usr + QStringLiteral("/Baum1.dwg"), "alt"));
     gui::ModalScript script;
-    script.push(gui::ModalAnswer::button(gui::IDYES, [&] {
-        EXPECT_TRUE(app_->dispatch(QStringLiteral("OPENSERVER"), CallKind::Method, {}).ok());
-    }));
+    script.push(gui::ModalAnswer::button(
+        gui::IDYES, [&] { EXPECT_TRUE(app_->dispatch(QStringLiteral("OPENSERVER"), CallKind::Method, {}).ok()); }));
     wdlgNewSymbol d(*app_, QStringLiteral("04"));
     NewSymbolFixture c = controls(d);
     c.code->setText(QStringLiteral("04160"));

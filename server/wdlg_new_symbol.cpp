@@ -139,17 +139,25 @@ platform::Status appendSymbol(dbObjVerw& t, const QString& key, const QString& t
         const char* field;
         Value value;
     } values[] = {
-        {"CODE_NR", Value(key)},          {"TYPUS", Value(typus)},            {"FLAECHE", Value(3)},
-        {"SYMB", Value(block)},           {"L_N_NAM", Value("bn-symbol")},    {"L_N_FAR", Value("255")},
-        {"L_N_LTP", Value("continuous")}, {"L_N_LSTARK", Value(25)},          {"L_N_PLOT", Value(1)},
-        {"S_WIN", Value("0")},            {"S_X_FACT", Value("1")},           {"S_Y_FACT", Value("1")},
-        {"M_SCAL", Value("0")},           {"LTSCALE_N", Value("1.0")},
+        {"CODE_NR", Value(key)},
+        {"TYPUS", Value(typus)},
+        {"FLAECHE", Value(3)},
+        {"SYMB", Value(block)},
+        {"L_N_NAM", Value("bn-symbol")},
+        {"L_N_FAR", Value("255")},
+        {"L_N_LTP", Value("continuous")},
+        {"L_N_LSTARK", Value(25)},
+        {"L_N_PLOT", Value(1)},
+        {"S_WIN", Value("0")},
+        {"S_X_FACT", Value("1")},
+        {"S_Y_FACT", Value("1")},
+        {"M_SCAL", Value("0")},
+        {"LTSCALE_N", Value("1.0")},
     };
     // A text longer than its field is refused before anything is written, never stored cut.
     const platform::xbase::Structure structure = t.DbStruct();
     for (const auto& v : values) {
-        if (!v.value.isText())
-            continue;
+        if (!v.value.isText()) continue;
         for (const platform::xbase::FieldDef& def : structure)
             if (def.type == 'C' && def.name.compare(QLatin1String(v.field), Qt::CaseInsensitive) == 0 &&
                 v.value.textValue().size() > def.length)
@@ -157,16 +165,14 @@ platform::Status appendSymbol(dbObjVerw& t, const QString& key, const QString& t
                     QStringLiteral("Der Text \"%1\" ist zu lang für %2 (höchstens %3 Zeichen).")
                         .arg(v.value.textValue(), shownAs(def.name), QString::number(def.length)));
     }
-    if (!t.Append())
-        return platform::Status::failure(t.ErrorText());
+    if (!t.Append()) return platform::Status::failure(t.ErrorText());
     bool written = true;
     for (const auto& v : values)
         if (t.FieldPos(QString::fromLatin1(v.field)) > 0 && !t.FieldPut(QString::fromLatin1(v.field), v.value)) {
             written = false;
             break;
         }
-    if (written && t.SaveRecord())
-        return platform::Status();
+    if (written && t.SaveRecord()) return platform::Status();
     const QString reason = t.ErrorText();
     // The refusal is what the caller shows; the refresh only drops the row that was not saved.
     (void)t.Refresh();
@@ -196,8 +202,7 @@ void wdlgNewSymbol::PBOK() {
                                                                 QStringLiteral(".DWG ist bereits vorhanden!\r\n"
                                                                                "Soll ich die Datei überschreiben?"),
                                                             platform::gui::MB_YESNO | platform::gui::MB_ICONERROR);
-        if (answer != platform::gui::IDYES)
-            return;
+        if (answer != platform::gui::IDYES) return;
         // The box served other calls: the table may be another one now, and the key taken.
         EditChange(oDCSLECODE);
         if (!oCCPBOK->isEnabled()) return;

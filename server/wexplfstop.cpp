@@ -39,8 +39,7 @@ std::function<qint64()>& clock() {
 qint64 now() { return clock() ? clock()() : QDateTime::currentMSecsSinceEpoch(); }
 
 Result<AutomationClient> findServer(const QString& progId) {
-    if (lookup())
-        return lookup()(progId);
+    if (lookup()) return lookup()(progId);
     Result<AutomationClient> running = platform::com::bindRunning(progId);
     return running ? running : platform::com::createInstance(progId);
 }
@@ -48,17 +47,15 @@ Result<AutomationClient> findServer(const QString& progId) {
 const QString kRoot = QStringLiteral("KVNTROOT");
 
 // The icon resources of the designation tree, in the order of its image list: the catalogue's.
-const char* const kIconClasses[] = {
-    "ICOFS2",      "ICOPLANZV01", "ICOPLANZV02", "ICOPLANZV03",  "ICOPLANZV04",   "ICOPLANZV05", "ICOPLANZV06",
-    "ICOPLANZV07", "ICOPLANZV08", "ICOPLANZV09", "ICOPLANZV10",  "ICOPLANZV11",   "ICOPLANZV12", "ICOPLANZV13",
-    "ICOPLANZV14", "ICOPLANZV15", "ICOMAROV",    "ICOHAUS",      "ICOBAUM",       "ICOAUTO",     "ICOLEUCHTE",
-    "ICOMOEBEL",   "ICOMENSCH",   "ICOSCHLEPPKURVE", "ICOWENDEANLAGE"};
+const char* const kIconClasses[] = {"ICOFS2",      "ICOPLANZV01", "ICOPLANZV02", "ICOPLANZV03",     "ICOPLANZV04",
+                                    "ICOPLANZV05", "ICOPLANZV06", "ICOPLANZV07", "ICOPLANZV08",     "ICOPLANZV09",
+                                    "ICOPLANZV10", "ICOPLANZV11", "ICOPLANZV12", "ICOPLANZV13",     "ICOPLANZV14",
+                                    "ICOPLANZV15", "ICOMAROV",    "ICOHAUS",     "ICOBAUM",         "ICOAUTO",
+                                    "ICOLEUCHTE",  "ICOMOEBEL",   "ICOMENSCH",   "ICOSCHLEPPKURVE", "ICOWENDEANLAGE"};
 
 int levelOf(const QString& code) {
-    if (code.mid(2, 3) == u"000")
-        return 2;
-    if (code.mid(3, 2) == u"00")
-        return 1;
+    if (code.mid(2, 3) == u"000") return 2;
+    if (code.mid(3, 2) == u"00") return 1;
     return 0;
 }
 
@@ -71,14 +68,10 @@ int WEXPLFSTOP::imageOfCode(const QString& code) {
     bool ok = false;
     const int group = code.left(2).toInt(&ok);
     const int n = ok && code.left(2).size() == 2 && code[0].isDigit() && code[1].isDigit() ? group : 0;
-    if (n <= 15)
-        return n + 1;
-    if (n == 20)
-        return 17;
-    if (n == 30)
-        return 18;
-    if (n >= 40)
-        return n - 21;  // beyond 46 past the image list: no image shows
+    if (n <= 15) return n + 1;
+    if (n == 20) return 17;
+    if (n == 30) return 18;
+    if (n >= 40) return n - 21;  // beyond 46 past the image list: no image shows
     return 0;
 }
 
@@ -136,8 +129,7 @@ void WEXPLFSTOP::INITTREEVIEW() {
     Tree()->setHeaderHidden(true);
     Tree()->setIconSize(QSize(16, 16));
     QList<QIcon> images;
-    for (const char* name : kIconClasses)
-        images << catalogueIcon(QLatin1String(name));
+    for (const char* name : kIconClasses) images << catalogueIcon(QLatin1String(name));
     Tree()->SetImageList(images);
 }
 
@@ -157,8 +149,7 @@ void WEXPLFSTOP::INITDATA() {
     }
     QString levelSlots[4] = {QString(), QString(), QString(), kRoot};
     dbObjVerw* t = table();
-    if (!t || !t->Used())
-        return;
+    if (!t || !t->Used()) return;
     t->GoTop();
     t->SuspendNotification();
     t->TurboEin();
@@ -170,18 +161,15 @@ void WEXPLFSTOP::INITDATA() {
             QString parent;
             if (code.size() > 5) {
                 for (qsizetype n = code.size() - 1; n > 0 && parent.isEmpty(); --n)
-                    if (tree->GetItem(code.left(n)))
-                        parent = code.left(n);
+                    if (tree->GetItem(code.left(n))) parent = code.left(n);
             } else {
                 for (int slot = level + 1; slot <= 3; ++slot)
                     if (!levelSlots[slot].isEmpty() && tree->GetItem(levelSlots[slot])) {
                         parent = levelSlots[slot];
                         break;
                     }
-                if (level >= 1)
-                    levelSlots[level] = code;
-                if (level == 2)
-                    levelSlots[1].clear();
+                if (level >= 1) levelSlots[level] = code;
+                if (level == 2) levelSlots[1].clear();
             }
             const int image = imageOfCode(code);
             tree->AddItem(parent, code, code + u' ' + t->FieldGetTrim(QStringLiteral("TYPUS")).trimmed(), QVariant(),
@@ -237,13 +225,11 @@ void WEXPLFSTOP::ACADCMD() {
     const QPointer<WEXPLFSTOP> alive(this);
     for (;;) {
         dbObjVerw* t = table();
-        if (selected_.isEmpty())
-            return;
+        if (selected_.isEmpty()) return;
         // A table that is not open (a request is opening it again) may come back: the look-up
         // is tried again for a while. A code the table does not hold sends nothing.
         if (t && t->Used()) {
-            if (!t->SeekCode(selected_))
-                return;
+            if (!t->SeekCode(selected_)) return;
             Result<QString> command = designationDrawCommand(*t);
             if (!command) {
                 application_.LOGGING(QStringLiteral("Zeichenbefehl verweigert: ") + command.message());
@@ -257,22 +243,18 @@ void WEXPLFSTOP::ACADCMD() {
                     (void)d->call(QStringLiteral("SendCommand"), command.value());
             return;
         }
-        if (now() - start > 15000)
-            return;
+        if (now() - start > 15000) return;
         QThread::msleep(100);
         QCoreApplication::processEvents();
-        if (!alive || application_.popup() != this)
-            return;
+        if (!alive || application_.popup() != this) return;
     }
 }
 
 void WEXPLFSTOP::STARTOBJVERW() {
     Result<AutomationClient> marovelion = findServer(QStringLiteral("Marovelion2000.Application"));
-    if (!marovelion)
-        return;
+    if (!marovelion) return;
     QTreeWidgetItem* item = Tree()->SelectedItem();
-    if (!item)
-        return;
+    if (!item) return;
     // Marovelion shows its own boxes where the catalogue cannot start; a program gone meanwhile has nothing to show.
     (void)marovelion->call(QStringLiteral("STARTOBJVW"), platform::gui::TreeView::ItemName(item));
     AUSBLENDEN();

@@ -39,11 +39,12 @@ public:
             calls << QStringLiteral("STARTOBJVW ") + c.arg(0).text();
             return Variant(static_cast<AutomationObject*>(this));
         });
-        addProperty(QStringLiteral("VISIBLE"), [](CallContext&) -> Result<Variant> { return Variant(true); },
-                    [this](CallContext& c) -> Result<Variant> {
-                        calls << QStringLiteral("VISIBLE ") + (c.arg(0).logical() ? u'1' : u'0');
-                        return Variant(true);
-                    });
+        addProperty(
+            QStringLiteral("VISIBLE"), [](CallContext&) -> Result<Variant> { return Variant(true); },
+            [this](CallContext& c) -> Result<Variant> {
+                calls << QStringLiteral("VISIBLE ") + (c.arg(0).logical() ? u'1' : u'0');
+                return Variant(true);
+            });
     }
 };
 
@@ -102,14 +103,12 @@ protected:
         ASSERT_NE(app_->server(), nullptr);
     }
     WEXPLFSTOP* popup() {
-        if (!app_->popup())
-            EXPECT_EQ(app_->SHOWPOPUP(), QStringLiteral("1"));
+        if (!app_->popup()) EXPECT_EQ(app_->SHOWPOPUP(), QStringLiteral("1"));
         return static_cast<WEXPLFSTOP*>(app_->popup());
     }
     QString parentOf(const QString& code) {
         QTreeWidgetItem* item = popup()->Tree()->GetItem(code);
-        if (!item)
-            return QStringLiteral("(none)");
+        if (!item) return QStringLiteral("(none)");
         return item->parent() ? gui::TreeView::ItemName(item->parent()) : QStringLiteral("(top)");
     }
     void select(const QString& code) { ASSERT_TRUE(popup()->Tree()->SelectItem(code)); }
@@ -128,16 +127,13 @@ TEST_F(WexplfstopTest, TheTreeGroupsTheCodesUnderTheirHeadings) {
         const char* code;
         const char* parent;
     } cases[] = {
-        {"KVNTROOT", "(top)"},
-        {"00100", "KVNTROOT"},  // a sub-heading before any heading
-        {"01000", "KVNTROOT"},  {"01100", "01000"},  {"01110", "01100"},   {"011001", "01100"},
-        {"01200", "01000"},     {"01210", "01200"},  {"02000", "KVNTROOT"},
-        {"02110", "02000"},     // the new heading ended the reach of 01200
-        {"030000", "(top)"},    // no prefix is an item
+        {"KVNTROOT", "(top)"}, {"00100", "KVNTROOT"},  // a sub-heading before any heading
+        {"01000", "KVNTROOT"}, {"01100", "01000"},    {"01110", "01100"}, {"011001", "01100"}, {"01200", "01000"},
+        {"01210", "01200"},    {"02000", "KVNTROOT"}, {"02110", "02000"},  // the new heading ended the reach of 01200
+        {"030000", "(top)"},                                               // no prefix is an item
         {"04110", "02000"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(parentOf(QString::fromUtf8(c.code)), QString::fromUtf8(c.parent)) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(parentOf(QString::fromUtf8(c.code)), QString::fromUtf8(c.parent)) << c.code;
     QTreeWidgetItem* root = popup()->Tree()->GetItem(QStringLiteral("KVNTROOT"));
     EXPECT_EQ(root->text(0), QStringLiteral("Festsetzungen"));
     EXPECT_TRUE(root->font(0).bold());
@@ -163,10 +159,9 @@ TEST_F(WexplfstopTest, GroupNumbersChooseTheImages) {
     const struct {
         const char* code;
         int image;
-    } cases[] = {{"00100", 1}, {"07100", 8}, {"15000", 16}, {"20000", 17}, {"30100", 18}, {"41000", 20},
-                 {"46000", 25}, {"17000", 0}, {"25000", 0}, {"35000", 0}, {"AB000", 1}, {"4", 1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(WEXPLFSTOP::imageOfCode(QString::fromUtf8(c.code)), c.image) << c.code;
+    } cases[] = {{"00100", 1},  {"07100", 8}, {"15000", 16}, {"20000", 17}, {"30100", 18}, {"41000", 20},
+                 {"46000", 25}, {"17000", 0}, {"25000", 0},  {"35000", 0},  {"AB000", 1},  {"4", 1}};
+    for (const auto& c : cases) EXPECT_EQ(WEXPLFSTOP::imageOfCode(QString::fromUtf8(c.code)), c.image) << c.code;
 }
 
 TEST_F(WexplfstopTest, TheTreeShowsTheCataloguesIcons) {
@@ -204,12 +199,12 @@ TEST_F(WexplfstopTest, ADoubleClickSendsTheDrawingCommandOfTheDesignation) {
         {"01110", "kv-fläche 01110 "},
         {"01210", "kv-markierung 01210 "},
         {"02110", "kv-punkt 02110 "},
-        {"01000", "01000 "},                     // no kind: the code alone
-        {"04110", "(kv_baum \"04110\") "},       // its own function, the code a LISP string
-        {"04120", ""},                           // a function name that is no symbol is refused
+        {"01000", "01000 "},                                // no kind: the code alone
+        {"04110", "(kv_baum \"04110\") "},                  // its own function, the code a LISP string
+        {"04120", ""},                                      // a function name that is no symbol is refused
         {"0413 5", "(command \"kv-fläche\" \"0413 5\") "},  // the code travels as a LISP string
         {"0414\"x", "(command \"kv-markierung\" \"0414\\\"x\") "},
-        {"KVNTROOT", ""},                        // the root is no designation
+        {"KVNTROOT", ""},  // the root is no designation
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -330,7 +325,10 @@ TEST_F(WexplfstopTest, WithoutATableTheLookUpIsRetriedForFifteenSecondsThenGiven
     select(QStringLiteral("01110"));
     qint64 clock = 0;
     int asked = 0;
-    WEXPLFSTOP::setClock([&] { ++asked; return clock += 1000; });
+    WEXPLFSTOP::setClock([&] {
+        ++asked;
+        return clock += 1000;
+    });
     gui::ModalScript script;
     app_->server()->Close();
     QFile::rename(dir_ + QStringLiteral("/KVNT0000.DBF"), dir_ + QStringLiteral("/KVNT0000.BAK"));
@@ -358,8 +356,7 @@ TEST_F(WexplfstopTest, DestroyingThePopupTellsTheApplication) {
 int popupWindows() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     int n = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        n += qobject_cast<WEXPLFSTOP*>(w) != nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) n += qobject_cast<WEXPLFSTOP*>(w) != nullptr;
     return n;
 }
 
@@ -421,8 +418,7 @@ TEST_F(WexplfstopTest, AClearPopupWinServedWhileTheDrawingCommandWaitsEndsTheWai
     // The wait serves other calls: one of them drops the window whose command waits.
     int asked = 0;
     WEXPLFSTOP::setClock([&] {
-        if (++asked == 2)
-            app_->CLEARPOPUPWIN();
+        if (++asked == 2) app_->CLEARPOPUPWIN();
         return qint64(asked) * 1000;
     });
     popup()->ACADCMD();

@@ -5,7 +5,9 @@
 #include <QString>
 
 class QWidget;
-namespace platform::gui { class DialogWindow; }
+namespace platform::gui {
+class DialogWindow;
+}
 
 namespace marovelion {
 

@@ -9,9 +9,9 @@
 #include <QSqlQuery>
 #include <QTextStream>
 
-#include <cstdio>
 #include <termios.h>
 #include <unistd.h>
+#include <cstdio>
 
 namespace marovelion {
 
@@ -59,7 +59,7 @@ const char kUsage[] =
 // where other users of the machine could read it.
 QString readPassword(QTextStream& out) {
     const bool terminal = ::isatty(STDIN_FILENO);
-    termios old {};
+    termios old{};
     if (terminal) {
         out << "Kennwort: " << Qt::flush;
         ::tcgetattr(STDIN_FILENO, &old);
@@ -131,10 +131,14 @@ int runAdministration(const QStringList& args, QTextStream& out, QTextStream& er
     TopobaseStore store;
     if (auto s = store.openForAdministration(service); !s) return failed(s.message());
     Status result;
-    if (command == QLatin1String("create")) result = store.prepareServerStore();
-    else if (command == QLatin1String("adduser")) result = store.addUser(args[2], readPassword(out));
-    else if (command == QLatin1String("removeuser")) result = store.removeUser(args[2]);
-    else result = createTextLabelClasses(store);
+    if (command == QLatin1String("create"))
+        result = store.prepareServerStore();
+    else if (command == QLatin1String("adduser"))
+        result = store.addUser(args[2], readPassword(out));
+    else if (command == QLatin1String("removeuser"))
+        result = store.removeUser(args[2]);
+    else
+        result = createTextLabelClasses(store);
     if (!result) return failed(result.message());
     out << "Erledigt.\n";
     return 0;

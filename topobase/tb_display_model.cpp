@@ -47,9 +47,10 @@ dbTBDM::dbTBDM(const QString& workDirectory)
 
 void dbTBDM::CreateDBF(const QString& workDirectory) {
     // A table that could not be made fails to open just after, which says why.
-    (void)platform::xbase::Table::create(native(fileName(workDirectory)), {{QStringLiteral("MODEL_ID"), 'N', 4, 0},
-                                                              {QStringLiteral("MODEL_NAME"), 'C', kNameWidth, 0},
-                                                              {QStringLiteral("TB_USER"), 'C', kNameWidth, 0}});
+    (void)platform::xbase::Table::create(native(fileName(workDirectory)),
+                                         {{QStringLiteral("MODEL_ID"), 'N', 4, 0},
+                                          {QStringLiteral("MODEL_NAME"), 'C', kNameWidth, 0},
+                                          {QStringLiteral("TB_USER"), 'C', kNameWidth, 0}});
 }
 
 bool dbTBDM::seekModel(const QString& user, const QString& modelName) {

@@ -1,11 +1,11 @@
 #include "topobase/tb_display_model_generation.h"
 
-#include "platform/xbase/lock_wait.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/std/log_file.h"
 #include "platform/xbase/field_fit.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/lock_wait.h"
 #include "topobase/tb_display_model.h"
 #include "topobase/tb_display_model_writer.h"
 #include "topobase/tb_export_rules.h"
@@ -259,14 +259,19 @@ DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelW
         const QString mode = xb::Upper(field("MODE"));
         if (kind == 1) {
             const QString bw = mode.mid(0, 2), co = mode.mid(3, 2);
-            if (neutral) { lineRow('N'); write(); }
-            if (boundaries) { lineRow('G'); write(); }
+            if (neutral) {
+                lineRow('N');
+                write();
+            }
+            if (boundaries) {
+                lineRow('G');
+                write();
+            }
             lineRow('S');
             const bool bwBlocks = fill(bw, "HPNAME", "HPSCALE", field("L_S_LTP"), "L_S_FAR", "RS_PW_2");
             if (blackWhite) frame("leg_symbolrahmen_sw");
             lineRow('F');
-            const bool coBlocks =
-                fill(co, "HPNAME_F", "HPSCALE_F", QStringLiteral("continuous"), "L_F_FAR", "RS_PW_1");
+            const bool coBlocks = fill(co, "HPNAME_F", "HPSCALE_F", QStringLiteral("continuous"), "L_F_FAR", "RS_PW_1");
             if (colour) frame("leg_symbolrahmen_f");
             blockRow(classOf(field("L_N_NAM"), "_B"), field("SYMB"), 7);
             write();
@@ -297,8 +302,14 @@ DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelW
                 row.featureClass = classOf(row.layer, "_L");
                 write();
             } else if (lineMode == QLatin1String("MARKI2")) {
-                if (neutral) { lineRow('N'); write(); }
-                if (colour) { lineRow('F'); write(); }
+                if (neutral) {
+                    lineRow('N');
+                    write();
+                }
+                if (colour) {
+                    lineRow('F');
+                    write();
+                }
             } else if (lineMode == QLatin1String("MARKI3")) {
                 lineRow('N');
                 write();
@@ -313,7 +324,10 @@ DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelW
                 row.layer = field("L_N_NAM");
                 write();
             } else if (lineMode == QLatin1String("MARKI9")) {
-                for (char set : {'N', 'S', 'F'}) { lineRow(set); write(); }
+                for (char set : {'N', 'S', 'F'}) {
+                    lineRow(set);
+                    write();
+                }
             }
             row.clearHatch();
             legendFrames();
@@ -332,9 +346,18 @@ DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelW
 
     // Buildings and roofs.
     row.clearHatch();
-    struct Fixed { const char* code; const char* layer; int color; const char* hatch; double space; int hatchColor; };
-    const Fixed fixed[] = {{"KV_HAUS", "2dhaus", 7, "", 0, 0}, {"KV_DS_1", "2ddach", 1, "line", 0.6, 1},
-                           {"KV_DS_0", "2ddach", 1, "line", 0.3, 1}, {"KV_DS_ROT", "2ddach", 1, "", 0, 0}};
+    struct Fixed {
+        const char* code;
+        const char* layer;
+        int color;
+        const char* hatch;
+        double space;
+        int hatchColor;
+    };
+    const Fixed fixed[] = {{"KV_HAUS", "2dhaus", 7, "", 0, 0},
+                           {"KV_DS_1", "2ddach", 1, "line", 0.6, 1},
+                           {"KV_DS_0", "2ddach", 1, "line", 0.3, 1},
+                           {"KV_DS_ROT", "2ddach", 1, "", 0, 0}};
     for (const Fixed& x : fixed) {
         writer.setCurrentCode(QString::fromLatin1(x.code));
         row.layer = QString::fromLatin1(x.layer);
@@ -352,7 +375,11 @@ DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelW
 
     // The text classes.
     row.clearHatch();
-    struct TextClass { const char* code; const char* layer; const char* category; };
+    struct TextClass {
+        const char* code;
+        const char* layer;
+        const char* category;
+    };
     const TextClass texts[] = {{"LEG_1", "leg_ueber", "Legendenüberschriften"},
                                {"LEG_2", "leg_text", "Legendentext"},
                                {"BEM", "bem_text", "Bemassung"},

@@ -88,8 +88,8 @@ TEST_F(DisplayModelGeneration, AGenerationAgainReplacesTheModelItsUserMadeUnderT
     ASSERT_GT(first.modelId, 0) << first.message.toStdString();
     EXPECT_TRUE(first.message.isEmpty()) << first.message.toStdString();
     EXPECT_EQ(progress, (std::vector<std::uint32_t>{1, 2})) << "once a catalogue record";
-    const int definitions = count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = %1")
-                                      .arg(first.modelId));
+    const int definitions = count(
+        QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = %1").arg(first.modelId));
     // The point's block, legend frames and symbol; the line's frames; buildings and text classes.
     EXPECT_EQ(definitions, 4 + 2 + 4 + 16);
 
@@ -98,9 +98,10 @@ TEST_F(DisplayModelGeneration, AGenerationAgainReplacesTheModelItsUserMadeUnderT
     EXPECT_NE(second.modelId, first.modelId);
     EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL")), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION")), definitions);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_PRIORITY where model_id <> %1")
-                        .arg(second.modelId)),
-              0);
+    EXPECT_EQ(
+        count(
+            QStringLiteral("select count(*) from TB_DISPLAY_MODEL_PRIORITY where model_id <> %1").arg(second.modelId)),
+        0);
     dbTBDM tbdm(data_.windowsDataDir());
     ASSERT_EQ(tbdm.Count(), 1u);
     ASSERT_TRUE(tbdm.seekModel(store_.user(), QStringLiteral("PROBE")));

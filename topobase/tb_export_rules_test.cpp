@@ -12,10 +12,13 @@ using platform::com::Variant;
 using platform::com::VariantList;
 
 TEST(TopobaseRules, GetWinkelGivesTheFirstSegmentsDirection) {
-    struct Case { QList<double> c; double degrees; };
+    struct Case {
+        QList<double> c;
+        double degrees;
+    };
     const Case cases[] = {
-        {{0, 0, 1, 1}, 45}, {{0, 0, 1, -1}, 135}, {{0, 0, 0, 5}, 90}, {{0, 0, 5, 0}, 0},
-        {{0, 0, -1, -1}, 45}, {{2, 2, 2, -3, 9, 9}, 90}, {{1, 1}, 0}, {{}, 0},
+        {{0, 0, 1, 1}, 45},   {{0, 0, 1, -1}, 135},      {{0, 0, 0, 5}, 90}, {{0, 0, 5, 0}, 0},
+        {{0, 0, -1, -1}, 45}, {{2, 2, 2, -3, 9, 9}, 90}, {{1, 1}, 0},        {{}, 0},
     };
     for (const Case& c : cases) EXPECT_NEAR(GetWinkel(c.c), c.degrees, 1e-9) << c.c.size();
 }
@@ -31,7 +34,11 @@ VariantList values(std::initializer_list<Variant> v) { return VariantList(v); }
 
 TEST(TopobaseRules, TheDesignationKeyFollowsTheFirstRuleThatApplies) {
     const VariantList none;
-    struct Case { const char* name; VariantList nt, tb, leg; QString cls, kind, key; };
+    struct Case {
+        const char* name;
+        VariantList nt, tb, leg;
+        QString cls, kind, key;
+    };
     const Case cases[] = {
         {"NT key", values({"Korvalin_NT", "12345"}), none, none, "KV_FLAECHE", "ACDBPOLYLINE", "12345"},
         {"NT numeric key", values({"Korvalin_NT", qint64(30040)}), none, none, "KV_X", "ACDBBLOCKREFERENCE", "30040"},
@@ -56,7 +63,9 @@ TEST(TopobaseRules, TheDesignationKeyFollowsTheFirstRuleThatApplies) {
 }
 
 TEST(TopobaseRules, TextsGoToTheClassOfTheirKey) {
-    struct Case { QString key, cls, normalised; };
+    struct Case {
+        QString key, cls, normalised;
+    };
     const Case cases[] = {
         {"leg_1", "KV_leg_ueber_T", "LEG_1"},
         {"LEG_2", "KV_leg_text_T", "LEG_2"},

@@ -262,7 +262,8 @@ Result<qint64> TopobaseStore::newId(const QString& table) {
         id = row.value(0).toLongLong();
     }
     for (;; ++id) {
-        if (auto failed = run(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(ident(table)), {id}, &row).failure()) return *failed;
+        if (auto failed = run(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(ident(table)), {id}, &row).failure())
+            return *failed;
         if (row.isEmpty()) break;
     }
     lastIds_.insert(key, id);
@@ -299,7 +300,8 @@ Result<TopobaseStore::ClassInfo> TopobaseStore::findClass(const QString& name) {
         !s)
         return *s.failure();
     if (!row.isEmpty()) return ClassInfo{row[0].toString(), row[1].toInt(), false};
-    if (auto failed = run(QStringLiteral("SELECT name FROM tb_label_class WHERE lower(name) = lower(?)"), {name}, &row).failure())
+    if (auto failed =
+            run(QStringLiteral("SELECT name FROM tb_label_class WHERE lower(name) = lower(?)"), {name}, &row).failure())
         return *failed;
     if (!row.isEmpty()) return ClassInfo{row[0].toString(), PointClass, true};
     return Result<ClassInfo>::failure(QStringLiteral("Die Featureklasse %1 existiert nicht").arg(name));
@@ -339,8 +341,7 @@ ClassCreation TopobaseStore::createFeatureClass(const QString& name, const QStri
                                  .arg(ident(name), type));
                 !s)
                 return *s.failure();
-            if (auto s = registerGeoPackageFeatures(tableName(name), row[0].toString(), type); !s)
-                return *s.failure();
+            if (auto s = registerGeoPackageFeatures(tableName(name), row[0].toString(), type); !s) return *s.failure();
         }
         // GeoPackage readers know SQLite's own type names only.
         const QString real = isPostgres() ? QStringLiteral("double precision") : QStringLiteral("REAL");

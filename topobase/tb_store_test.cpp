@@ -86,7 +86,11 @@ TEST_P(TopobaseStoreTest, ClassesMatchWithoutRegardToCaseAndHostileNamesStayName
     EXPECT_TRUE(store.insertLineFeature(hostile, h));
     EXPECT_TRUE(store.tableExists(QStringLiteral("tb_topic")));
 
-    struct Bad { QString name; int type; QString topic; };
+    struct Bad {
+        QString name;
+        int type;
+        QString topic;
+    };
     const Bad refused[] = {{QString(), PointClass, QStringLiteral("TB_Korvalin")},
                            {QStringLiteral("KV_A_L"), 7, QStringLiteral("TB_Korvalin")},
                            {QStringLiteral("KV_A_L"), LineClass, QStringLiteral("Unbekannt")},
@@ -280,7 +284,13 @@ TEST_P(TopobaseStoreTest, BoundValuesAreStoredAsTheyAre) {
 INSTANTIATE_TEST_SUITE_P(Stores, TopobaseStoreTest, testing::everyBackend(), testing::backendName);
 
 TEST(TopobaseService, TheServiceNamesTheKindOfStore) {
-    struct Case { QString service; bool ok; StoreLocation::Kind kind; QString host, database, serviceName; int port; };
+    struct Case {
+        QString service;
+        bool ok;
+        StoreLocation::Kind kind;
+        QString host, database, serviceName;
+        int port;
+    };
     using K = StoreLocation::Kind;
     const Case cases[] = {
         {"postgresql://db.example/topo", true, K::PostgreSql, "db.example", "topo", "", -1},
@@ -307,7 +317,10 @@ TEST(TopobaseService, TheServiceNamesTheKindOfStore) {
 }
 
 TEST(TopobaseService, OnlyOneStatementPassesAtATime) {
-    struct Case { const char* sql; bool single; };
+    struct Case {
+        const char* sql;
+        bool single;
+    };
     const Case cases[] = {
         {"update t set a = 'x' where fid = 1", true},
         {"update t set a = 'x;y' where fid = 1;", true},

@@ -21,8 +21,8 @@ const QStringList& textOptionCategories();
 std::optional<double> textHeightOf(const QString& text);
 
 struct TextOption {
-    QString style;   // "Standard" when empty
-    double height;   // 1 when empty, 0 or no height (textHeightOf)
+    QString style;  // "Standard" when empty
+    double height;  // 1 when empty, 0 or no height (textHeightOf)
 };
 // The values of a category as the display-model generation uses them (also "Bemassung").
 TextOption textOption(const QString& category);

@@ -60,12 +60,15 @@ public:
                 return status(store_.executeSql(text(c, 0), values));
             },
             1, kMaxStatementValues + 1);
-        addMethod(QStringLiteral("TableExists"), [=, this](CallContext& c) -> Result<Variant> {
-            return Variant(qint64(store_.tableExists(text(c, 0)) ? 1 : 0));
-        }, 1, 1);
-        addMethod(QStringLiteral("CreateTopicWithoutDialog"), [=, this](CallContext& c) -> Result<Variant> {
-            return status(store_.createTopic(text(c, 0)));
-        }, 1, 1);
+        addMethod(
+            QStringLiteral("TableExists"),
+            [=, this](CallContext& c) -> Result<Variant> {
+                return Variant(qint64(store_.tableExists(text(c, 0)) ? 1 : 0));
+            },
+            1, 1);
+        addMethod(
+            QStringLiteral("CreateTopicWithoutDialog"),
+            [=, this](CallContext& c) -> Result<Variant> { return status(store_.createTopic(text(c, 0))); }, 1, 1);
         addMethod(
             QStringLiteral("CreateTopic"),
             [=, this](CallContext& c) -> Result<Variant> { return status(store_.createTopic(text(c, 0))); }, 1, 1);
@@ -82,10 +85,14 @@ public:
                                                                  int(whole(c, 3)), int(whole(c, 4)), whole(c, 5) != 0));
             },
             6, 6);
-        addMethod(QStringLiteral("InsertPointFeature"), [=, this](CallContext& c) -> Result<Variant> {
-            auto fid = store_.insertPointFeature(text(c, 0), number(c, 1), number(c, 2), number(c, 3), number(c, 4));
-            return Variant(fid ? *fid : qint64(0));
-        }, 5, 5);
+        addMethod(
+            QStringLiteral("InsertPointFeature"),
+            [=, this](CallContext& c) -> Result<Variant> {
+                auto fid =
+                    store_.insertPointFeature(text(c, 0), number(c, 1), number(c, 2), number(c, 3), number(c, 4));
+                return Variant(fid ? *fid : qint64(0));
+            },
+            5, 5);
         addMethod(
             QStringLiteral("NewPolyline"),
             [this](CallContext&) -> Result<Variant> { return Variant(qint64(store_.newPolyline())); }, 0, 0);
@@ -96,13 +103,19 @@ public:
                                                         number(c, 4)));
             },
             5, 5);
-        addMethod(QStringLiteral("InsertLineFeature"), [=, this](CallContext& c) -> Result<Variant> {
-            auto fid = store_.insertLineFeature(text(c, 0), int(whole(c, 1)));
-            return Variant(fid ? *fid : qint64(0));
-        }, 2, 2);
-        addMethod(QStringLiteral("InsertAutoLabels"), [=, this](CallContext& c) -> Result<Variant> {
-            return status(store_.insertAutoLabels(text(c, 0), whole(c, 1)));
-        }, 2, 2);
+        addMethod(
+            QStringLiteral("InsertLineFeature"),
+            [=, this](CallContext& c) -> Result<Variant> {
+                auto fid = store_.insertLineFeature(text(c, 0), int(whole(c, 1)));
+                return Variant(fid ? *fid : qint64(0));
+            },
+            2, 2);
+        addMethod(
+            QStringLiteral("InsertAutoLabels"),
+            [=, this](CallContext& c) -> Result<Variant> {
+                return status(store_.insertAutoLabels(text(c, 0), whole(c, 1)));
+            },
+            2, 2);
         addMethod(
             QStringLiteral("NewId"),
             [=, this](CallContext& c) -> Result<Variant> {
@@ -110,14 +123,20 @@ public:
                 return Variant(id ? *id : qint64(0));
             },
             1, 1);
-        addMethod(QStringLiteral("Close"), [this](CallContext&) -> Result<Variant> {
-            store_.close();
-            return Variant();
-        }, 0, 0);
-        addMethod(QStringLiteral("HoldCommits"), [=, this](CallContext& c) -> Result<Variant> {
-            store_.holdCommits(whole(c, 0) != 0);
-            return Variant(qint64(1));
-        }, 1, 1);
+        addMethod(
+            QStringLiteral("Close"),
+            [this](CallContext&) -> Result<Variant> {
+                store_.close();
+                return Variant();
+            },
+            0, 0);
+        addMethod(
+            QStringLiteral("HoldCommits"),
+            [=, this](CallContext& c) -> Result<Variant> {
+                store_.holdCommits(whole(c, 0) != 0);
+                return Variant(qint64(1));
+            },
+            1, 1);
         addProperty(QStringLiteral("LastError"),
                     [this](CallContext&) -> Result<Variant> { return Variant(store_.lastError()); });
     }

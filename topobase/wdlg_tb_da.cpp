@@ -195,10 +195,9 @@ void wdlgTBDA::CreateTBDA() {
         finish();
         return;
     }
-    const DisplayModelOutcome outcome =
-        generateDisplayModel(control_, *writer_, *catalogue_, request, [this](std::uint32_t i, std::uint32_t count) {
-            oDCpbElems->setValue(count ? int(i * 100 / count) : 0);
-        });
+    const DisplayModelOutcome outcome = generateDisplayModel(
+        control_, *writer_, *catalogue_, request,
+        [this](std::uint32_t i, std::uint32_t count) { oDCpbElems->setValue(count ? int(i * 100 / count) : 0); });
     // The generation has committed the model whole or rolled all of it back.
     control_.Close();
     if (!outcome.message.isEmpty())

@@ -191,7 +191,8 @@ void wdlgTBExport::WriteToTB() {
     AutomationClient designations;
     if (auto server = attachDesignationServer())
         designations = *server;
-    else debugOutput(QStringLiteral("hoit"));
+    else
+        debugOutput(QStringLiteral("hoit"));
 
     lines_ = 0;
     blocks_ = 0;

@@ -69,8 +69,8 @@ QJsonObject polyline(const QString& layer, bool closed, QJsonArray coordinates, 
         {"type", "AcDbPolyline"}, {"layer", layer}, {"closed", closed}, {"coordinates", coordinates}, {"xdata", xd}};
 }
 QJsonObject block(const QString& layer, const QString& name, double x, double y, double rotation, QJsonObject xd) {
-    return {{"type", "AcDbBlockReference"}, {"layer", layer}, {"name", name}, {"insertion", QJsonArray{x, y, 0}},
-            {"rotation", rotation}, {"xdata", xd}};
+    return {{"type", "AcDbBlockReference"},     {"layer", layer},       {"name", name},
+            {"insertion", QJsonArray{x, y, 0}}, {"rotation", rotation}, {"xdata", xd}};
 }
 QJsonObject text(const QString& type, const QString& t, double x, double y, QJsonObject xd) {
     return {{"type", type}, {"layer", "TEXT"}, {"text", t}, {"insertion", QJsonArray{x, y, 0}}, {"xdata", xd}};
@@ -106,8 +106,9 @@ protected:
         ASSERT_TRUE(registerTopobaseControl());
         setDesignationServerSource(
             [this] { return platform::com::AutomationClient::fromVariant(platform::com::Variant(&server_)); });
-        server_.rows.insert(QStringLiteral("1100"), {{"MODE", "HA FL"}, {"L_S_NAM", " FL-SW "}, {"L_F_NAM", "FL-F"},
-                                                     {"HPANG", "45"}, {"HPANG_F", "90"}});
+        server_.rows.insert(
+            QStringLiteral("1100"),
+            {{"MODE", "HA FL"}, {"L_S_NAM", " FL-SW "}, {"L_F_NAM", "FL-F"}, {"HPANG", "45"}, {"HPANG_F", "90"}});
         acadLink().settings().ini = link_.settings().ini;
         workDir_ = testing_env::freshDir(QStringLiteral("work"));
         ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(workDir_)));
@@ -299,7 +300,9 @@ protected:
         EXPECT_EQ(value(store, "select schluesselnummer from KV_nur_text_T").toString(), "NUR_TEXT");
         // The class of a hostile layer holds its feature, without the statements of it.
         EXPECT_EQ(value(store, QStringLiteral("select count(*) from \"%1\" where schluesselnummer is null")
-                                   .arg(store.tableName("KV_A'B; DROP TABLE tb_topic; ___L"))).toInt(), 1);
+                                   .arg(store.tableName("KV_A'B; DROP TABLE tb_topic; ___L")))
+                      .toInt(),
+                  1);
         EXPECT_EQ(value(store, "select count(*) from tb_topic").toInt(), 1);
     }
 
@@ -655,8 +658,10 @@ TEST_P(TopobaseExportClosed, TheRunStopsWhenItsWindowGoesFromInsideAStep) {
     };
     gui::ModalScript script;
     for (int i = 0; i < step.box; ++i) script.pushButton(gui::IDOK);
-    if (step.box >= 0) script.push(gui::ModalAnswer::button(gui::IDOK, closeTheWindow));
-    else QTimer::singleShot(0, closeTheWindow);
+    if (step.box >= 0)
+        script.push(gui::ModalAnswer::button(gui::IDOK, closeTheWindow));
+    else
+        QTimer::singleShot(0, closeTheWindow);
     for (int i = 0; i < 4; ++i) script.pushButton(gui::IDOK);
     dialog->findChild<QPushButton*>(QStringLiteral("PBSTART"))->click();
     EXPECT_TRUE(closed) << "the step let nothing in";
@@ -686,14 +691,17 @@ QList<QJsonObject> refusedFirst() {
     return list + planEntities();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryStep, TopobaseExportClosed,
-    ::testing::Values(ClosingStep{"label_class_box", planEntities, {}, 0},
-                      ClosingStep{"entity_loop_events", manyPolylines, {}, -1},
-                      ClosingStep{"refused_class_box", refusedFirst, {}, 1},
-                      ClosingStep{"cad_stops_answering_box", planEntities,
-                                  {QStringLiteral("--crash-on"), QStringLiteral("TextString")}, 1}),
-    [](const ::testing::TestParamInfo<ClosingStep>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryStep, TopobaseExportClosed,
+                         ::testing::Values(ClosingStep{"label_class_box", planEntities, {}, 0},
+                                           ClosingStep{"entity_loop_events", manyPolylines, {}, -1},
+                                           ClosingStep{"refused_class_box", refusedFirst, {}, 1},
+                                           ClosingStep{"cad_stops_answering_box",
+                                                       planEntities,
+                                                       {QStringLiteral("--crash-on"), QStringLiteral("TextString")},
+                                                       1}),
+                         [](const ::testing::TestParamInfo<ClosingStep>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace marovelion

@@ -18,10 +18,10 @@
 
 #include <xlsxwriter.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <unistd.h>
 
 namespace marovelion {
 
@@ -235,7 +235,8 @@ Status writeWorkbook(const QString& windowsPath, std::vector<WorkbookSheet> shee
     const lxw_error closed = workbook_close(book);
     if (cancelled || closed != LXW_NO_ERROR) {
         QFile::remove(temporary);
-        if (cancelled) return Status::failure(platform::ErrorKind::Cancelled, QStringLiteral("Der Export wurde abgebrochen."));
+        if (cancelled)
+            return Status::failure(platform::ErrorKind::Cancelled, QStringLiteral("Der Export wurde abgebrochen."));
         return Status::failure(QStringLiteral("Die Arbeitsmappe %1 kann nicht geschrieben werden").arg(windowsPath) +
                                platform::systemDetail(QString::fromUtf8(lxw_strerror(closed))) + u'.');
     }
@@ -270,7 +271,8 @@ platform::Status openWithDesktop(const QString& windowsPath) {
         return platform::Status::failure(
             QStringLiteral("Auf diesem Rechner ist kein Programm für Excel-Arbeitsmappen eingetragen."));
     if (!QProcess::startDetached(QStringLiteral("xdg-open"), {*native}))
-        return platform::Status::failure(QStringLiteral("Das Programm für Excel-Arbeitsmappen lässt sich nicht starten."));
+        return platform::Status::failure(
+            QStringLiteral("Das Programm für Excel-Arbeitsmappen lässt sich nicht starten."));
     return {};
 }
 
@@ -293,9 +295,10 @@ QString exportBalanceWorkbook(QWidget* owner, const QString& flTablePath, std::v
     if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
         file += QStringLiteral(".xlsx");
         if (platform::fs::exists(file) &&
-            (platform::gui::QuestionBox(owner, QStringLiteral("Bilanz als Arbeitsmappe speichern"),
-                                        QStringLiteral("Die Datei %1 existiert bereits.\r\nWollen Sie sie ersetzen?")
-                                            .arg(file)) != platform::gui::IDYES ||
+            (platform::gui::QuestionBox(
+                 owner, QStringLiteral("Bilanz als Arbeitsmappe speichern"),
+                 QStringLiteral("Die Datei %1 existiert bereits.\r\nWollen Sie sie ersetzen?").arg(file)) !=
+                 platform::gui::IDYES ||
              gone()))
             return {};
     }

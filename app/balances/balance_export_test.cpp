@@ -216,7 +216,8 @@ TEST_F(BalanceExport, TheSchemaSheetHoldsItsSumsAsNumbers) {
         dbFlBil schemas;
         ASSERT_TRUE(appendSchemaRow(schemas, 1, QStringLiteral("Plan")).ok());
         dbFlBilDef elements;
-        ASSERT_TRUE(appendSchemaElement(elements, 1, {0, QStringLiteral("Summe"), 1, {}, {}, QStringLiteral("ROOT")}).ok());
+        ASSERT_TRUE(
+            appendSchemaElement(elements, 1, {0, QStringLiteral("Summe"), 1, {}, {}, QStringLiteral("ROOT")}).ok());
         ASSERT_TRUE(appendSchemaElement(elements, 1,
                                         {1, QStringLiteral("01000 Wohnen"), 2, QStringLiteral("01000"),
                                          QStringLiteral("0"), QStringLiteral("SUMME")})
@@ -273,7 +274,10 @@ TEST_F(BalanceExport, AnExistingWorkbookIsReplacedOnlyAfterTheQuestion) {
     wdtaFlBil w(nullptr, fl(), true);
     const QString target = native_ + QStringLiteral("/Alt.xlsx");
     ASSERT_TRUE(testing_env::writeFile(target, QByteArray("alt")));
-    struct Case { int answer; bool replaced; };
+    struct Case {
+        int answer;
+        bool replaced;
+    };
     for (const Case c : {Case{platform::gui::IDNO, false}, Case{platform::gui::IDYES, true}}) {
         SCOPED_TRACE(c.answer);
         platform::gui::ModalScript script;

@@ -45,11 +45,11 @@ const char* sumHeadingOf(BalanceKind kind) {
 }
 
 platform::xbase::Structure pagePrintStructure() {
-    return {{QStringLiteral("CODE_NR"), 'C', 20, 0},  {QStringLiteral("BEZEICHN"), 'C', 220, 0},
-            {QStringLiteral("FLAECHE"), 'C', 20, 0},  {QStringLiteral("FLAECHE2"), 'C', 20, 0},
-            {QStringLiteral("OBJ_ID"), 'C', 10, 0},   {QStringLiteral("LFD_NUM"), 'C', 6, 0},
-            {QStringLiteral("WERT1"), 'C', 4, 0},     {QStringLiteral("WERT2"), 'C', 4, 0},
-            {QStringLiteral("WERT3"), 'C', 4, 0},     {QStringLiteral("TYPUS"), 'C', 30, 0},
+    return {{QStringLiteral("CODE_NR"), 'C', 20, 0}, {QStringLiteral("BEZEICHN"), 'C', 220, 0},
+            {QStringLiteral("FLAECHE"), 'C', 20, 0}, {QStringLiteral("FLAECHE2"), 'C', 20, 0},
+            {QStringLiteral("OBJ_ID"), 'C', 10, 0},  {QStringLiteral("LFD_NUM"), 'C', 6, 0},
+            {QStringLiteral("WERT1"), 'C', 4, 0},    {QStringLiteral("WERT2"), 'C', 4, 0},
+            {QStringLiteral("WERT3"), 'C', 4, 0},    {QStringLiteral("TYPUS"), 'C', 30, 0},
             {QStringLiteral("ANZAHL"), 'C', 12, 0}};
 }
 

@@ -148,10 +148,12 @@ Result<int> writeBalanceSchema(const BalanceSchema& schema, dbAutoInc* counter) 
 
     const Result<int> number = newSchemaNumber(counter);
     if (!number) return number;
-    if (auto failed = appendSchemaElement(elements, *number, {0, schema.root, 1, {}, {}, QStringLiteral("ROOT")}).failure())
+    if (auto failed =
+            appendSchemaElement(elements, *number, {0, schema.root, 1, {}, {}, QStringLiteral("ROOT")}).failure())
         return *failed;
     for (const SchemaGroup& group : schema.groups) {
-        if (auto failed = appendSchemaElement(elements, *number, {0, group.name, 2, {}, {}, key(schema.root)}).failure())
+        if (auto failed =
+                appendSchemaElement(elements, *number, {0, group.name, 2, {}, {}, key(schema.root)}).failure())
             return *failed;
         // Areas under a group made in the same sitting: the group's item in the editor says "GRUP".
         for (const SchemaArea& area : group.areas) {

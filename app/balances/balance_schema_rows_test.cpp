@@ -164,8 +164,8 @@ TEST_F(BalanceSchemaRows, ALostOrOlderCounterGivesNoNumberASchemaHolds) {
         EXPECT_EQ(*next, highest + 1);
         highest = *next;
     }
-    EXPECT_EQ(schemaRows(), (QStringList{QStringLiteral("2 Plan"), QStringLiteral("3 Zweiter 0"),
-                                         QStringLiteral("4 Zweiter 1")}));
+    EXPECT_EQ(schemaRows(),
+              (QStringList{QStringLiteral("2 Plan"), QStringLiteral("3 Zweiter 0"), QStringLiteral("4 Zweiter 1")}));
     EXPECT_EQ(elementRows().filter(QStringLiteral("|ROOT")),
               (QStringList{QStringLiteral("2|0|1|Summe|||ROOT"), QStringLiteral("3|0|1|Summe|||ROOT"),
                            QStringLiteral("4|0|1|Summe|||ROOT")}));
@@ -180,8 +180,9 @@ TEST_F(BalanceSchemaRows, AnUnreadableSchemaTableGivesNoNumber) {
     }
     const platform::Result<int> number = newSchemaNumber(counter_.get());
     EXPECT_FALSE(number.ok());
-    EXPECT_TRUE(number.message().startsWith(QStringLiteral("Ich kann keine neue Nummer für das Flächenbilanzschema "
-                                                           "vergeben.\r\nDie Tabelle")))
+    EXPECT_TRUE(
+        number.message().startsWith(QStringLiteral("Ich kann keine neue Nummer für das Flächenbilanzschema "
+                                                   "vergeben.\r\nDie Tabelle")))
         << qPrintable(number.message());
     EXPECT_TRUE(number.message().contains(QStringLiteral("kann nicht gelesen werden"))) << qPrintable(number.message());
     // No number was used up: the next schema gets the one after the number given before.

@@ -26,12 +26,17 @@ QString resultTablePrefix(BalanceKind kind) {
 }
 
 Structure resultTableStructure(int decimals) {
-    return {{QStringLiteral("CODE_NR"), 'C', 20, 0},  {QStringLiteral("BEZEICHN"), 'C', 220, 0},
+    return {{QStringLiteral("CODE_NR"), 'C', 20, 0},
+            {QStringLiteral("BEZEICHN"), 'C', 220, 0},
             {QStringLiteral("Flaeche"), 'N', 10 + decimals, decimals},
-            {QStringLiteral("WERT1"), 'N', 3, 0},     {QStringLiteral("WERT2"), 'N', 3, 0},
-            {QStringLiteral("WERT3"), 'N', 3, 0},     {QStringLiteral("OBJ_ID"), 'C', 10, 0},
-            {QStringLiteral("LFD_NUM"), 'N', 4, 0},   {QStringLiteral("LFD_NUM2"), 'N', 4, 0},
-            {QStringLiteral("TYPUS"), 'C', 30, 0},    {QStringLiteral("ANZAHL"), 'N', 10, 2}};
+            {QStringLiteral("WERT1"), 'N', 3, 0},
+            {QStringLiteral("WERT2"), 'N', 3, 0},
+            {QStringLiteral("WERT3"), 'N', 3, 0},
+            {QStringLiteral("OBJ_ID"), 'C', 10, 0},
+            {QStringLiteral("LFD_NUM"), 'N', 4, 0},
+            {QStringLiteral("LFD_NUM2"), 'N', 4, 0},
+            {QStringLiteral("TYPUS"), 'C', 30, 0},
+            {QStringLiteral("ANZAHL"), 'N', 10, 2}};
 }
 
 int resultTableDecimals(const QString& decimalsText) {
@@ -137,9 +142,7 @@ QString schemaKey(int schemaNumber) { return platform::xbase::Str(schemaNumber, 
 dbFlBil::dbFlBil() : dbFlBil(QStringLiteral("FLBIL")) {}
 dbFlBil::dbFlBil(const QString& file) : MyServer(ensureTable(file, structure()), optionsWith(orders())) {}
 
-Structure dbFlBil::structure() {
-    return {{QStringLiteral("BIL_NR"), 'N', 6, 0}, {QStringLiteral("NAME"), 'C', 60, 0}};
-}
+Structure dbFlBil::structure() { return {{QStringLiteral("BIL_NR"), 'N', 6, 0}, {QStringLiteral("NAME"), 'C', 60, 0}}; }
 
 std::vector<OrderDefinition> dbFlBil::orders() {
     return {{QStringLiteral("FlBilN"), QStringLiteral("UPPER(NAME)"), {}}};
@@ -155,9 +158,9 @@ dbFlBilDef::dbFlBilDef(const QString& file, bool shared)
       }()) {}
 
 Structure dbFlBilDef::structure() {
-    return {{QStringLiteral("BIL_NR"), 'N', 6, 0},     {QStringLiteral("ART"), 'N', 1, 0},
-            {QStringLiteral("EBENE"), 'N', 1, 0},      {QStringLiteral("NAME"), 'C', 100, 0},
-            {QStringLiteral("CODE_NR"), 'C', 20, 0},   {QStringLiteral("PARENTCODE"), 'C', 20, 0},
+    return {{QStringLiteral("BIL_NR"), 'N', 6, 0},      {QStringLiteral("ART"), 'N', 1, 0},
+            {QStringLiteral("EBENE"), 'N', 1, 0},       {QStringLiteral("NAME"), 'C', 100, 0},
+            {QStringLiteral("CODE_NR"), 'C', 20, 0},    {QStringLiteral("PARENTCODE"), 'C', 20, 0},
             {QStringLiteral("PARENTNAME"), 'C', 100, 0}};
 }
 

@@ -1,8 +1,8 @@
 #include "app/balances/balance_tables.h"
 #include "app/balances/balances.h"
 
-#include "app/core/startup/startup_steps.h"
 #include "app/core/startup/startup_notices.h"
+#include "app/core/startup/startup_steps.h"
 
 #include "lib/global_store.h"
 #include "platform/fs/current_dir.h"
@@ -66,18 +66,33 @@ TEST_F(ResultTables, CreatesTheElevenFieldsWithTheGivenDecimals) {
         Result t = Table::open(file(QStringLiteral("FL_Plan.DBF")));
         ASSERT_TRUE(t.ok()) << t.message().toStdString();
         const platform::xbase::Structure s = (*t)->structure();
-        const QStringList names = {"CODE_NR", "BEZEICHN", "FLAECHE", "WERT1", "WERT2", "WERT3",
+        const QStringList names = {"CODE_NR", "BEZEICHN", "FLAECHE",  "WERT1", "WERT2", "WERT3",
                                    "OBJ_ID",  "LFD_NUM",  "LFD_NUM2", "TYPUS", "ANZAHL"};
         ASSERT_EQ(s.size(), 11u);
         for (int i = 0; i < 11; ++i) EXPECT_EQ(s[i].name, names[i]);
-        EXPECT_EQ(s[0].type, 'C'); EXPECT_EQ(s[0].length, 20);
-        EXPECT_EQ(s[1].type, 'C'); EXPECT_EQ(s[1].length, 220);
-        EXPECT_EQ(s[2].type, 'N'); EXPECT_EQ(s[2].length, c.width); EXPECT_EQ(s[2].decimals, c.places);
-        for (int i : {3, 4, 5}) { EXPECT_EQ(s[i].type, 'N'); EXPECT_EQ(s[i].length, 3); EXPECT_EQ(s[i].decimals, 0); }
-        EXPECT_EQ(s[6].type, 'C'); EXPECT_EQ(s[6].length, 10);
-        for (int i : {7, 8}) { EXPECT_EQ(s[i].type, 'N'); EXPECT_EQ(s[i].length, 4); }
-        EXPECT_EQ(s[9].type, 'C'); EXPECT_EQ(s[9].length, 30);
-        EXPECT_EQ(s[10].type, 'N'); EXPECT_EQ(s[10].length, 10); EXPECT_EQ(s[10].decimals, 2);
+        EXPECT_EQ(s[0].type, 'C');
+        EXPECT_EQ(s[0].length, 20);
+        EXPECT_EQ(s[1].type, 'C');
+        EXPECT_EQ(s[1].length, 220);
+        EXPECT_EQ(s[2].type, 'N');
+        EXPECT_EQ(s[2].length, c.width);
+        EXPECT_EQ(s[2].decimals, c.places);
+        for (int i : {3, 4, 5}) {
+            EXPECT_EQ(s[i].type, 'N');
+            EXPECT_EQ(s[i].length, 3);
+            EXPECT_EQ(s[i].decimals, 0);
+        }
+        EXPECT_EQ(s[6].type, 'C');
+        EXPECT_EQ(s[6].length, 10);
+        for (int i : {7, 8}) {
+            EXPECT_EQ(s[i].type, 'N');
+            EXPECT_EQ(s[i].length, 4);
+        }
+        EXPECT_EQ(s[9].type, 'C');
+        EXPECT_EQ(s[9].length, 30);
+        EXPECT_EQ(s[10].type, 'N');
+        EXPECT_EQ(s[10].length, 10);
+        EXPECT_EQ(s[10].decimals, 2);
         EXPECT_EQ((*t)->recCount().valueOr(99), 0u);
     }
 }
@@ -97,7 +112,7 @@ TEST_F(ResultTables, RefusesTypesAndNamesThatAreNoResultTable) {
     struct Case {
         const char* name;
         const char* type;
-    } cases[] = {{"Plan", "XX"}, {"Plan", ""}, {"Plan", "FLX"}, {"", "FL"},      {"  ", "LI"},
+    } cases[] = {{"Plan", "XX"}, {"Plan", ""}, {"Plan", "FLX"}, {"", "FL"},     {"  ", "LI"},
                  {"..", "FL"},   {".", "ME"},  {"a\\b", "FL"},  {"../b", "FL"}, {"C:x", "FL"},
                  {"a*b", "FL"},  {"a?", "FL"}, {"x\ny", "FL"},  {"a|b", "ME"}};
     for (const Case& c : cases) {
@@ -259,8 +274,7 @@ TEST_F(ResultTables, RebuildingTheTagsLosesNoRowOfAnotherWriter) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->RecCount(), kRows + 1u);
     ASSERT_TRUE(t->SetOrder(QStringLiteral("OBJ_ID")));
-    for (int i = 1; i <= kRows; ++i)
-        EXPECT_TRUE(t->SeekExact(Value(QStringLiteral("C%1").arg(i)))) << i;
+    for (int i = 1; i <= kRows; ++i) EXPECT_TRUE(t->SeekExact(Value(QStringLiteral("C%1").arg(i)))) << i;
     Result check = Table::open(path);
     ASSERT_TRUE(check.ok());
     const platform::Status verified = (*check)->verifyIndexes();
@@ -313,7 +327,7 @@ TEST_F(SchemaTables, ADamagedSchemaTableIsToldAtStartAndKept) {
         QByteArray bytes;
     } cases[] = {
         {"FLBIL.DBF", "FLBILDEF.DBF", QByteArray("\x03\x7c\x01\x01\x05\x00\x00\x00", 8)},  // head cut short
-        {"FLBILDEF.DBF", "FLBIL.DBF", QByteArray(700, 'x')},                                     // no table
+        {"FLBILDEF.DBF", "FLBIL.DBF", QByteArray(700, 'x')},                               // no table
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -1,5 +1,5 @@
-#include "app/balances/balances.h"
 #include "app/balances/balance_tables.h"
+#include "app/balances/balances.h"
 #include "app/balances/wdta_fl_bil_def.h"
 
 #include "app/core/application/application.h"
@@ -44,7 +44,8 @@ void RegisterBalances() {
     MYSHELLWINDOW::DefineCommands({
         {QStringLiteral("EXTRASFLBIL"),
          {kIdExtras, 20, kIdFlaechenbilanzen, QStringLiteral("&Flächenbilanzen verwalten"), {}, true},
-         true, openBalanceDefinitions},
+         true,
+         openBalanceDefinitions},
     });
 }
 

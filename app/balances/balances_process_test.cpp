@@ -264,9 +264,12 @@ TEST_F(BalancesThroughTheProjectWindow, RowsWrittenThroughTheRequestsShowTheirSu
     platform::Result<AutomationClient> bound = bindRunning(QLatin1String(kMrvProgId));
     ASSERT_TRUE(bound.ok()) << bound.message().toStdString();
     app_ = bound.value();
-    ASSERT_TRUE(testing_env::waitFor([&] {
-        return state().contains(QStringLiteral("visible\t1")) && app_.get("APPLICATIONWINDOW").value().isObject();
-    }, 120000)) << "the shell did not come up";
+    ASSERT_TRUE(testing_env::waitFor(
+        [&] {
+            return state().contains(QStringLiteral("visible\t1")) && app_.get("APPLICATIONWINDOW").value().isObject();
+        },
+        120000))
+        << "the shell did not come up";
 
     ASSERT_TRUE(drive(QString(), {QStringLiteral("menu 7717")}));
     QStringList wizard{QStringLiteral("set SLE_NEU Nord")};
@@ -276,12 +279,10 @@ TEST_F(BalancesThroughTheProjectWindow, RowsWrittenThroughTheRequestsShowTheirSu
 
     const QStringList answers = testing_env::runPython(
         testing_env::sourceDir() + QStringLiteral("/app/mrv_test_client.py"), {busName_},
-        {"/ APPLICATIONWINDOW 1", "$1 ACTIVEDOCUMENT 1", "$2 TestString 1",
-         "$2 CreateDB 0 s:Plan1 s:1 s:FL",
+        {"/ APPLICATIONWINDOW 1", "$1 ACTIVEDOCUMENT 1", "$2 TestString 1", "$2 CreateDB 0 s:Plan1 s:1 s:FL",
          "$2 WriteDB 0 s:02000 s:Grün i:250 s:G1", "$2 WriteDB 0 s:01000 s:Wohnen i:1500 s:2F4A",
-         "$2 WriteDB 0 s:01000 s:Wohnen i:900 s:W2", "$2 WriteDB 0 s:01000 s:Wohnen i:500 s:W2",
-         "$2 NumDB 0", "$2 CloseDB 0",
-         "$2 CreateDB 0 s:Plan1 s:0 s:LI", "$2 WriteDB 0 s:05000 s:Hecke i:2500 s:L1", "$2 CloseDB 0",
+         "$2 WriteDB 0 s:01000 s:Wohnen i:900 s:W2", "$2 WriteDB 0 s:01000 s:Wohnen i:500 s:W2", "$2 NumDB 0",
+         "$2 CloseDB 0", "$2 CreateDB 0 s:Plan1 s:0 s:LI", "$2 WriteDB 0 s:05000 s:Hecke i:2500 s:L1", "$2 CloseDB 0",
          "$2 ShowFlBil 0 s:Plan1"});
     ASSERT_EQ(answers.size(), 14) << answers.join(u'|').toStdString();
     EXPECT_EQ(answers[2], QStringLiteral("Ich bin das Projekt Nord"));

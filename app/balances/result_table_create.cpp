@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QStatusBar>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace marovelion {
 
@@ -103,7 +103,7 @@ Status createResultTable(const QString& name, const QString& decimals, const QSt
 
 Status CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString& type, const QString& directory) {
     QString base = directory + platform::xbase::Upper(type).remove(QLatin1Char(' ')) + QLatin1Char('_') +
-           platform::xbase::AllTrim(name);
+                   platform::xbase::AllTrim(name);
     statusText(QStringLiteral("Ich erzeuge die Datenbank ") + base);
     const Status st = createResultTable(name, decimals, type, directory, &base);
     if (st.ok()) return {};

@@ -224,8 +224,10 @@ void wdtaFlBilDef::FILLSCHEMATA() {
         oDCCMBSCHEMA->addItem(RTrim(schemas_->FieldGet("NAME").textValue()),
                               schemas_->FieldGet("BIL_NR").numberValue());
     oDCCMBSCHEMA->model()->sort(0);
-    if (remembered <= schemas_->RecCount()) schemas_->GoTo(remembered);
-    else schemas_->GoTop();
+    if (remembered <= schemas_->RecCount())
+        schemas_->GoTo(remembered);
+    else
+        schemas_->GoTop();
     // The entry of that row by its number: two rows may carry one name.
     const int at = schemas_->EoF() ? -1 : oDCCMBSCHEMA->findData(schemas_->FieldGet("BIL_NR").numberValue());
     oDCCMBSCHEMA->setCurrentIndex(at >= 0 ? at : 0);

@@ -1,5 +1,5 @@
-#include "app/balances/balance_tables.h"
 #include "app/balances/wdta_fl_bil_def.h"
+#include "app/balances/balance_tables.h"
 
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"

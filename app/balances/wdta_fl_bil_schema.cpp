@@ -286,8 +286,10 @@ void wdtaFlBilSchema::BUILDTREEVIEWITEMS() {
             f.setBold(true);
             item->setFont(0, f);
         }
-        if (parents.empty()) oDCTRVSCHEMA->addTopLevelItem(item);
-        else parents.back()->addChild(item);
+        if (parents.empty())
+            oDCTRVSCHEMA->addTopLevelItem(item);
+        else
+            parents.back()->addChild(item);
         parents.push_back(item);
     }
     oDCTRVSCHEMA->expandAll();

@@ -47,7 +47,7 @@ struct SchemaPrintLine {
     int image = 1;
     bool bold = false;
     QString objectId;
-    double area = 0;   // the line's sum, and the decimals it is shown with
+    double area = 0;  // the line's sum, and the decimals it is shown with
     int decimals = 0;
 };
 

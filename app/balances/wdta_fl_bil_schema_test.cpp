@@ -122,14 +122,10 @@ TEST_F(SchemaPage, GroupsShowTheSumsOfEveryAreaBelowThem) {
     ASSERT_TRUE(page);
     EXPECT_EQ(w.TABFLBIL()->CurrentTabName(), QStringLiteral("TREE"));
     EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("CMBSCHEMA"))->currentText(), QStringLiteral("Bebauungsplan"));
-    EXPECT_EQ(outline(page->TRVSCHEMA()), (QStringList{"SUMME    (185.00 m²)",
-                                                       "  BAULAND    (180.0 m²)",
-                                                       "    WOHNEN    (150.0 m²)",
-                                                       "      ALLGEMEIN    (150.0 m²)",
-                                                       "        Wohnbau    (50.0 m²)",
-                                                       "        Wohnbau    (100.0 m²)",
-                                                       "    Grün    (30.0 m²)",
-                                                       "  Platz    (5.0 m²)"}));
+    EXPECT_EQ(outline(page->TRVSCHEMA()),
+              (QStringList{"SUMME    (185.00 m²)", "  BAULAND    (180.0 m²)", "    WOHNEN    (150.0 m²)",
+                           "      ALLGEMEIN    (150.0 m²)", "        Wohnbau    (50.0 m²)",
+                           "        Wohnbau    (100.0 m²)", "    Grün    (30.0 m²)", "  Platz    (5.0 m²)"}));
     EXPECT_EQ(page->Info(), QStringLiteral("7 Flächen vorhanden, 3 Flächen nicht im Schema enthalten!"));
     QTreeWidgetItem* root = page->TRVSCHEMA()->topLevelItem(0);
     EXPECT_TRUE(root->font(0).bold());

@@ -46,24 +46,22 @@ struct PageTexts {
 };
 
 const PageTexts& textsOf(BalanceKind kind) {
-    static const PageTexts areas{
-        "Korvalin Marovelion 5-Flächenbilanz\r\n\r\n",
-        "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)\r\n",
-        "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\tNUMMER\tWERT1\tWERT2\tWERT3\t\r\n",
-        "\r\n\r\n\r\nKumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)\r\n",
-        "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\t\r\n",
-        "Flächenbilanz",
-        "Das Ergebnis für die Flächenbilanz wurde\r\nin die Windows-Zwischenablage kopiert!",
-        10000.0};
-    static const PageTexts lengths{
-        "Korvalin Marovelion 5-Längenbilanz\r\n\r\n",
-        "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)\r\n",
-        "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km\tNUMMER\tWERT1\tWERT2\tWERT3\t\r\n",
-        "\r\n\r\n\r\nKumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)\r\n",
-        "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km\t\r\n",
-        "Längenbilanz",
-        "Das Ergebnis für die Längenbilanz wurde\r\nin die Windows-Zwischenablage kopiert!",
-        1000.0};
+    static const PageTexts areas{"Korvalin Marovelion 5-Flächenbilanz\r\n\r\n",
+                                 "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)\r\n",
+                                 "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\tNUMMER\tWERT1\tWERT2\tWERT3\t\r\n",
+                                 "\r\n\r\n\r\nKumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)\r\n",
+                                 "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\t\r\n",
+                                 "Flächenbilanz",
+                                 "Das Ergebnis für die Flächenbilanz wurde\r\nin die Windows-Zwischenablage kopiert!",
+                                 10000.0};
+    static const PageTexts lengths{"Korvalin Marovelion 5-Längenbilanz\r\n\r\n",
+                                   "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)\r\n",
+                                   "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km\tNUMMER\tWERT1\tWERT2\tWERT3\t\r\n",
+                                   "\r\n\r\n\r\nKumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)\r\n",
+                                   "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km\t\r\n",
+                                   "Längenbilanz",
+                                   "Das Ergebnis für die Längenbilanz wurde\r\nin die Windows-Zwischenablage kopiert!",
+                                   1000.0};
     static const PageTexts quantities{
         "Korvalin Marovelion 5-Mengenbilanz\r\n\r\n",
         "Einzelnachweis der Mengen (aufgelistet nach Schlüsselnummer)\r\n",
@@ -96,9 +94,9 @@ QString balanceClipboardText(MyServer& table, BalanceKind kind) {
                    << valueText(table, "WERT2") << valueText(table, "WERT3") << valueText(table, "TYPUS")
                    << valueText(table, "ANZAHL");
         } else {
-            values << valueText(table, "FLAECHE")
-                   << quotientText(table.FieldGet("FLAECHE").numberValue() / t.divisor) << valueText(table, "LFD_NUM")
-                   << valueText(table, "WERT1") << valueText(table, "WERT2") << valueText(table, "WERT3");
+            values << valueText(table, "FLAECHE") << quotientText(table.FieldGet("FLAECHE").numberValue() / t.divisor)
+                   << valueText(table, "LFD_NUM") << valueText(table, "WERT1") << valueText(table, "WERT2")
+                   << valueText(table, "WERT3");
         }
         for (const QString& v : values) text += v + tab;
         text += QStringLiteral("\r\n");

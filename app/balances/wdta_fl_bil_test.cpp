@@ -19,12 +19,12 @@
 #include "platform/testing/test_env.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 
 #include "platform/fs/current_dir.h"
 
@@ -130,8 +130,9 @@ TEST_F(BalanceWindow, F1OpensThePageOnBalances) {
     ASSERT_FALSE(w.Closed());
     wdtaFlBilDef definitions(nullptr);
     ASSERT_FALSE(w.Pages().empty());
-    for (const QWidget* focus : {static_cast<const QWidget*>(&w), static_cast<const QWidget*>(w.Pages().front()->LVBILANZ()),
-                                 static_cast<const QWidget*>(&definitions)}) {
+    for (const QWidget* focus :
+         {static_cast<const QWidget*>(&w), static_cast<const QWidget*>(w.Pages().front()->LVBILANZ()),
+          static_cast<const QWidget*>(&definitions)}) {
         const HelpTopic topic = HelpTopicFor(focus);
         EXPECT_TRUE(topic.file.isEmpty()) << "the program's help";
         EXPECT_EQ(topic.page, QStringLiteral("bilanzen.htm"));
@@ -294,7 +295,10 @@ TEST_F(BalanceWindow, ClipboardTextsCarryEveryObjectAndTheSumsPerCode) {
     };
     const QString tab = QStringLiteral("\t");
     const Case cases[] = {
-        {"areas", "FL", 1, {{"01000", "Wohnen", 1234.5, "A1", 1, 3}, {"01000", "Wohnen", 765.5, "A2", 2, 3}},
+        {"areas",
+         "FL",
+         1,
+         {{"01000", "Wohnen", 1234.5, "A1", 1, 3}, {"01000", "Wohnen", 765.5, "A2", 2, 3}},
          QStringLiteral("Korvalin Marovelion 5-Flächenbilanz\r\n\r\n"
                         "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)\r\n"
                         "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\tNUMMER\tWERT1\tWERT2\tWERT3\t\r\n"
@@ -303,7 +307,10 @@ TEST_F(BalanceWindow, ClipboardTextsCarryEveryObjectAndTheSumsPerCode) {
                         "\r\n\r\n\r\nKumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)\r\n"
                         "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\t\r\n"
                         "01000\tWohnen\t2000.0\t0.20\r\n")},
-        {"lengths", "LI", 0, {{"05000", "Hecke", 2500, "L1", 1}},
+        {"lengths",
+         "LI",
+         0,
+         {{"05000", "Hecke", 2500, "L1", 1}},
          QStringLiteral("Korvalin Marovelion 5-Längenbilanz\r\n\r\n"
                         "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)\r\n"
                         "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km\tNUMMER\tWERT1\tWERT2\tWERT3\t\r\n"
@@ -311,7 +318,10 @@ TEST_F(BalanceWindow, ClipboardTextsCarryEveryObjectAndTheSumsPerCode) {
                         "\r\n\r\n\r\nKumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)\r\n"
                         "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km\t\r\n"
                         "05000\tHecke\t2500\t2.50\r\n")},
-        {"quantities", "ME", 0, {{"07000", "Baum", 3, "M1", 1, 2, "Laub", 1.5}, {"07000", "Baum", 4, "M2", 2, 2}},
+        {"quantities",
+         "ME",
+         0,
+         {{"07000", "Baum", 3, "M1", 1, 2, "Laub", 1.5}, {"07000", "Baum", 4, "M2", 2, 2}},
          QStringLiteral("Korvalin Marovelion 5-Mengenbilanz\r\n\r\n"
                         "Einzelnachweis der Mengen (aufgelistet nach Schlüsselnummer)\r\n"
                         "SCHLÜSSEL\tBEZEICHNUNG\tANZAHL\tNUMMER\tWERT1\tWERT2\tWERT3\tGEBÄUDETYP\tWOHNEINHEITEN\t\r\n"
@@ -320,7 +330,9 @@ TEST_F(BalanceWindow, ClipboardTextsCarryEveryObjectAndTheSumsPerCode) {
                         "\r\n\r\n\r\nKumulierter Nachweis der Mengen (aufgelistet nach Schlüsselnummer)\r\n"
                         "SCHLÜSSEL\tBEZEICHNUNG\t\r\n"
                         "07000\tBaum\t\r\n")},
-        {"codes in record order 02000, 01000, 02000", "FL", 2,
+        {"codes in record order 02000, 01000, 02000",
+         "FL",
+         2,
          {{"02000", "Grün", 1, "G1"}, {"01000", "Wohnen", 2, "W1"}, {"02000", "Grün", 3, "G2"}},
          QStringLiteral("Korvalin Marovelion 5-Flächenbilanz\r\n\r\n"
                         "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)\r\n"
@@ -332,7 +344,10 @@ TEST_F(BalanceWindow, ClipboardTextsCarryEveryObjectAndTheSumsPerCode) {
                         "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\t\r\n"
                         "01000\tWohnen\t2.00\t0.00\r\n"
                         "02000\tGrün\t4.00\t0.00\r\n")},
-        {"every code empty", "FL", 0, {{"", "A", 10000, "E1"}, {"", "B", 5000, "E2"}},
+        {"every code empty",
+         "FL",
+         0,
+         {{"", "A", 10000, "E1"}, {"", "B", 5000, "E2"}},
          QStringLiteral("Korvalin Marovelion 5-Flächenbilanz\r\n\r\n"
                         "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)\r\n"
                         "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\tNUMMER\tWERT1\tWERT2\tWERT3\t\r\n"

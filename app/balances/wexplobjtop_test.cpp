@@ -1,6 +1,6 @@
+#include "app/balances/wexplobjtop.h"
 #include "app/balances/balance_cad.h"
 #include "app/balances/balance_test_support.h"
-#include "app/balances/wexplobjtop.h"
 
 #include "platform/gui/screenshots.h"
 #include "platform/gui/tree_view.h"

@@ -2,15 +2,14 @@
 
 #include "app/catalogue/catalogue_entry_points.h"
 #include "app/catalogue/catalogue_record_commands.h"
-#include "app/catalogue/wdlg_obj_verw_security.h"
 #include "app/catalogue/object_db_update.h"
+#include "app/catalogue/wdlg_obj_verw_security.h"
 #include "app/catalogue/wdta_festsetz.h"
 #include "app/catalogue/wdta_objekt_profil.h"
 #include "app/core/startup/startup_steps.h"
 
 #include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
-
 
 namespace marovelion {
 
@@ -25,15 +24,20 @@ void RegisterCatalogue() {
     MYSHELLWINDOW::DefineCommands({
         {QStringLiteral("EXTRASFESTSETZUNGEN"),
          {kIdObjektverwaltung, 5, kIdFestsetzungen, QStringLiteral("Festsetzungen überarbeiten"), {}, false, true},
-         true, openDesignationTable},
+         true,
+         openDesignationTable},
         {QStringLiteral("EXTRASOBJEKTVERWALTUNG"),
          {kIdObjektverwaltung, 10, kIdAktuellesProfil, QStringLiteral("&Aktuelles Profil bearbeiten\tSTRG+O")},
-         false, [](MYSHELLWINDOW& shell) { openObjectCatalogue(shell, QString(), QString()); }},
+         false,
+         [](MYSHELLWINDOW& shell) { openObjectCatalogue(shell, QString(), QString()); }},
         {QStringLiteral("OBJEKTPROFILE"),
-         {kIdObjektverwaltung, 20, kIdObjektprofile, QStringLiteral("&Objektprofile verwalten"), {}, true}, true,
+         {kIdObjektverwaltung, 20, kIdObjektprofile, QStringLiteral("&Objektprofile verwalten"), {}, true},
+         true,
          openObjectProfiles},
-        {QStringLiteral("OBJVERWSECURITY"), {kIdObjektverwaltung, 30, kIdSicherheit, QStringLiteral("&Sicherheit"), {}, true},
-         true, openCatalogueSecurity},
+        {QStringLiteral("OBJVERWSECURITY"),
+         {kIdObjektverwaltung, 30, kIdSicherheit, QStringLiteral("&Sicherheit"), {}, true},
+         true,
+         openCatalogueSecurity},
     });
 }
 

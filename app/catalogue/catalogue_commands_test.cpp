@@ -28,8 +28,7 @@ namespace {
 QList<wdtaObjVerw*> catalogueWindows(MYSHELLWINDOW& shell) {
     QList<wdtaObjVerw*> found;
     for (QMdiSubWindow* sub : shell.MdiArea()->subWindowList())
-        if (auto* w = qobject_cast<wdtaObjVerw*>(sub->widget()))
-            found << w;
+        if (auto* w = qobject_cast<wdtaObjVerw*>(sub->widget())) found << w;
     return found;
 }
 
@@ -121,14 +120,14 @@ TEST_F(CatalogueEntry, BeendenClosesTheWindowWithItsFrame) {
 
 TEST_F(CatalogueEntry, APasswordIsAskedAndCaseCounts) {
     struct Case {
-        const char* typed;   // "<esc>": Esc or the close box; "<abbrechen>": the dialog's cancel button
+        const char* typed;  // "<esc>": Esc or the close box; "<abbrechen>": the dialog's cancel button
         bool opens;
         bool message;
     };
     // A cancel (the button, Esc) closes the prompt and nothing else: no window, no box. An empty
     // entry confirmed with OK is a wrong password like any other.
-    const Case cases[] = {{"Geheim", true, false},  {"  Geheim ", true, false},     {"geheim", false, true},
-                          {"", false, true},        {"<abbrechen>", false, false}, {"<esc>", false, false}};
+    const Case cases[] = {{"Geheim", true, false}, {"  Geheim ", true, false},    {"geheim", false, true},
+                          {"", false, true},       {"<abbrechen>", false, false}, {"<esc>", false, false}};
     for (const char* stored : {"plain", "hashed"}) {
         setPassword(QLatin1String(stored) == QLatin1String("plain")
                         ? QStringLiteral(" Geheim ")
@@ -201,7 +200,6 @@ TEST(CataloguePassword, TheCheckRule) {
     EXPECT_FALSE(catalogue::passwordIsSet(QStringLiteral("  ")));
     EXPECT_EQ(catalogue::passwordStoredForm(QStringLiteral("   ")), QString());
 }
-
 
 // A page that cannot show the record the window opens on ends the start: the user reads its
 // reason, and neither the window nor an empty frame stays in the shell.

@@ -38,8 +38,7 @@ wdtaObjVerw* openObjectCatalogue(MYSHELLWINDOW& shell, const QString& code, cons
     const QString stored = catalogue::storedPassword();
     if (catalogue::passwordIsSet(stored)) {
         wdlgEingabe prompt(&shell, QStringLiteral("Bitte geben Sie das Passwort ein!"), true);
-        if (prompt.Show() == 2)
-            return nullptr;
+        if (prompt.Show() == 2) return nullptr;
         if (!catalogue::passwordMatches(prompt.Eingabe(), stored)) {
             platform::gui::ModalSeam::instance().messageBox(
                 &shell, QStringLiteral("Objektverwaltung - Sicherheit"),
@@ -89,9 +88,8 @@ wdtaObjVerw* openObjectCatalogue(MYSHELLWINDOW& shell, const QString& code, cons
 }
 
 void registerCatalogueWindow() {
-    MYSHELLWINDOW::setObjectCatalogueOpener([](MYSHELLWINDOW& shell, const QString& code, const QString& tab) {
-        openObjectCatalogue(shell, code, tab);
-    });
+    MYSHELLWINDOW::setObjectCatalogueOpener(
+        [](MYSHELLWINDOW& shell, const QString& code, const QString& tab) { openObjectCatalogue(shell, code, tab); });
 }
 
 }  // namespace marovelion

@@ -40,12 +40,8 @@ void CataloguePage::NOTIFY(int code) {
         }
         break;
     case kCheckControls:
-    case kDependencyChanged:
-        ControlCheck();
-        break;
-    default:
-        baseNotify(code);
-        break;
+    case kDependencyChanged: ControlCheck(); break;
+    default: baseNotify(code); break;
     }
 }
 
@@ -70,13 +66,11 @@ void CataloguePage::Notify(int code) {
     MySubDataWindow::Notify(code);
     loading_ = false;
     for (QLineEdit* edit : Surface()->findChildren<QLineEdit*>())
-        if (!edit->hasFocus() && edit->cursorPosition() != 0)
-            edit->setCursorPosition(0);
+        if (!edit->hasFocus() && edit->cursorPosition() != 0) edit->setCursorPosition(0);
 }
 
 void CataloguePage::Link(platform::gui::DataServer* source) {
-    if (source == Server())
-        return;
+    if (source == Server()) return;
     WritePendingEdits();
     pending_.clear();
     loading_ = true;
@@ -142,8 +136,7 @@ bool CataloguePage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 dbObjVerw* CataloguePage::BoundTable() const {
-    if (!IsBound())
-        return nullptr;
+    if (!IsBound()) return nullptr;
     dbObjVerw& table = host_.Table();
     return table.Used() ? &table : nullptr;
 }
@@ -179,8 +172,7 @@ bool CataloguePage::WriteField(QWidget* control) {
         // keeps its value meanwhile.
         if (e->hasFocus() && unfinished(e->objectName(), e->text())) return true;
         put = putText(pos, e->objectName(), e->text());
-    }
-    else if (auto* t = qobject_cast<QPlainTextEdit*>(control))
+    } else if (auto* t = qobject_cast<QPlainTextEdit*>(control))
         put = server->FieldPut(pos, t->toPlainText());
     else if (auto* c = qobject_cast<QCheckBox*>(control)) {
         const catalogue::RecordField* f = catalogue::recordField(control->objectName());
@@ -267,18 +259,15 @@ void CataloguePage::RefusedPut(const QString& reason) {
 void CataloguePage::ConnectFieldEdits() {
     const QStringList fields = [] {
         QStringList names;
-        for (const auto& f : dbObjVerw::RecordStructure())
-            names << f.name;
+        for (const auto& f : dbObjVerw::RecordStructure()) names << f.name;
         return names;
     }();
     for (QWidget* w : Surface()->findChildren<QWidget*>()) {
-        if (!fields.contains(w->objectName(), Qt::CaseInsensitive))
-            continue;
+        if (!fields.contains(w->objectName(), Qt::CaseInsensitive)) continue;
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             connect(e, &QLineEdit::textEdited, this, [this, e] { WriteField(e); });
             e->installEventFilter(this);
-        }
-        else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
+        } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
             connect(t, &QPlainTextEdit::textChanged, this, [this, t] { noteMemoEdit(t); });
             t->installEventFilter(this);
         } else if (auto* c = qobject_cast<QCheckBox*>(w))
@@ -346,8 +335,7 @@ int catalogueTabPosition(const QString& symbol) {
     const QString key = symbol.trimmed().toUpper();
     const auto& tabs = catalogueTabs();
     for (std::size_t i = 0; i < tabs.size(); ++i)
-        if (key == QLatin1String(tabs[i].symbol))
-            return static_cast<int>(i) + 1;
+        if (key == QLatin1String(tabs[i].symbol)) return static_cast<int>(i) + 1;
     return 0;
 }
 

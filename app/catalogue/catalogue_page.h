@@ -168,8 +168,14 @@ public:
     const platform::Status& Loaded() const { return loaded_; }
 
     bool ALLCONTROLSDISABLED() const { return marovelion::ALLCONTROLSDISABLED(*this); }
-    CataloguePage& ENABLECONTROLS() { marovelion::ENABLECONTROLS(*this); return *this; }
-    CataloguePage& DISABLECONTROLS() { marovelion::DISABLECONTROLS(*this); return *this; }
+    CataloguePage& ENABLECONTROLS() {
+        marovelion::ENABLECONTROLS(*this);
+        return *this;
+    }
+    CataloguePage& DISABLECONTROLS() {
+        marovelion::DISABLECONTROLS(*this);
+        return *this;
+    }
 
 protected:
     // Loads the controls that carry no field name from BoundTable(); a failure says why the

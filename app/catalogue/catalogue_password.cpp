@@ -27,39 +27,31 @@ QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterat
 
 // Compares without stopping at the first difference.
 bool sameBytes(const QByteArray& a, const QByteArray& b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
 }
 
 }  // namespace
 
-QString storedPassword() {
-    return RegistryReadString(QStringLiteral("LM"), kPasswordKey, kPasswordValue);
-}
+QString storedPassword() { return RegistryReadString(QStringLiteral("LM"), kPasswordKey, kPasswordValue); }
 
 platform::Status passwordStoreReadable() {
     return platform::registry::hiveStatus(platform::registry::Root::LocalMachine);
 }
 
-bool passwordIsSet(const QString& stored) {
-    return !stored.trimmed().isEmpty();
-}
+bool passwordIsSet(const QString& stored) { return !stored.trimmed().isEmpty(); }
 
 bool passwordMatches(const QString& typed, const QString& stored) {
     const QString text = typed.trimmed();
     const QString value = stored.trimmed();
-    if (value.isEmpty())
-        return text.isEmpty();
+    if (value.isEmpty()) return text.isEmpty();
     const QStringList parts = value.split(QLatin1Char('$'));
     if (parts.size() == 4 && parts[0] == kMarker) {
         bool ok = false;
         const int iterations = parts[1].toInt(&ok);
-        if (!ok || iterations < 1 || iterations > 10000000)
-            return false;
+        if (!ok || iterations < 1 || iterations > 10000000) return false;
         const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
         const QByteArray hash = QByteArray::fromBase64(parts[3].toLatin1());
         const QByteArray computed = pbkdf2(text.toUtf8(), salt, iterations);
@@ -70,14 +62,11 @@ bool passwordMatches(const QString& typed, const QString& stored) {
 
 QString passwordStoredForm(const QString& password) {
     const QString text = password.trimmed();
-    if (text.isEmpty())
-        return {};
+    if (text.isEmpty()) return {};
     QByteArray salt(16, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), int(salt.size())) != 1)
-        return {};
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), int(salt.size())) != 1) return {};
     const QByteArray hash = pbkdf2(text.toUtf8(), salt, kIterations);
-    if (hash.isEmpty())
-        return {};
+    if (hash.isEmpty()) return {};
     return kMarker + u'$' + QString::number(kIterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$' +
            QString::fromLatin1(hash.toBase64());
 }

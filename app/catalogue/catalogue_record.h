@@ -60,8 +60,8 @@ QString blackWhiteFieldOf(const QString& colourField);
 
 // A character field that holds a number the CAD program and the Topobase link read as one (a
 // hatch's angle, scale and colour, a layer's colour and line-type factor, a block spacing, a
-// polyline's width or offset, a symbol's factors and angle, which may also be "pause"): the number field a typed text is read as,
-// with the field's width and no decimals for a colour index; none for every other field.
+// polyline's width or offset, a symbol's factors and angle, which may also be "pause"): the number field a typed text
+// is read as, with the field's width and no decimals for a colour index; none for every other field.
 std::optional<platform::xbase::FieldDef> numberFieldOfText(const QString& field);
 // A text for `field` as the record keeps it: for a field of numberFieldOfText() a number as
 // fieldValueOfText() reads it, stored as typed with its decimal comma a point ("2,5" as "2.5";

@@ -63,14 +63,12 @@ void CatalogueRecordCommands::WRITETOTB(wdtaObjVerw& window) {
     const QPointer<wdtaObjVerw> self(&window);
     if (!SAVERECORD(window) || !self) return;
     const QString password = GETTBPASSWORT();
-    if (password.trimmed().isEmpty())
-        return;
+    if (password.trimmed().isEmpty()) return;
     // The dialog's one owner is the catalogue window: closed from inside the dialog (a client's
     // request, another window), the window takes the dialog with it. Otherwise the dialog goes
     // when it has been shown.
     const QPointer<DialogWindow> dialog(makeWdlgTBDA(&window, window.Table().FullPath(), password));
-    if (!dialog)
-        return;
+    if (!dialog) return;
     dialog->Show();
     delete dialog.data();
 }
@@ -242,9 +240,8 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
             return table.Commit() ? platform::Status() : failed();
         };
         bool taken = false;
-        const platform::Status claimed = platform::mvserver::claimName(table, kCodeRule, dbObjVerw::StoredCode(code),
-                                                                       {}, store, codeClaimTexts(code), &taken,
-                                                                       kCodeLockWait);
+        const platform::Status claimed = platform::mvserver::claimName(
+            table, kCodeRule, dbObjVerw::StoredCode(code), {}, store, codeClaimTexts(code), &taken, kCodeLockWait);
         if (taken) {
             // Another workstation took the code since it was looked up.
             if (!askRepeat(&window, claimed.message())) break;
@@ -381,9 +378,8 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
     bool taken = false;
     platform::mvserver::NameClaimTexts texts = codeClaimTexts(code);
     texts.taken = held;
-    const platform::Status claimed =
-        platform::mvserver::claimName(table, kCodeRule, dbObjVerw::StoredCode(code), {}, store, texts, &taken,
-                                      kCodeLockWait);
+    const platform::Status claimed = platform::mvserver::claimName(table, kCodeRule, dbObjVerw::StoredCode(code), {},
+                                                                   store, texts, &taken, kCodeLockWait);
     if (!claimed.ok()) {
         // The table stays on the designation that holds the code, as when it was found above.
         if (taken)

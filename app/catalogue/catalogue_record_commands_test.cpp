@@ -82,7 +82,9 @@ TEST_F(RecordCommands, AClickOnTheTreeRightAfterAnEditAsksTheSaveQuestion) {
         const char* onDisk;
     } cases[] = {
         {"nameEdit",
-         [](wdtaObjVerw& w) { QTest::keyClicks(w.findChild<QLineEdit*>(QStringLiteral("TYPUS")), QStringLiteral("X")); },
+         [](wdtaObjVerw& w) {
+             QTest::keyClicks(w.findChild<QLineEdit*>(QStringLiteral("TYPUS")), QStringLiteral("X"));
+         },
          "TYPUS", "XGemeinbedarf"},  // typed where the cursor stands, at the start
         {"pageControl",
          [](wdtaObjVerw& w) {

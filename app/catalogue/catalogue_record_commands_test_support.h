@@ -30,10 +30,8 @@ namespace marovelion::catalogue_testing {
 
 inline const QString kColumns = QStringLiteral("CODE_NR|TYPUS|FLAECHE|MODE|OBJBEF|BEFEHL|USERMOD");
 inline const QStringList kRows = {
-    "01000|Art der baulichen Nutzung|0|||| F",
-    "01110|Wohnbauflächen|1|HA_FL|0|| F",
-    "01120|gemischte Bauflächen|2|MARKI6|0|| F",
-    "02010|Geschossflächenzahl|3|PUNKT|0|| F",
+    "01000|Art der baulichen Nutzung|0|||| F",   "01110|Wohnbauflächen|1|HA_FL|0|| F",
+    "01120|gemischte Bauflächen|2|MARKI6|0|| F", "02010|Geschossflächenzahl|3|PUNKT|0|| F",
     "05110|Gemeinbedarf|1|FL_FL|0|| F",
 };
 

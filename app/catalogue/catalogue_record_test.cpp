@@ -73,11 +73,21 @@ TEST(CatalogueRecord, FieldsPairTheirBlackAndWhiteAndColourVersions) {
         const char* blackWhite;  // blackWhiteFieldOf
     };
     const Case cases[] = {
-        {"HPNAME", "HPNAME_F", ""},     {"hpname_f", "", "HPNAME"},      {"RS_PW_2", "RS_PW_1", ""},
-        {"RS_VSZP1", "", "RS_VSZP2"},   {"RS_EBLK_SW", "RS_EBLK_F", ""}, {"RSECKDREHF", "", "RSECKDREH"},
-        {"RSNB1ECKE", "RSNB1ECKEF", ""}, {"DARST_N_SW", "DARST_N_F", ""}, {"L_S_FAR", "L_F_FAR", ""},
-        {"LTSCALE_F", "", "LTSCALE_S"}, {"L_G_NAM", "", ""},             {"L_N_LTP", "", ""},
-        {"LTSCALE", "", ""},            {"CODE_NR", "", ""},             {"NOFIELD", "", ""},
+        {"HPNAME", "HPNAME_F", ""},
+        {"hpname_f", "", "HPNAME"},
+        {"RS_PW_2", "RS_PW_1", ""},
+        {"RS_VSZP1", "", "RS_VSZP2"},
+        {"RS_EBLK_SW", "RS_EBLK_F", ""},
+        {"RSECKDREHF", "", "RSECKDREH"},
+        {"RSNB1ECKE", "RSNB1ECKEF", ""},
+        {"DARST_N_SW", "DARST_N_F", ""},
+        {"L_S_FAR", "L_F_FAR", ""},
+        {"LTSCALE_F", "", "LTSCALE_S"},
+        {"L_G_NAM", "", ""},
+        {"L_N_LTP", "", ""},
+        {"LTSCALE", "", ""},
+        {"CODE_NR", "", ""},
+        {"NOFIELD", "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(catalogue::colourFieldOf(QString::fromLatin1(c.field)), QString::fromLatin1(c.colour)) << c.field;
@@ -100,7 +110,7 @@ TEST(CatalogueRecord, FieldsPairTheirBlackAndWhiteAndColourVersions) {
 }
 
 TEST(CatalogueRecord, OnlyExactlyOneReadsAsYesAndColoursAreThreeWide) {
-    const std::pair<const char*, bool> flags[] = {{"1", true}, {"0", false}, {"", false}, {" ", false},
+    const std::pair<const char*, bool> flags[] = {{"1", true},   {"0", false}, {"", false},  {" ", false},
                                                   {" 1", false}, {"T", false}, {"11", false}};
     for (const auto& [text, yes] : flags)
         EXPECT_EQ(catalogue::isYes(QString::fromLatin1(text)), yes) << '"' << text << '"';
@@ -109,7 +119,11 @@ TEST(CatalogueRecord, OnlyExactlyOneReadsAsYesAndColoursAreThreeWide) {
     EXPECT_EQ(catalogue::colourIndexText(255), QStringLiteral("255"));
 }
 TEST(CatalogueCode, HeadingsFollowTheCodeGrammar) {
-    struct Case { const char* code; bool group; bool sub; };
+    struct Case {
+        const char* code;
+        bool group;
+        bool sub;
+    };
     const Case cases[] = {{"01000", true, false}, {"01100", false, true}, {"01110", false, false},
                           {"100", false, false},  {"15000", true, false}, {"010000", false, false},
                           {"02001", false, false}};

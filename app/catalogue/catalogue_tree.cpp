@@ -1,7 +1,7 @@
 // The tree of the catalogue window, stepping through the catalogue and the two searches.
-#include "app/core/common/catalogue_icons.h"
 #include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/wdta_obj_verw.h"
+#include "app/core/common/catalogue_icons.h"
 
 #include "app/core/common/language_texts.h"
 #include "app/core/shell/shell_window.h"
@@ -22,10 +22,8 @@ const QString kRoot = QStringLiteral("KVNTROOT");
 
 // 2 group heading, 1 sub-heading, 0 any other code; only codes of five characters are headings.
 int levelOf(const QString& code) {
-    if (catalogue::isGroupHeading(code))
-        return 2;
-    if (catalogue::isSubHeading(code))
-        return 1;
+    if (catalogue::isGroupHeading(code)) return 2;
+    if (catalogue::isSubHeading(code)) return 1;
     return 0;
 }
 
@@ -33,8 +31,7 @@ int levelOf(const QString& code) {
 int groupNumber(const QString& code) {
     int n = 0;
     for (QChar c : code.left(2)) {
-        if (!c.isDigit() || c.unicode() > 127)
-            break;
+        if (!c.isDigit() || c.unicode() > 127) break;
         n = n * 10 + c.digitValue();
     }
     return n;
@@ -49,22 +46,17 @@ QString nodeText(const QString& code, const dbObjVerw& table) {
 
 int wdtaObjVerw::groupImage(const QString& code) {
     const int group = groupNumber(code);
-    if (group >= 1 && group <= 15)
-        return group + 1;
-    if (group == 20)
-        return 17;
-    if (group == 30)
-        return 18;
-    if (group >= 40)
-        return std::min(group - 21, 26);  // 48 and above: the last icon
+    if (group >= 1 && group <= 15) return group + 1;
+    if (group == 20) return 17;
+    if (group == 30) return 18;
+    if (group >= 40) return std::min(group - 21, 26);  // 48 and above: the last icon
     return 25;
 }
 
 void wdtaObjVerw::INITTREEVIEW() {
     oDCTVFESTSETZ->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QList<QIcon> images;
-    for (const QString& name : treeIconNames())
-        images << catalogueIcon(name);
+    for (const QString& name : treeIconNames()) images << catalogueIcon(name);
     oDCTVFESTSETZ->SetImageList(images);
     oDCTVFESTSETZ->setIconSize(QSize(16, 16));
     oDCTVFESTSETZ->setHeaderHidden(true);
@@ -76,7 +68,7 @@ void wdtaObjVerw::INITTREEVIEW() {
 
 void wdtaObjVerw::INITDATA() {
     QString levelSlots[3];  // latest sub-heading, latest group heading, the root
-    reselecting_ = true;  // emptying and filling the tree moves no record
+    reselecting_ = true;    // emptying and filling the tree moves no record
     oDCTVFESTSETZ->DeleteAll();
     currentTreeItem_ = nullptr;
     QTreeWidgetItem* root = oDCTVFESTSETZ->AddItem(QString(), kRoot, QStringLiteral("Festsetzungen"), QVariant(), 1, 1);
@@ -95,8 +87,7 @@ void wdtaObjVerw::INITDATA() {
     }
     table_->SuspendNotification();
     table_->GoTop();
-    if (shell)
-        shell->ShellStatusBar()->SetMessage(QStringLiteral("Ich lade die Objekte"));
+    if (shell) shell->ShellStatusBar()->SetMessage(QStringLiteral("Ich lade die Objekte"));
     if (bar) {
         bar->setRange(0, 100);
         bar->setValue(0);
@@ -115,11 +106,9 @@ void wdtaObjVerw::INITDATA() {
             // Pending messages once per percent, not per record: the bar is drawn and the
             // window stays alive, and 10,000 designations cost no more than 100 passes.
             shownPercent = percent;
-            if (bar)
-                bar->setValue(percent);
+            if (bar) bar->setValue(percent);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (!table_->Used())
-                break;
+            if (!table_->Used()) break;
         }
         const QString code = table_->FieldGetTrim(catalogue::kCodeNr).trimmed();
         if (code.isEmpty()) {
@@ -132,26 +121,21 @@ void wdtaObjVerw::INITDATA() {
         bool atTop = false;
         if (code.size() > 5) {
             for (qsizetype len = code.size() - 1; len >= 1 && parent.isEmpty(); --len)
-                if (oDCTVFESTSETZ->GetItem(code.left(len)))
-                    parent = code.left(len);
+                if (oDCTVFESTSETZ->GetItem(code.left(len))) parent = code.left(len);
             atTop = parent.isEmpty();
         } else {
             for (int slot = level; slot < 3 && parent.isEmpty(); ++slot)
-                if (!levelSlots[slot].isEmpty() && oDCTVFESTSETZ->GetItem(levelSlots[slot]))
-                    parent = levelSlots[slot];
+                if (!levelSlots[slot].isEmpty() && oDCTVFESTSETZ->GetItem(levelSlots[slot])) parent = levelSlots[slot];
         }
-        if (parent.isEmpty() && !atTop)
-            parent = kRoot;
+        if (parent.isEmpty() && !atTop) parent = kRoot;
         oDCTVFESTSETZ->AddItem(parent, code, text, QVariant(), image, image);
-        if (level == 1)
-            levelSlots[0] = code;
+        if (level == 1) levelSlots[0] = code;
         if (level == 2) {
             levelSlots[1] = code;
             levelSlots[0].clear();
         }
     }
-    if (bar)
-        bar->hide();
+    if (bar) bar->hide();
     // The records walked are those the table shows: one marked deleted is no designation.
     loadedObjects_ = counter;
     table_->GoTop();
@@ -160,8 +144,7 @@ void wdtaObjVerw::INITDATA() {
     oDCTVFESTSETZ->Expand(kRoot);
     reselecting_ = false;
     // Every filling of the tree ends its "Ich lade die Objekte" with what it loaded.
-    if (shell)
-        shell->ShellStatusBar()->SetMessage(loadedMessage());
+    if (shell) shell->ShellStatusBar()->SetMessage(loadedMessage());
 }
 
 QString wdtaObjVerw::loadedMessage() const {
@@ -169,15 +152,12 @@ QString wdtaObjVerw::loadedMessage() const {
 }
 
 platform::Status wdtaObjVerw::SELECTOBJECT(const QString& code) {
-    if (code.isEmpty())
-        return {};
+    if (code.isEmpty()) return {};
     openedForDesignation_ = true;
-    if (!table_->Used())
-        return {};
+    if (!table_->Used()) return {};
     // What was typed belongs to the record left now: saved or dropped as the user answers.
     const QPointer<wdtaObjVerw> self(this);
-    if (!SAVERECORD() || !self || !table_->Used())
-        return {};
+    if (!SAVERECORD() || !self || !table_->Used()) return {};
     table_->GoTop();
     bool found = table_->SeekExact(platform::xbase::Value(code));
     if (!found) {
@@ -187,8 +167,7 @@ platform::Status wdtaObjVerw::SELECTOBJECT(const QString& code) {
         for (RecordWalk walk(*table_); walk.more() && table_->FieldGetTrim(catalogue::kCodeNr).trimmed() != code;)
             walk.next();
         found = !table_->EoF();
-        if (!found)
-            table_->GoTop();  // a code that does not exist opens at the first designation
+        if (!found) table_->GoTop();  // a code that does not exist opens at the first designation
         table_->ResetNotification();
     }
     NOTIFY(kShowRecord);
@@ -200,11 +179,9 @@ platform::Status wdtaObjVerw::SELECTOBJECT(const QString& code) {
 void wdtaObjVerw::selectCurrentNode() {
     const QString code =
         table_->Used() && !table_->EoF() ? table_->FieldGetTrim(catalogue::kCodeNr).trimmed() : QString();
-    if (code.isEmpty())
-        return;
+    if (code.isEmpty()) return;
     if (QTreeWidgetItem* item = oDCTVFESTSETZ->GetItem(code)) {
-        if (oDCTVFESTSETZ->currentItem() == item)
-            return;
+        if (oDCTVFESTSETZ->currentItem() == item) return;
         oDCTVFESTSETZ->setCurrentItem(item);
         oDCTVFESTSETZ->scrollToItem(item);
     }
@@ -218,16 +195,14 @@ void wdtaObjVerw::renameCurrentNode() {
 }
 
 void wdtaObjVerw::treeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-    if (reselecting_)
-        return;
+    if (reselecting_) return;
     if (!SAVERECORD()) {
         reselecting_ = true;
         oDCTVFESTSETZ->setCurrentItem(previous);
         reselecting_ = false;
         return;
     }
-    if (current)
-        currentTreeItem_ = current;
+    if (current) currentTreeItem_ = current;
     const QString code = current ? platform::gui::TreeView::ItemName(current) : QString();
     if (!table_->Used()) {
         platform::gui::ModalSeam::instance().messageBox(
@@ -239,47 +214,37 @@ void wdtaObjVerw::treeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem
         return;
     }
     // A whole code: a node must not land on another designation that begins with its name.
-    if (!table_->SeekCode(code))
-        NOTIFY(platform::gui::NOTIFYRECORDCHANGE);  // at the end: no current designation
+    if (!table_->SeekCode(code)) NOTIFY(platform::gui::NOTIFYRECORDCHANGE);  // at the end: no current designation
 }
 
 void wdtaObjVerw::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {
-    if (!item || platform::gui::TreeView::ItemName(item) == kRoot)
-        return;
-    if (table_->CurrentCode().mid(2, 3) == u"000")
-        return;
+    if (!item || platform::gui::TreeView::ItemName(item) == kRoot) return;
+    if (table_->CurrentCode().mid(2, 3) == u"000") return;
     const QString code = platform::gui::TreeView::ItemName(item);
     // The seek moves the record: what was edited is saved or dropped as the user answers, never
     // carried off by the move. The question's loop may close the window.
     const QPointer<wdtaObjVerw> self(this);
-    if (!SAVERECORD() || !self || !table_->Used())
-        return;
-    if (table_->SeekCode(code))
-        PBDRAW();
+    if (!SAVERECORD() || !self || !table_->Used()) return;
+    if (table_->SeekCode(code)) PBDRAW();
 }
 
 void wdtaObjVerw::PBVOR() {
-    if (!SAVERECORD() || !table_->Used())
-        return;
+    if (!SAVERECORD() || !table_->Used()) return;
     table_->Skip(1);
-    if (table_->EoF())
-        table_->GoTop();
+    if (table_->EoF()) table_->GoTop();
     selectCurrentNode();
 }
 
 void wdtaObjVerw::PBZURUECK() {
-    if (!SAVERECORD() || !table_->Used())
-        return;
+    if (!SAVERECORD() || !table_->Used()) return;
     table_->Skip(-1);
-    if (table_->BoF())
-        table_->GoBottom();
+    if (table_->BoF()) table_->GoBottom();
     selectCurrentNode();
 }
 
 void wdtaObjVerw::search(const QStringList& fields, bool withLanguage) {
     const std::uint32_t noted = table_->RecNo();
-    if (!SAVERECORD() || !table_->Used())
-        return;
+    if (!SAVERECORD() || !table_->Used()) return;
     table_->SuspendNotification();
     int chosen = 0;
     {
@@ -294,12 +259,8 @@ void wdtaObjVerw::search(const QStringList& fields, bool withLanguage) {
     selectCurrentNode();
 }
 
-void wdtaObjVerw::PBSUCHEN() {
-    search({QStringLiteral("CODE_NR"), QStringLiteral("TYPUS")}, false);
-}
+void wdtaObjVerw::PBSUCHEN() { search({QStringLiteral("CODE_NR"), QStringLiteral("TYPUS")}, false); }
 
-void wdtaObjVerw::PBSUCHENAME() {
-    search({QStringLiteral("TYPUS"), QStringLiteral("CODE_NR")}, true);
-}
+void wdtaObjVerw::PBSUCHENAME() { search({QStringLiteral("TYPUS"), QStringLiteral("CODE_NR")}, true); }
 
 }  // namespace marovelion

@@ -42,21 +42,15 @@ CatalogueStateInput CatalogueStateInput::fromTable(const MyServer& table) {
     return in;
 }
 
-void CatalogueWindowState::setNTOPO(double kind) {
-    nTopo_ = toUnsigned(kind);
-}
+void CatalogueWindowState::setNTOPO(double kind) { nTopo_ = toUnsigned(kind); }
 
-void CatalogueWindowState::setLINIENTYP(double position) {
-    linienTyp_ = toUnsigned(position);
-}
+void CatalogueWindowState::setLINIENTYP(double position) { linienTyp_ = toUnsigned(position); }
 
 void CatalogueWindowState::derive(const CatalogueStateInput& r) {
     currentCode_ = r.codeNr.trimmed();
     nTopo_ = toUnsigned(std::trunc(numberOf(r.flaeche)));
-    if (nTopo_ == 0 && currentCode_.mid(2, 3) == u"000")
-        nTopo_ = kNoDesignation;
-    if (r.noCurrentRecord)
-        nTopo_ = kNoDesignation;
+    if (nTopo_ == 0 && currentCode_.mid(2, 3) == u"000") nTopo_ = kNoDesignation;
+    if (r.noCurrentRecord) nTopo_ = kNoDesignation;
 
     const QString bw = r.mode.mid(0, 2);
     const QString colour = r.mode.mid(3, 2);
@@ -75,8 +69,7 @@ void CatalogueWindowState::derive(const CatalogueStateInput& r) {
     // The polyline with edge signature draws its signature with the black-and-white blocks.
     QString modeWithoutTrailingBlanks = r.mode;
     modeWithoutTrailingBlanks = platform::xbase::Trim(modeWithoutTrailingBlanks);
-    if (modeWithoutTrailingBlanks == u"MARKI6")
-        sw_.rs = true;
+    if (modeWithoutTrailingBlanks == u"MARKI6") sw_.rs = true;
 
     static const QStringList lineForms = {QStringLiteral("MARKI"), QStringLiteral("MARKI2"), QStringLiteral("MARKI3"),
                                           QStringLiteral("MARKI6"), QStringLiteral("MARKI9")};

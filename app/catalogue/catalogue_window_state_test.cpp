@@ -10,10 +10,10 @@ namespace {
 QStringList flagsOf(const CatalogueWindowState& s) {
     QStringList on;
     const std::pair<const char*, bool> flags[] = {
-        {"swHA", s.LSWSCHRAFF()}, {"farbHA", s.LFARBSCHRAFF()}, {"swRS", s.LSWRS()},     {"farbRS", s.LFARBRS()},
-        {"swPO", s.LSWPO()},      {"farbPO", s.LFARBPO()},      {"swBS", s.LSWBS()},     {"farbBS", s.LFARBBS()},
-        {"swPS", s.LSWPS()},      {"farbPS", s.LFARBPS()},      {"swUS", s.LSWUS()},     {"farbUS", s.LFARBUS()},
-        {"swKO", s.LSWKO()},      {"farbKO", s.LFARBKO()},      {"swUM", s.LSWUM()},     {"farbUM", s.LFARBUM()},
+        {"swHA", s.LSWSCHRAFF()}, {"farbHA", s.LFARBSCHRAFF()}, {"swRS", s.LSWRS()}, {"farbRS", s.LFARBRS()},
+        {"swPO", s.LSWPO()},      {"farbPO", s.LFARBPO()},      {"swBS", s.LSWBS()}, {"farbBS", s.LFARBBS()},
+        {"swPS", s.LSWPS()},      {"farbPS", s.LFARBPS()},      {"swUS", s.LSWUS()}, {"farbUS", s.LFARBUS()},
+        {"swKO", s.LSWKO()},      {"farbKO", s.LFARBKO()},      {"swUM", s.LSWUM()}, {"farbUM", s.LFARBUM()},
         {"swN", s.LSWNEUTRAL()},  {"farbN", s.LFARBNEUTRAL()},
     };
     for (const auto& [name, value] : flags)
@@ -52,12 +52,12 @@ TEST(CatalogueWindowState, IsAFunctionOfTheRecord) {
         {"01120", "2", " marki9 ", "", "", "", false, 2, 5, true, ""},
         {"01120", "2", "MARK10", "", "", "", false, 2, 0, true, ""},
         {"01120", "3", "PUNKT", "", "", "1", false, 3, 0, false, ""},
-        {"01000", "", "", "", "", "", false, 99, 0, true, ""},      // a group heading without kind
+        {"01000", "", "", "", "", "", false, 99, 0, true, ""},  // a group heading without kind
         {"01000", "0", "", "", "", "", false, 99, 0, true, ""},
         {"01000", "1", "FL_FL", "", "", "", false, 1, 0, true, ""},  // the same heading with a kind
-        {"010001", "", "", "", "", "", false, 99, 0, true, ""},     // "000" at 3-5, whatever the length
-        {" 01000 ", "", "", "", "", "", false, 99, 0, true, ""},    // trimmed first
-        {"01100", "", "", "", "", "", false, 0, 0, true, ""},       // a sub-heading is no group heading
+        {"010001", "", "", "", "", "", false, 99, 0, true, ""},      // "000" at 3-5, whatever the length
+        {" 01000 ", "", "", "", "", "", false, 99, 0, true, ""},     // trimmed first
+        {"01100", "", "", "", "", "", false, 0, 0, true, ""},        // a sub-heading is no group heading
         {"01110", "", "", "", "", "", false, 0, 0, true, ""},
         {"01110", "1", "HA_FL", "", "", "", true, 99, 0, true, "swHA"},  // at the end of the table
     };

@@ -28,8 +28,7 @@ inline QString catalogueSource(const QString& table, const QString& columns, con
     }
     s += QStringLiteral("TAG CODE_NR UPPER(CODE_NR)\nTAG alt_code upper(ALT_CODE)\n");
     s += QStringLiteral("COLUMNS ") + columns + QStringLiteral("\nROWS\n");
-    for (const QString& r : rows)
-        s += r + u'\n';
+    for (const QString& r : rows) s += r + u'\n';
     return s;
 }
 
@@ -63,8 +62,10 @@ protected:
     }
     void ControlCheck() override {
         ++checks;
-        if (Host().State().NTOPO() == 3) ENABLECONTROLS();
-        else DISABLECONTROLS();
+        if (Host().State().NTOPO() == 3)
+            ENABLECONTROLS();
+        else
+            DISABLECONTROLS();
         if (duringCheck) duringCheck();
     }
 };

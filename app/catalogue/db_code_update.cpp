@@ -23,7 +23,8 @@ struct dbCodeUpdate::Opening {
     bool buildsIndex = false;
 
     Opening(const QString& directory, const Log& l, const QString& shownDirectory)
-        : path(directory + QStringLiteral("KV_CODE")), shown(shownDirectory.isEmpty() ? directory : shownDirectory),
+        : path(directory + QStringLiteral("KV_CODE")),
+          shown(shownDirectory.isEmpty() ? directory : shownDirectory),
           log(l) {
         // A table that is not there is no news.
         if (!log || !platform::fs::exists(path + QStringLiteral(".DBF"))) {
@@ -53,18 +54,15 @@ dbCodeUpdate::dbCodeUpdate(const Opening& opening)
                         (tags.contains(order.name, Qt::CaseInsensitive) ? QStringLiteral(" ok")
                                                                         : QStringLiteral(" fehlgeschlagen")));
     }
-    if (!Used())
-        return;
+    if (!Used()) return;
     if (opening.log)
         opening.log(opening.shown + QStringLiteral("KV_CODE geöffnet, aktiver Index: ") + ActiveKeyExpression());
     SetOrder(QStringLiteral("CODE_14"));
 }
 
 QString dbCodeUpdate::OldCode(const QString& code) {
-    if (!Used() || !SetOrder(QStringLiteral("CODE_MRV")))
-        return {};
-    if (!SeekExact(platform::xbase::Value(catalogue::lookupCode(code))))
-        return {};
+    if (!Used() || !SetOrder(QStringLiteral("CODE_MRV"))) return {};
+    if (!SeekExact(platform::xbase::Value(catalogue::lookupCode(code)))) return {};
     return FieldGetTrim("CODE_14");
 }
 

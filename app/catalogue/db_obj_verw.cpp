@@ -47,8 +47,7 @@ void dbObjVerw::init(bool noProfile) {
 }
 
 bool dbObjVerw::CheckIndex() {
-    if (!Used())
-        return false;
+    if (!Used()) return false;
     bool ok = true;
     if (FieldPos(catalogue::kAltCode) > 0 && !SetOrder(QStringLiteral("alt_code"))) {
         const platform::xbase::OrderDefinition alt = catalogue::altCodeOrder();
@@ -105,40 +104,24 @@ platform::mvserver::NameClaimTexts dbObjVerw::CodeClaimTexts(const QString& code
                            "Bitte versuchen Sie es gleich noch einmal.")};
 }
 
-QString dbObjVerw::CurrentCode() const {
-    return EoF() ? QString() : FieldGetTrim(catalogue::kCodeNr).trimmed();
-}
+QString dbObjVerw::CurrentCode() const { return EoF() ? QString() : FieldGetTrim(catalogue::kCodeNr).trimmed(); }
 
 QString dbObjVerw::TableName() const {
     return QFileInfo(FullPath().replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
 }
 
-bool dbObjVerw::SetDefaults() {
-    return catalogue::setDefaults(*this);
-}
+bool dbObjVerw::SetDefaults() { return catalogue::setDefaults(*this); }
 
-platform::xbase::Structure dbObjVerw::RecordStructure() {
-    return catalogue::recordStructure();
-}
+platform::xbase::Structure dbObjVerw::RecordStructure() { return catalogue::recordStructure(); }
 
-bool dbObjVerw::IsGroupHeading(const QString& code) {
-    return catalogue::isGroupHeading(code);
-}
+bool dbObjVerw::IsGroupHeading(const QString& code) { return catalogue::isGroupHeading(code); }
 
-bool dbObjVerw::IsSubHeading(const QString& code) {
-    return catalogue::isSubHeading(code);
-}
+bool dbObjVerw::IsSubHeading(const QString& code) { return catalogue::isSubHeading(code); }
 
-QString dbObjVerw::LookupCode(const QString& code) {
-    return catalogue::lookupCode(code);
-}
+QString dbObjVerw::LookupCode(const QString& code) { return catalogue::lookupCode(code); }
 
-bool dbObjVerw::IsYes(const QString& flag) {
-    return catalogue::isYes(flag);
-}
+bool dbObjVerw::IsYes(const QString& flag) { return catalogue::isYes(flag); }
 
-QString dbObjVerw::ColourIndexText(int index) {
-    return catalogue::colourIndexText(index);
-}
+QString dbObjVerw::ColourIndexText(int index) { return catalogue::colourIndexText(index); }
 
 }  // namespace marovelion

@@ -22,8 +22,8 @@
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/name_claim.h"
 
-#include <QPointer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 namespace marovelion {

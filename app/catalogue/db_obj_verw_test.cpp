@@ -1,5 +1,5 @@
-#include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/db_obj_verw.h"
+#include "app/catalogue/catalogue_record.h"
 
 #include "app/core/testing/data_dir_fixture.h"
 #include "platform/testing/test_env.h"
@@ -54,8 +54,8 @@ TEST_F(CatalogueTable, ACodeIsFoundOnlyWhole) {
         const char* at;
     };
     const Case cases[] = {
-        {"01100", true, "01100"}, {" 01100 ", true, "01100"}, {"0110", false, ""}, {"01", false, ""},
-        {"", false, ""},          {"   ", false, ""},          {"99999", false, ""}, {"011000", false, ""},
+        {"01100", true, "01100"}, {" 01100 ", true, "01100"}, {"0110", false, ""},  {"01", false, ""},
+        {"", false, ""},          {"   ", false, ""},         {"99999", false, ""}, {"011000", false, ""},
     };
     for (const Case& c : cases) {
         table.GoTop();
@@ -193,8 +193,7 @@ TEST_F(CatalogueTable, ANewRecordTakesTheDefaultsAndOtherProgramsReadIt) {
 
     QProcess probe;
     probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbf")});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        GTEST_SKIP() << "python3-dbf is not installed";
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) GTEST_SKIP() << "python3-dbf is not installed";
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
 import dbf, sys

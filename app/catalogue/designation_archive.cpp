@@ -64,7 +64,8 @@ void exportDesignation(wdtaObjVerw& window) {
     // The tree's root, an empty profile or a deleted record: there is nothing to write but a
     // blank record, which an import would then take for a designation.
     if (!table.Used() || table.Deleted() || table.CurrentCode().isEmpty()) {
-        WarningBox(&window, kExportCaption, QStringLiteral("Es ist keine Festsetzung ausgewählt, die ich exportieren kann."));
+        WarningBox(&window, kExportCaption,
+                   QStringLiteral("Es ist keine Festsetzung ausgewählt, die ich exportieren kann."));
         return;
     }
     const QString code = table.CurrentCode();

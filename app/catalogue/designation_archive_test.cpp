@@ -76,8 +76,7 @@ TEST_F(DesignationArchive, ExportAndCopyWithoutACurrentDesignationAreRefused) {
         h.close();
         h.make(c.rows);
         h.open();
-        if (c.root)
-            h.window->TVFESTSETZ()->setCurrentItem(h.window->TVFESTSETZ()->GetItem(QStringLiteral("KVNTROOT")));
+        if (c.root) h.window->TVFESTSETZ()->setCurrentItem(h.window->TVFESTSETZ()->GetItem(QStringLiteral("KVNTROOT")));
         ASSERT_TRUE(h.window->Table().CurrentCode().isEmpty());
         const std::uint32_t before = h.recordsOnDisk();
         {

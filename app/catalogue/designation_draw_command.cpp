@@ -49,8 +49,7 @@ platform::Result<QString> designationDrawCommand(const DesignationDrawing& desig
     case 3: word = QStringLiteral("kv-punkt"); break;
     default: break;
     }
-    if (plainCommandWord(code))
-        return word.isEmpty() ? code + u' ' : word + u' ' + code + u' ';
+    if (plainCommandWord(code)) return word.isEmpty() ? code + u' ' : word + u' ' + code + u' ';
     // The code travels as a LISP string: nothing in it can start an expression or end the input.
     LispCall call(QStringLiteral("command"));
     if (!word.isEmpty()) call.string(word);

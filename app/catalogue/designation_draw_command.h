@@ -24,10 +24,10 @@ namespace marovelion {
 
 // What the drawing command is made of.
 struct DesignationDrawing {
-    QString code;               // CODE_NR
-    int kind = 0;               // FLAECHE: 1 area, 2 line, 3 point, else none
-    bool ownFunction = false;   // OBJBEF reads as yes
-    QString function;           // BEFEHL
+    QString code;              // CODE_NR
+    int kind = 0;              // FLAECHE: 1 area, 2 line, 3 point, else none
+    bool ownFunction = false;  // OBJBEF reads as yes
+    QString function;          // BEFEHL
 };
 
 // The fields of the current record of a catalogue table; a table without OBJBEF has no own

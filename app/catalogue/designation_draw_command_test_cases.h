@@ -16,10 +16,10 @@ namespace marovelion::testing {
 
 struct DrawCommandCase {
     const char* code;
-    int kind;            // FLAECHE
+    int kind;  // FLAECHE
     const char* objbef;
     const char* befehl;
-    const char* sent;    // nullptr: refused, nothing sent
+    const char* sent;  // nullptr: refused, nothing sent
 };
 
 inline constexpr DrawCommandCase kDrawCommandCases[] = {

@@ -24,8 +24,7 @@ public:
         for (const Variant& a : call.args())
             line << (a.type() == Variant::Type::Integer ? QString::number(a.integer()) : a.text());
         QFile f(log_);
-        if (f.open(QIODevice::Append | QIODevice::Text))
-            f.write((line.join(u'\t') + u'\n').toUtf8());
+        if (f.open(QIODevice::Append | QIODevice::Text)) f.write((line.join(u'\t') + u'\n').toUtf8());
         return Variant();
     }
 

@@ -55,19 +55,16 @@ bool MyTabControl::APPENDTAB(const QString& symbol, const QString& caption, QWid
 
 bool MyTabControl::AddTipText(const QString& symbol, const QString& tip) {
     const int pos = TabPosition(symbol);
-    if (pos == 0)
-        return false;
+    if (pos == 0) return false;
     setTabToolTip(pos - 1, tip);
     return true;
 }
 
 bool MyTabControl::SetTabImage(const QString& symbol, int image) {
     const int pos = TabPosition(symbol);
-    if (pos == 0)
-        return false;
+    if (pos == 0) return false;
     QWidget* page = widget(pos - 1);
-    if (page->property("kvTabImage").toInt() == image)
-        return true;  // unchanged: no repaint once a second
+    if (page->property("kvTabImage").toInt() == image) return true;  // unchanged: no repaint once a second
     page->setProperty("kvTabImage", image);
     setTabIcon(pos - 1, imageAt(image));
     return true;

@@ -1,6 +1,6 @@
-#include "app/core/common/catalogue_icons.h"
-#include "app/catalogue/control_enabling.h"
 #include "app/catalogue/my_tab_control.h"
+#include "app/catalogue/control_enabling.h"
+#include "app/core/common/catalogue_icons.h"
 
 #include "lib/my_data_window.h"
 
@@ -88,8 +88,7 @@ TEST(ControlEnabling, ADisabledParentDoesNotMakeItsControlsCountAsDisabled) {
 }
 
 TEST(CatalogueIcons, EveryNamedImageExists) {
-    for (const QString& name : treeIconNames())
-        EXPECT_FALSE(catalogueIcon(name).isNull()) << name.toStdString();
+    for (const QString& name : treeIconNames()) EXPECT_FALSE(catalogueIcon(name).isNull()) << name.toStdString();
     for (const char* name : {"ICOOVRED", "ICOOVGREEN", "ICOOBJVERWPUNKT"})
         EXPECT_FALSE(catalogueIcon(QString::fromLatin1(name)).isNull()) << name;
     for (const char* name : {"BMPOVFLAECHE1", "BMPOBJVERWLINIE", "ICOOBJVERWPUNKT"})

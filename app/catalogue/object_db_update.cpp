@@ -12,11 +12,11 @@
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
+#include "platform/xbase/seek_key.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_hold.h"
 #include "platform/xbase/table_swap.h"
 #include "platform/xbase/value.h"
-#include "platform/xbase/seek_key.h"
 
 #include <algorithm>
 #include <memory>
@@ -29,9 +29,7 @@ using platform::xbase::Value;
 
 namespace {
 
-bool isAltCode(const QString& name) {
-    return name.trimmed().toUpper() == catalogue::kAltCode;
-}
+bool isAltCode(const QString& name) { return name.trimmed().toUpper() == catalogue::kAltCode; }
 
 // A master value the profile's field cannot hold leaves the profile's value as it was and is
 // logged: the update goes on with the other fields.
@@ -45,7 +43,9 @@ void putField(MyServer& profile, const QString& name, const Value& value) {
 // Deleted records are seen while it lives, as they were hidden or not before it.
 class DeletedRecordsShown {
 public:
-    DeletedRecordsShown() : hidden_(platform::xbase::Table::hideDeleted()) { platform::xbase::Table::setHideDeleted(false); }
+    DeletedRecordsShown() : hidden_(platform::xbase::Table::hideDeleted()) {
+        platform::xbase::Table::setHideDeleted(false);
+    }
     ~DeletedRecordsShown() { platform::xbase::Table::setHideDeleted(hidden_); }
     DeletedRecordsShown(const DeletedRecordsShown&) = delete;
     DeletedRecordsShown& operator=(const DeletedRecordsShown&) = delete;
@@ -68,8 +68,7 @@ void logProfile(const QString& file, const QString& text) {
 std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, const QString& file,
                                            const Structure& master, bool& reopened, QString& why) {
     Structure target = master;
-    for (const FieldDef& own : GETNEWFIELDS(profile->DbStruct(), master))
-        target.push_back(own);
+    for (const FieldDef& own : GETNEWFIELDS(profile->DbStruct(), master)) target.push_back(own);
     profile->Close();
     profile.reset();
     reopened = true;
@@ -108,8 +107,8 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
         // swap and the merge leaves no profile whose old codes are lost.
         if (filled && alone->FieldPos(catalogue::kAltCode) == 0 && rebuilt.FieldPos(catalogue::kAltCode) > 0)
             for (RecordWalk walk(rebuilt, RecordWalk::FromTop); filled && walk.more(); walk.next())
-                filled = rebuilt.FieldPut(catalogue::kAltCode, rebuilt.FieldGet(catalogue::kCodeNr)) &&
-                         rebuilt.SaveRecord();
+                filled =
+                    rebuilt.FieldPut(catalogue::kAltCode, rebuilt.FieldGet(catalogue::kCodeNr)) && rebuilt.SaveRecord();
         // The new table brings its index: an index file made anew in the profile's place could be
         // cut off halfway, and a profile with a broken index does not open.
         for (const auto& order : catalogue::catalogueOrders(target))
@@ -184,8 +183,7 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
             logProfile(file, QStringLiteral("nicht geöffnet: ") + profile->ErrorText());
             return profile->ErrorText();
         }
-        if (reopened)
-            profile->SuspendNotification();
+        if (reopened) profile->SuspendNotification();
         // The same: a release-14 profile that did not get ALT_CODE stays as it is until its
         // rebuild can run.
         if (release14 && profile->FieldPos(catalogue::kAltCode) == 0) {
@@ -194,8 +192,7 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
             logProfile(file, QStringLiteral("nicht aktualisiert, wartet auf den Umbau: ") + why);
             return why.isEmpty() ? QStringLiteral("Die Tabelle konnte nicht umgebaut werden.") : why;
         }
-        if (!why.isEmpty())
-            leftForLater = QStringLiteral("ohne die neuen Felder aktualisiert: ") + why;
+        if (!why.isEmpty()) leftForLater = QStringLiteral("ohne die neuen Felder aktualisiert: ") + why;
     }
     const bool hasAltCode = profile->FieldPos(catalogue::kAltCode) > 0;
     profile->GoTop();
@@ -226,8 +223,7 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
                 found = profile->SeekExact(Value(platform::xbase::SeekKey(oldCode)));
                 const std::uint32_t rec = profile->RecNo();
                 profile->SetOrder(catalogue::kCodeNr);
-                if (found)
-                    profile->GoTo(rec);
+                if (found) profile->GoTo(rec);
                 if (found && !release14)
                     found = platform::xbase::SeekKey(profile->FieldGetTrim(catalogue::kCodeNr)) ==
                             platform::xbase::SeekKey(profile->FieldGetTrim(catalogue::kAltCode));
@@ -242,10 +238,8 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
             continue;
         }
         if (copyAll)
-            for (int p = 1; p <= master.FCount(); ++p)
-                putField(*profile, master.FieldName(p), master.FieldGet(p));
-        for (const FieldDef& f : newFields)
-            putField(*profile, f.name, master.FieldGet(f.name));
+            for (int p = 1; p <= master.FCount(); ++p) putField(*profile, master.FieldName(p), master.FieldGet(p));
+        for (const FieldDef& f : newFields) putField(*profile, f.name, master.FieldGet(f.name));
         if (!profile->SaveRecord()) {
             logProfile(file, code + QStringLiteral(" nicht gespeichert: ") + profile->ErrorText());
             profile->Refresh();
@@ -292,8 +286,7 @@ platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress, QStringList* waiting)
             report.setUpperText(profiles.FieldGetTrim("PNAME"));
             report.updateUpper(i);
             const QString file = profiles.FieldGetTrim("DATEI").trimmed();
-            if (file.isEmpty())
-                continue;
+            if (file.isEmpty()) continue;
             if (const QString why = updateProfile(master, codes, file, report); !why.isEmpty() && waiting)
                 waiting->append(QStringLiteral("%1 (%2): %3").arg(profiles.FieldGetTrim("PNAME"), file, why));
         }
@@ -310,32 +303,30 @@ platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress, QStringList* waiting)
 }
 
 void CHKUPDATEOBJEKTDBS(UpdateProgress* progress) {
-    if (!platform::fs::exists(WorkDir() + QStringLiteral("UPDATE.INI")))
-        return;
+    if (!platform::fs::exists(WorkDir() + QStringLiteral("UPDATE.INI"))) return;
     // One workstation at a time: the marker is the update's claim, and a workstation that
     // finds it claimed waits until the other one is done, then looks again (the other deletes
     // the marker when it leaves nothing for later).
     UpdateMarkerClaim claim(WorkDir() + QStringLiteral("UPDATE.INI"));
     if (claim.state() == UpdateMarkerClaim::State::HeldByOther) {
-        const QString waitText = QStringLiteral("Ein anderer Arbeitsplatz aktualisiert die Objektprofile, ich warte...");
+        const QString waitText =
+            QStringLiteral("Ein anderer Arbeitsplatz aktualisiert die Objektprofile, ich warte...");
         LOGGING(QStringLiteral("Update der Objektdatenbanken: ") + waitText);
-        if (progress)
-            progress->statusText(waitText);
+        if (progress) progress->statusText(waitText);
         claim.waitForOther();
     }
     switch (claim.state()) {
-    case UpdateMarkerClaim::State::Gone:
-        return;  // another workstation ran the update meanwhile
+    case UpdateMarkerClaim::State::Gone: return;  // another workstation ran the update meanwhile
     case UpdateMarkerClaim::State::HeldByOther:
-        LOGGING(QStringLiteral("Update der Objektdatenbanken: ein anderer Arbeitsplatz aktualisiert die "
-                               "Objektprofile noch; das Update bleibt ihm überlassen."));
+        LOGGING(
+            QStringLiteral("Update der Objektdatenbanken: ein anderer Arbeitsplatz aktualisiert die "
+                           "Objektprofile noch; das Update bleibt ihm überlassen."));
         platform::gui::WarningBox(nullptr, QStringLiteral("Update der Objektdatenbanken"),
                                   QStringLiteral("Ein anderer Arbeitsplatz aktualisiert gerade die Objektprofile.\r\n"
                                                  "Das Update wird beim nächsten Programmstart geprüft."));
         return;
     case UpdateMarkerClaim::State::Held:
-    case UpdateMarkerClaim::State::Unclaimed:
-        break;
+    case UpdateMarkerClaim::State::Unclaimed: break;
     }
     // An update that could not run keeps its marker: the next start tries again, and nothing
     // asks for the indexes to go.
@@ -354,10 +345,11 @@ void CHKUPDATEOBJEKTDBS(UpdateProgress* progress) {
         // which runs the whole update again (and changes nothing it did now).
         LOGGING(QStringLiteral("Update der Objektdatenbanken: UPDATE.INI bleibt für ") +
                 waiting.join(QStringLiteral("; ")));
-        platform::gui::WarningBox(nullptr, QStringLiteral("Update der Objektdatenbanken"),
-                                  QStringLiteral("Diese Objektprofile konnte ich nicht vollständig aktualisieren:\r\n") +
-                                      waiting.join(QStringLiteral("\r\n")) +
-                                      QStringLiteral("\r\nIhr Update wird beim nächsten Programmstart wiederholt."));
+        platform::gui::WarningBox(
+            nullptr, QStringLiteral("Update der Objektdatenbanken"),
+            QStringLiteral("Diese Objektprofile konnte ich nicht vollständig aktualisieren:\r\n") +
+                waiting.join(QStringLiteral("\r\n")) +
+                QStringLiteral("\r\nIhr Update wird beim nächsten Programmstart wiederholt."));
     } else if (!claim.removeMarker()) {
         // A marker that stays runs the update once more at the next start, which changes
         // nothing the first one did.
@@ -387,8 +379,7 @@ Value ADIFF(const Value& first, const Value& second) {
                     break;
                 }
         }
-        if (!present)
-            result.push_back(element);
+        if (!present) result.push_back(element);
     }
     return Value::array(std::move(result));
 }

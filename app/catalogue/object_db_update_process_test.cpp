@@ -8,9 +8,9 @@
 #include "app/core/testing/data_dir_fixture.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/testing/child_entry.h"
-#include "platform/gui/modal_seam.h"
 #include "platform/testing/file_snapshot.h"
 #include "platform/testing/process_harness.h"
 #include "platform/testing/test_env.h"
@@ -148,7 +148,8 @@ protected:
             ++seen[code];
             const QString memo = p.fieldGet("LEGSATZUNG").valueOr(platform::xbase::Value()).textValue();
             if (code == u"01110" && memo != u"meine Satzung") return QStringLiteral("01110: ") + memo;
-            if (code == u"09999" && memo != u"eigene Satzung mit etwas mehr Text") return QStringLiteral("09999: ") + memo;
+            if (code == u"09999" && memo != u"eigene Satzung mit etwas mehr Text")
+                return QStringLiteral("09999: ") + memo;
         }
         if (seen[QStringLiteral("01110")] != 1 || seen[QStringLiteral("09999")] != 1)
             return QStringLiteral("eigene Zeilen fehlen");
@@ -159,7 +160,8 @@ protected:
 
     QByteArray runChild(long killAt, QProcess::ExitStatus* how) {
         const testing_env::ChildRun run = testing_env::runChild(
-            "ObjectDbUpdateChild", {{QStringLiteral("KV_UPDATE_DIR"), dir_}, {QStringLiteral("KV_UPDATE_KILL_AT"), QString::number(killAt)}});
+            "ObjectDbUpdateChild",
+            {{QStringLiteral("KV_UPDATE_DIR"), dir_}, {QStringLiteral("KV_UPDATE_KILL_AT"), QString::number(killAt)}});
         EXPECT_TRUE(run.finished);
         *how = run.how;
         return run.output;
@@ -199,10 +201,10 @@ TEST_F(ObjectDbUpdateKilled, AKillAtAnyFileStepLeavesTheProfileWholeAndTheNextUp
         ASSERT_TRUE(cur.Used());
         EXPECT_TRUE(cur.Locate([](MyServer& s) { return s.FieldGetTrim("CODE_NR") == u"01100"; }));
         cur.Close();
-        EXPECT_EQ(QDir(dir_).entryList({QStringLiteral("KVNT0002_UPD*"), QStringLiteral("KVNT0002.SW*"),
-                                        QStringLiteral("tmp*")},
-                                       QDir::Files),
-                  QStringList());
+        EXPECT_EQ(
+            QDir(dir_).entryList(
+                {QStringLiteral("KVNT0002_UPD*"), QStringLiteral("KVNT0002.SW*"), QStringLiteral("tmp*")}, QDir::Files),
+            QStringList());
     }
     EXPECT_GT(leftOld, 0);
     EXPECT_GT(leftNew, 0);
@@ -239,7 +241,8 @@ TEST(ObjectDbUpdateTwoWorkstations, TheSecondWaitsForTheFirstAndAppendsNothing) 
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
     QProcess* a = start("A", true);
-    ASSERT_TRUE(testing_env::waitFor([&] { return QFile::exists(signalDir + "/A.inside"); }, 60000)) << told("A").toStdString();
+    ASSERT_TRUE(testing_env::waitFor([&] { return QFile::exists(signalDir + "/A.inside"); }, 60000))
+        << told("A").toStdString();
     QProcess* b = start("B", false);
     // B either waits for A (it says so) or, without a claim, works the profile beside A.
     ASSERT_TRUE(testing_env::waitFor(

@@ -94,8 +94,7 @@ TEST_F(ObjectDbUpdate, AMasterThatCannotBeOpenedKeepsTheMarkerAndSaysSo) {
         SCOPED_TRACE(damaged ? "damaged" : "missing");
         for (const char* f : {"KVNT.DBF", "KVNT.FPT", "KVNT.CDX", "REORG.TXT", "PRUEF.LOG"})
             QFile::remove(dir_ + "/" + f);
-        if (damaged)
-            ASSERT_TRUE(testing_env::writeFile(dir_ + "/KVNT.DBF", "keine Tabelle"));
+        if (damaged) ASSERT_TRUE(testing_env::writeFile(dir_ + "/KVNT.DBF", "keine Tabelle"));
         touch("UPDATE.INI");
         const QByteArray before = bytes("KVNT0002.DBF");
         gcComputerName = QStringLiteral("PRUEF");
@@ -352,8 +351,7 @@ TEST_P(ObjectDbUpdateFailure, LeavesTheProfileAsItWasAndLogsIt) {
     ASSERT_EQ(waiting.size(), 1) << waiting.join(u'|').toStdString();
     EXPECT_TRUE(waiting[0].startsWith(QStringLiteral("Aktuell (KVNT0002): ohne die neuen Felder aktualisiert: ")))
         << waiting[0].toStdString();
-    if (elsewhere)
-        ASSERT_TRUE(elsewhere->close().ok());
+    if (elsewhere) ASSERT_TRUE(elsewhere->close().ok());
 
     const QString log = QString::fromUtf8(bytes("PRUEF.LOG"));
     EXPECT_TRUE(log.contains("Objektprofil KVNT0002")) << log.toStdString();
@@ -365,8 +363,7 @@ TEST_P(ObjectDbUpdateFailure, LeavesTheProfileAsItWasAndLogsIt) {
         EXPECT_EQ(cur.RecCount(), 4u);  // its two rows and the two new designations
         for (const char* code : {"01100", "01110", "01199", "01200"}) {
             int n = 0;
-            for (cur.GoTop(); !cur.EoF(); cur.Skip(1))
-                n += cur.FieldGetTrim("CODE_NR") == QLatin1String(code);
+            for (cur.GoTop(); !cur.EoF(); cur.Skip(1)) n += cur.FieldGetTrim("CODE_NR") == QLatin1String(code);
             EXPECT_EQ(n, 1) << code;
         }
         ASSERT_TRUE(go(cur, "01110"));
@@ -386,8 +383,8 @@ TEST_P(ObjectDbUpdateFailure, LeavesTheProfileAsItWasAndLogsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ObjectDbUpdateFailure,
-    ::testing::Values(FailedRebuild{Obstacle::HeldOpen, "KVNT0002.DBF"},             // cannot be replaced
-                      FailedRebuild{Obstacle::OpenElsewhere, "KVNT0002.DBF"},        // in use elsewhere
+    ::testing::Values(FailedRebuild{Obstacle::HeldOpen, "KVNT0002.DBF"},                   // cannot be replaced
+                      FailedRebuild{Obstacle::OpenElsewhere, "KVNT0002.DBF"},              // in use elsewhere
                       FailedRebuild{Obstacle::DirectoryAtTheNewName, "KVNT0002_UPD.DBF"},  // cannot be created
                       FailedRebuild{Obstacle::DirectoryAtASwapName, "KVNT0002.SWO"}),      // swap cannot start
     obstacleName);
@@ -454,13 +451,11 @@ TEST_P(ObjectDbUpdateWaits, ARelease14ProfileThatCannotBeUpgradedWaitsWithTheMar
         EXPECT_GT(cur.FieldPos("NEUFELD"), 0);
     }
     // The obstacle gone, the next start updates the waiting profile, once, and tells nothing.
-    if (elsewhere)
-        ASSERT_TRUE(elsewhere->close().ok());
+    if (elsewhere) ASSERT_TRUE(elsewhere->close().ok());
     elsewhere.reset();
     if (obstacle == R14Obstacle::CodesMissing) {
         ASSERT_TRUE(testing_env::writeFile(dir_ + "/KV_CODE.DBF", codesDbf));
-        if (!codesCdx.isEmpty())
-            ASSERT_TRUE(testing_env::writeFile(dir_ + "/KV_CODE.CDX", codesCdx));
+        if (!codesCdx.isEmpty()) ASSERT_TRUE(testing_env::writeFile(dir_ + "/KV_CODE.CDX", codesCdx));
     }
     {
         platform::gui::ModalScript script;
@@ -476,8 +471,7 @@ TEST_P(ObjectDbUpdateWaits, ARelease14ProfileThatCannotBeUpgradedWaitsWithTheMar
         EXPECT_EQ(t.RecCount(), 4u);
         for (const char* code : {"01100", "01199", "01200"}) {
             int n = 0;
-            for (t.GoTop(); !t.EoF(); t.Skip(1))
-                n += t.FieldGetTrim("CODE_NR") == QLatin1String(code);
+            for (t.GoTop(); !t.EoF(); t.Skip(1)) n += t.FieldGetTrim("CODE_NR") == QLatin1String(code);
             EXPECT_EQ(n, 1) << code;
         }
     }
@@ -528,7 +522,8 @@ TEST_F(ObjectDbUpdate, AProfileWithADeletedRecordIsRebuiltWithEveryRecord) {
 // keeps the profile's update for the next start: the marker stays and the user hears of it.
 TEST_F(ObjectDbUpdate, ADesignationHeldElsewhereKeepsTheMarkerForItsProfile) {
     const char* full =
-        "TABLE KVNT0003\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\nFIELD FLAECHE N 1\n"
+        "TABLE KVNT0003\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\nFIELD FLAECHE N "
+        "1\n"
         "FIELD MODE C 6\nFIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\nFIELD NEUFELD C 10\n"
         "TAG CODE_NR UPPER(CODE_NR)\nTAG alt_code upper(ALT_CODE)\n"
         "COLUMNS CODE_NR|TYPUS|ALT_CODE|USERMOD\nROWS\n01100|veraltet|x1|F\n";
@@ -549,7 +544,8 @@ TEST_F(ObjectDbUpdate, ADesignationHeldElsewhereKeepsTheMarkerForItsProfile) {
     CHKUPDATEOBJEKTDBS();
     EXPECT_TRUE(QFile::exists(dir_ + "/UPDATE.INI"));
     ASSERT_EQ(script.requests().size(), 1u);
-    EXPECT_TRUE(script.requests()[0].text.contains(QStringLiteral("Voll (KVNT0003)"))) << qPrintable(script.requests()[0].text);
+    EXPECT_TRUE(script.requests()[0].text.contains(QStringLiteral("Voll (KVNT0003)")))
+        << qPrintable(script.requests()[0].text);
     elsewhere.Unlock();
     elsewhere.Close();
     MyServer profile(QStringLiteral("KVNT0003"));

@@ -38,10 +38,9 @@ IniFileSpec* settingsFile(std::unique_ptr<IniFileSpec>& own) {
 Result<qint64> nextProfileNumber(const QString& dataDir) {
     std::unique_ptr<dbAutoInc> own;
     dbAutoInc* counters = DBZAEHLER && DBZAEHLER->Used() ? DBZAEHLER.get() : (own = OpenCounterTable()).get();
-    if (!counters || !counters->Used())
-        return Result<qint64>::failure(counters ? counters->ErrorText() : QString());
-    const qint64 number =
-        counters->NewID(kObjectProfileCounterKey, [dataDir] { return lowestFreeNumber(kObjectProfileCounterKey, dataDir); });
+    if (!counters || !counters->Used()) return Result<qint64>::failure(counters ? counters->ErrorText() : QString());
+    const qint64 number = counters->NewID(kObjectProfileCounterKey,
+                                          [dataDir] { return lowestFreeNumber(kObjectProfileCounterKey, dataDir); });
     if (number < 1) return Result<qint64>::failure(counters->ErrorText());
     return number;
 }
@@ -210,7 +209,8 @@ void eraseTable(const QString& dataDir, const QString& base) {
     const platform::Result<platform::xbase::TableHold> hold = platform::xbase::TableHold::take(*native);
     if (!hold.ok()) return;
     for (const char* ext : kTableExtensions)
-        if (QLatin1String(ext) != QLatin1String(".DBF")) (void)platform::fs::deleteFile(dataDir + base + QLatin1String(ext));
+        if (QLatin1String(ext) != QLatin1String(".DBF"))
+            (void)platform::fs::deleteFile(dataDir + base + QLatin1String(ext));
     (void)platform::fs::deleteFile(dbf);
 }
 

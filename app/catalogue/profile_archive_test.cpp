@@ -173,9 +173,8 @@ TEST_F(ProfileArchives, AProfileExportedDeletedAndImportedComesBackWithItsRecord
     const QByteArray firstTable = fileHash(row->datei + QStringLiteral(".DBF"));
     const Imported second = importFile(winOut(QStringLiteral("Plan.OED")));
     ASSERT_EQ(second.boxes.size(), 1u);
-    EXPECT_EQ(second.boxes[0].text,
-              QStringLiteral("Ein Objektprofil mit dem Namen Plan ist bereits vorhanden!\r\n"
-                             "Ich ändere den Namen zu Plan1"));
+    EXPECT_EQ(second.boxes[0].text, QStringLiteral("Ein Objektprofil mit dem Namen Plan ist bereits vorhanden!\r\n"
+                                                   "Ich ändere den Namen zu Plan1"));
     const auto again = profileRow(QStringLiteral("Plan1"));
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->info, QStringLiteral("Plan (importiert am ") + dateToday() + QStringLiteral(")"));
@@ -186,9 +185,8 @@ TEST_F(ProfileArchives, AProfileExportedDeletedAndImportedComesBackWithItsRecord
 
 TEST_F(ProfileArchives, AnArchivePythonWroteImportsAndTheNameComesFromTheFile) {
     withPlan();
-    const Entries entries{
-        {QStringLiteral("kvnt0000.dbf"), readFile(path(QStringLiteral("KVNT0000.DBF")))},
-        {QStringLiteral("kvnt0000.fpt"), readFile(path(QStringLiteral("KVNT0000.FPT")))}};
+    const Entries entries{{QStringLiteral("kvnt0000.dbf"), readFile(path(QStringLiteral("KVNT0000.DBF")))},
+                          {QStringLiteral("kvnt0000.fpt"), readFile(path(QStringLiteral("KVNT0000.FPT")))}};
     struct Case {
         const char* file;
         const char* name;
@@ -209,9 +207,8 @@ TEST_F(ProfileArchives, AnArchivePythonWroteImportsAndTheNameComesFromTheFile) {
 // is told and asked again.
 TEST_F(ProfileArchives, AFileNameLongerThanAProfileNameIsAskedForAndNeverCut) {
     withPlan();
-    const Entries entries{
-        {QStringLiteral("kvnt0000.dbf"), readFile(path(QStringLiteral("KVNT0000.DBF")))},
-        {QStringLiteral("kvnt0000.fpt"), readFile(path(QStringLiteral("KVNT0000.FPT")))}};
+    const Entries entries{{QStringLiteral("kvnt0000.dbf"), readFile(path(QStringLiteral("KVNT0000.DBF")))},
+                          {QStringLiteral("kvnt0000.fpt"), readFile(path(QStringLiteral("KVNT0000.FPT")))}};
     const QString longName = QStringLiteral("Bebauungsplan Nr. 117 Am alten Güterbahnhof Süd");  // 47
     ASSERT_GT(longName.size(), 40);
     pythonZip(out(longName + QStringLiteral(".OED")), entries);

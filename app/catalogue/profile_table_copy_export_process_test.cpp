@@ -130,8 +130,8 @@ protected:
     bool runExport(long killAt, const QString& target) {
         const testing_env::ChildRun run = testing_env::runChild(
             "ProfileTableCopyExportChild", {{QStringLiteral("KV_EXPORT_DATA"), winDir()},
-                       {QStringLiteral("KV_EXPORT_TARGET"), target},
-                       {QStringLiteral("KV_EXPORT_KILL_AT"), QString::number(killAt)}});
+                                            {QStringLiteral("KV_EXPORT_TARGET"), target},
+                                            {QStringLiteral("KV_EXPORT_KILL_AT"), QString::number(killAt)}});
         EXPECT_TRUE(run.finished);
         if (run.how == QProcess::CrashExit) return false;
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();

@@ -2,17 +2,17 @@
 
 #include "app/core/common/program_log.h"
 #include "platform/fs/path_map.h"
-#include "platform/xbase/lock_wait.h"
 #include "platform/xbase/lock_ofd.h"
+#include "platform/xbase/lock_wait.h"
 
 #include <QFile>
 
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 
 namespace marovelion {
 
@@ -22,7 +22,8 @@ namespace {
 constexpr std::chrono::minutes kWaitBound{10};
 
 bool sameFile(int fd, const QByteArray& name) {
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     return ::fstat(fd, &opened) == 0 && ::stat(name.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
            opened.st_ino == named.st_ino;
 }
@@ -63,8 +64,7 @@ void UpdateMarkerClaim::tryTake() {
             platform::xbase::tryLockRange(fd, 0, 1, platform::xbase::LockMode::Exclusive);
         if (!locked.ok() || !*locked) {
             ::close(fd);
-            if (!locked.ok())
-                LOGGING(QStringLiteral("Update der Objektdatenbanken ohne Sperre: ") + locked.message());
+            if (!locked.ok()) LOGGING(QStringLiteral("Update der Objektdatenbanken ohne Sperre: ") + locked.message());
             state_ = locked.ok() ? State::HeldByOther : State::Unclaimed;
             return;
         }

@@ -184,7 +184,7 @@ TEST_F(DwgChoice, TheFirstOpeningRegistersTheControlAndEndsWithoutChoice) {
     EXPECT_TRUE(first.EndedAtOnce());
     EXPECT_EQ(first.Show(), 2);
     EXPECT_EQ(first.DWG(), "");
-    EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());  // never shown
+    EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());      // never shown
     EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());  // the retry worked: no warning
     WDLGDWGCHOICE next(nullptr, {dir});
     EXPECT_FALSE(next.EndedAtOnce());

@@ -61,8 +61,10 @@ wdlgObjVerwSecurity::wdlgObjVerwSecurity(QWidget* owner)
 
 void wdlgObjVerwSecurity::EditChange(QLineEdit* edit) {
     if (edit == oDCSLEPWOLD) {
-        if (catalogue::passwordMatches(oDCSLEPWOLD->text(), stored_)) ENABLECONTROLS();
-        else DISABLECONTROLS();
+        if (catalogue::passwordMatches(oDCSLEPWOLD->text(), stored_))
+            ENABLECONTROLS();
+        else
+            DISABLECONTROLS();
     } else {
         oCCPBSAVE->setEnabled(oDCSLEPWNEW->text().trimmed() == oDCSLEPWNEWCONFIRM->text().trimmed());
     }

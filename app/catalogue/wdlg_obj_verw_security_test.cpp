@@ -3,9 +3,9 @@
 #include "app/catalogue/catalogue_entry_points.h"
 #include "app/catalogue/catalogue_password.h"
 #include "app/core/shell/shell_window.h"
-#include "platform/registry/registry.h"
 #include "lib/registry_functions.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
@@ -124,8 +124,10 @@ TEST(CatalogueSecurityDialog, SetsChangesAndRemovesThePassword) {
             EXPECT_EQ(newField->isEnabled(), s.newFieldsEnabled);
             EXPECT_EQ(save->isEnabled(), s.saveEnabled);
         }
-        if (c.save) save->click();
-        else dialog.findChild<QPushButton*>(QStringLiteral("PBCANCEL"))->click();
+        if (c.save)
+            save->click();
+        else
+            dialog.findChild<QPushButton*>(QStringLiteral("PBCANCEL"))->click();
         const QString after = stored();
         if (!c.save) {
             EXPECT_EQ(after, before);
@@ -256,21 +258,17 @@ QString probeCopiedTo(const QString& dir) {
     QStringList pieces{source};
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {source});
-    if (!ldd.waitForFinished(60000) || ldd.exitCode() != 0)
-        return {};
+    if (!ldd.waitForFinished(60000) || ldd.exitCode() != 0) return {};
     // "\tlibkv_registry.so => /…/build/bin/libkv_registry.so (0x…)"
     const QString tree = testing_env::binaryDir() + u'/';
     for (const QString& line : QString::fromLocal8Bit(ldd.readAllStandardOutput()).split(u'\n')) {
         const QString path = line.section(QStringLiteral(" => "), 1).section(QStringLiteral(" ("), 0, 0).trimmed();
-        if (path.startsWith(tree))
-            pieces << path;
+        if (path.startsWith(tree)) pieces << path;
     }
-    if (::chmod(QFile::encodeName(dir).constData(), 0755) != 0)
-        return {};
+    if (::chmod(QFile::encodeName(dir).constData(), 0755) != 0) return {};
     for (const QString& piece : pieces) {
         const QString copy = dir + u'/' + QFileInfo(piece).fileName();
-        if (!QFile::copy(piece, copy) || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
-            return {};
+        if (!QFile::copy(piece, copy) || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0) return {};
     }
     return dir + QStringLiteral("/catalogue_password_probe");
 }

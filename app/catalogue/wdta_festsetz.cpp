@@ -187,8 +187,8 @@ void WDTAFESTSETZ::addRow(bool copy) {
     std::vector<platform::xbase::Value> values;
     if (copy) {
         if (!table.GoTo(source) || table.EoF() || table.Deleted()) {
-            platform::gui::WarningBox(this, kNewCaption,
-                                      QStringLiteral("Die Festsetzung wurde inzwischen gelöscht; ich kopiere sie nicht."));
+            platform::gui::WarningBox(
+                this, kNewCaption, QStringLiteral("Die Festsetzung wurde inzwischen gelöscht; ich kopiere sie nicht."));
             return;
         }
         for (int n = 1; n <= table.FCount(); ++n) values.push_back(table.FieldGet(n));
@@ -207,9 +207,8 @@ void WDTAFESTSETZ::addRow(bool copy) {
     table.SuspendNotification();
     // The claim takes the table's lock and lets every lock go afterwards, the row lock of the
     // last save with them.
-    const platform::Status claimed = platform::mvserver::claimName(table, dbObjVerw::CodeRule(), stored, {}, store,
-                                                                   dbObjVerw::CodeClaimTexts(code), nullptr,
-                                                                   kCodeLockWait);
+    const platform::Status claimed = platform::mvserver::claimName(
+        table, dbObjVerw::CodeRule(), stored, {}, store, dbObjVerw::CodeClaimTexts(code), nullptr, kCodeLockWait);
     locked_ = 0;
     const std::uint32_t added = table.RecNo();
     table.ResetNotification();
@@ -218,15 +217,15 @@ void WDTAFESTSETZ::addRow(bool copy) {
         NotifyBrowser(platform::gui::NOTIFYFILECHANGE);
         (void)table.GoTo(source);
         RefreshControls();
-        platform::gui::WarningBox(this, kNewCaption,
-                                  QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + claimed.message() + u')');
+        platform::gui::WarningBox(
+            this, kNewCaption,
+            QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + claimed.message() + u')');
         return;
     }
     NotifyBrowser(platform::gui::NOTIFYFILECHANGE);
     (void)table.GoTo(added);
     RefreshControls();
-    if (!refused.isEmpty())
-        platform::gui::reportRefusedPut(this, kNewCaption, refused.join(u'\n'));
+    if (!refused.isEmpty()) platform::gui::reportRefusedPut(this, kNewCaption, refused.join(u'\n'));
 }
 
 bool WDTAFESTSETZ::OwnMember(const QString& upperName) {

@@ -175,8 +175,7 @@ TEST_F(DesignationTable, ANewOrCopiedRowTakesACodeNoOtherRowHolds) {
         {"new", "DS_NEU", {"03000"}, "03000|"},
         {"copy", "DS_COPY", {"01100"}, "01100|Wohnbauflächen"},
         {"new under a held code, then another", "DS_NEU", {" 01000", "03000"}, "03000|"},
-        {"copy under its own code in other case, then another", "DS_COPY", {"01000 ", "01100"},
-         "01100|Wohnbauflächen"},
+        {"copy under its own code in other case, then another", "DS_COPY", {"01000 ", "01100"}, "01100|Wohnbauflächen"},
         {"a code too long for the field, then another", "DS_NEU", {"12345678901", "03000"}, "03000|"},
         {"cancelled", "DS_COPY", {}, {}},
     };
@@ -189,9 +188,8 @@ TEST_F(DesignationTable, ANewOrCopiedRowTakesACodeNoOtherRowHolds) {
             script.pushDialog(typedCode(c.typed.at(i)));
             if (i + 1 < c.typed.size()) script.pushButton(platform::gui::IDYES);
         }
-        if (c.typed.isEmpty()) script.pushDialog([](QDialog* d) {
-            d->findChild<QPushButton*>(QStringLiteral("PBAbbruch"))->click();
-        });
+        if (c.typed.isEmpty())
+            script.pushDialog([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("PBAbbruch"))->click(); });
         w->MenuCommand(QString::fromLatin1(c.command));
         QStringList expected{"01000|Wohnbauflächen", "02000|Gemischte Bauflächen"};
         if (!c.added.isEmpty()) expected << c.added;

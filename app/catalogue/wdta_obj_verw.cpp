@@ -1,18 +1,18 @@
 #include "app/catalogue/wdta_obj_verw.h"
 
-#include "app/core/common/catalogue_icons.h"
 #include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/db_obj_prof.h"
 #include "app/catalogue/pages/line_types.h"
+#include "app/core/common/catalogue_icons.h"
 
 #include "app/core/cad/acad_link.h"
 #include "app/core/common/program_log.h"
 #include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
 #include "lib/str_arr.h"
+#include "platform/com/server_lookup.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
-#include "platform/com/server_lookup.h"
 #include "platform/xbase/functions.h"
 
 #include <QApplication>
@@ -32,11 +32,9 @@ wdtaObjVerw::SupportPathReader& supportPathReader() {
 }
 
 std::optional<QString> readAcadSupportPath() {
-    if (supportPathReader())
-        return supportPathReader()();
+    if (supportPathReader()) return supportPathReader()();
     const platform::com::Variant v = acadLink().ACADGETPROPERTY(AcadProperty::SUPPORTPATH);
-    if (!v.isText())
-        return std::nullopt;
+    if (!v.isText()) return std::nullopt;
     return v.text();
 }
 
@@ -150,10 +148,14 @@ wdtaObjVerw::wdtaObjVerw(QWidget* owner, const QString& /*code*/, const QString&
         int id;
         const char* text;
         void (wdtaObjVerw::*run)();
-    } items[] = {{20031, "&Kopieren...", &wdtaObjVerw::PBCOPY},   {20032, "&Löschen...", &wdtaObjVerw::PBLOESCHEN},
-                 {20033, "&Zeichnen...", &wdtaObjVerw::PBDRAW},   {0, nullptr, nullptr},
-                 {20035, "&Exportieren", &wdtaObjVerw::PBEXPORT}, {20036, "&Importieren", &wdtaObjVerw::PBIMPORT},
-                 {0, nullptr, nullptr},                          {20038, "&Neu...", &wdtaObjVerw::PBNEU}};
+    } items[] = {{20031, "&Kopieren...", &wdtaObjVerw::PBCOPY},
+                 {20032, "&Löschen...", &wdtaObjVerw::PBLOESCHEN},
+                 {20033, "&Zeichnen...", &wdtaObjVerw::PBDRAW},
+                 {0, nullptr, nullptr},
+                 {20035, "&Exportieren", &wdtaObjVerw::PBEXPORT},
+                 {20036, "&Importieren", &wdtaObjVerw::PBIMPORT},
+                 {0, nullptr, nullptr},
+                 {20038, "&Neu...", &wdtaObjVerw::PBNEU}};
     for (const auto& item : items) {
         if (!item.text) {
             contextMenu_->addSeparator();
@@ -197,19 +199,15 @@ wdtaObjVerw::wdtaObjVerw(QWidget* owner, const QString& /*code*/, const QString&
     buildPages();
 
     int position = catalogueTabPosition(tabName);
-    if (position == 0)
-        position = 1;  // an unknown symbol opens on the first page
+    if (position == 0) position = 1;  // an unknown symbol opens on the first page
     oDCTABOBJVERW->setCurrentIndex(position - 1);
     state_.setCurrentTab(position);
     for (int i = 1; i <= PageCount(); ++i)
-        if (i != position)
-            Page(i)->Link(nullptr);
+        if (i != position) Page(i)->Link(nullptr);
     LINKCURRENTTAB();
-    if (const CataloguePage* page = Page(position); page && started_)
-        started_ = page->Loaded();
+    if (const CataloguePage* page = Page(position); page && started_) started_ = page->Loaded();
 
-    if (MYSHELLWINDOW* shell = Shell())
-        shell->ShellStatusBar()->SetMessage(loadedMessage());
+    if (MYSHELLWINDOW* shell = Shell()) shell->ShellStatusBar()->SetMessage(loadedMessage());
     CHKPBSAVE();
     QApplication::restoreOverrideCursor();
     state_.setBusy(false);
@@ -229,12 +227,10 @@ wdtaObjVerw::~wdtaObjVerw() {
         (void)table_->Refresh();
     }
     for (const QPointer<CataloguePage>& page : pages_)
-        if (page)
-            page->Link(nullptr);
+        if (page) page->Link(nullptr);
     // Sub pages that a page binds for good let go of the table before it goes.
     for (platform::gui::DataWindow* sub : findChildren<platform::gui::DataWindow*>())
-        if (sub->Server() == source_.get())
-            sub->Use(nullptr);
+        if (sub->Server() == source_.get()) sub->Use(nullptr);
     Use(nullptr);
 }
 
@@ -248,8 +244,7 @@ void wdtaObjVerw::buildPages() {
     int steps = 0;
     const auto step = [&] {
         ++steps;
-        if (bar)
-            bar->setValue(steps * 100 / kPageSteps);
+        if (bar) bar->setValue(steps * 100 / kPageSteps);
     };
     if (bar) {
         bar->setRange(0, 100);
@@ -263,10 +258,8 @@ void wdtaObjVerw::buildPages() {
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         const QString symbol = QString::fromLatin1(tabs[i].symbol);
         CataloguePage* page = nullptr;
-        if (const CataloguePageFactory factory = cataloguePageFactory(symbol))
-            page = factory(*this, oDCTABOBJVERW);
-        if (!page)
-            page = new PlaceholderPage(*this, oDCTABOBJVERW, symbol, QString::fromUtf8(tabs[i].caption));
+        if (const CataloguePageFactory factory = cataloguePageFactory(symbol)) page = factory(*this, oDCTABOBJVERW);
+        if (!page) page = new PlaceholderPage(*this, oDCTABOBJVERW, symbol, QString::fromUtf8(tabs[i].caption));
         page->ConnectFieldEdits();
         page->Link(source_.get());
         pages_[i] = page;
@@ -282,13 +275,10 @@ void wdtaObjVerw::buildPages() {
         oDCTABOBJVERW->AddTipText(QString::fromLatin1(t.symbol), QString::fromUtf8(t.tip));
         step();
     }
-    if (bar)
-        bar->hide();
+    if (bar) bar->hide();
 }
 
-MYSHELLWINDOW* wdtaObjVerw::Shell() const {
-    return qobject_cast<MYSHELLWINDOW*>(owner_.data());
-}
+MYSHELLWINDOW* wdtaObjVerw::Shell() const { return qobject_cast<MYSHELLWINDOW*>(owner_.data()); }
 
 CataloguePage* wdtaObjVerw::Page(int position) const {
     return position >= 1 && position <= PageCount() ? pages_[static_cast<std::size_t>(position - 1)].data() : nullptr;
@@ -296,34 +286,27 @@ CataloguePage* wdtaObjVerw::Page(int position) const {
 
 std::vector<CataloguePage*> wdtaObjVerw::ATABS() const {
     std::vector<CataloguePage*> pages;
-    for (const QPointer<CataloguePage>& p : pages_)
-        pages.push_back(p.data());
+    for (const QPointer<CataloguePage>& p : pages_) pages.push_back(p.data());
     return pages;
 }
 
 // --- Page protocol -------------------------------------------------------------------------
 
-void wdtaObjVerw::Notify(int code) {
-    NOTIFY(code);
-}
+void wdtaObjVerw::Notify(int code) { NOTIFY(code); }
 
 void wdtaObjVerw::NOTIFY(int code) {
     MyDataWindow::Notify(code);
     if (isRecordChange(code)) {
         // A field comes with its trailing blanks; show its beginning, not the blanks.
         for (QLineEdit* edit : Surface()->findChildren<QLineEdit*>())
-            if (!edit->hasFocus() && edit->cursorPosition() != 0)
-                edit->setCursorPosition(0);
+            if (!edit->hasFocus() && edit->cursorPosition() != 0) edit->setCursorPosition(0);
         deriveState();
-        if (CataloguePage* page = Page(state_.CURRENTTAB()))
-            page->NOTIFY(kShowRecord);
+        if (CataloguePage* page = Page(state_.CURRENTTAB())) page->NOTIFY(kShowRecord);
     }
     updateDrawButton();
 }
 
-void wdtaObjVerw::deriveState() {
-    state_.derive(CatalogueStateInput::fromTable(*table_));
-}
+void wdtaObjVerw::deriveState() { state_.derive(CatalogueStateInput::fromTable(*table_)); }
 
 void wdtaObjVerw::updateDrawButton() {
     const QString code =
@@ -332,11 +315,9 @@ void wdtaObjVerw::updateDrawButton() {
 }
 
 void wdtaObjVerw::TABSELECT() {
-    if (state_.BUSY() || PageCount() == 0)
-        return;
+    if (state_.BUSY() || PageCount() == 0) return;
     const int position = oDCTABOBJVERW->currentIndex() + 1;
-    if (CataloguePage* previous = Page(state_.CURRENTTAB()))
-        previous->Link(nullptr);
+    if (CataloguePage* previous = Page(state_.CURRENTTAB())) previous->Link(nullptr);
     if (CataloguePage* page = Page(position)) {
         page->Link(source_.get());
         page->NOTIFY(kShowRecord);
@@ -346,8 +327,7 @@ void wdtaObjVerw::TABSELECT() {
 
 void wdtaObjVerw::UNLINKALLTABS() {
     for (const QPointer<CataloguePage>& page : pages_)
-        if (page)
-            page->Link(nullptr);
+        if (page) page->Link(nullptr);
 }
 
 void wdtaObjVerw::LINKCURRENTTAB() {
@@ -358,20 +338,17 @@ void wdtaObjVerw::LINKCURRENTTAB() {
 }
 
 void wdtaObjVerw::NOTIFYCURRENTPAGE() {
-    if (auto* page = qobject_cast<CataloguePage*>(oDCTABOBJVERW->CurrentPage()))
-        page->NOTIFY(kShowRecord);
+    if (auto* page = qobject_cast<CataloguePage*>(oDCTABOBJVERW->CurrentPage())) page->NOTIFY(kShowRecord);
 }
 
 void wdtaObjVerw::TimerTick() {
     // A modal dialog runs its own event loop, in which the timer would still fire.
-    if (polling_ || modalDepth_ > 0 || QApplication::activeModalWidget() || state_.BUSY())
-        return;
+    if (polling_ || modalDepth_ > 0 || QApplication::activeModalWidget() || state_.BUSY()) return;
     CHKPBSAVE();
 }
 
 void wdtaObjVerw::CHKPBSAVE() {
-    if (polling_)
-        return;
+    if (polling_) return;
     polling_ = true;
     ++pollCount_;
     writePendingEdits();
@@ -386,17 +363,13 @@ void wdtaObjVerw::CHKIMAGES() {
     const auto& symbols = oDCTABOBJVERW->ANAMESYM();
     for (int i = 1; i <= PageCount(); ++i) {
         if (i <= tabPages.size())
-            if (auto* page = qobject_cast<CataloguePage*>(tabPages[i - 1].data()))
-                page->NOTIFY(kCheckControls);
+            if (auto* page = qobject_cast<CataloguePage*>(tabPages[i - 1].data())) page->NOTIFY(kCheckControls);
         CataloguePage* own = Page(i);
-        if (own && i <= symbols.size())
-            SETIMAGE(symbols[i - 1], own->ALLCONTROLSDISABLED() ? 1 : 2);
+        if (own && i <= symbols.size()) SETIMAGE(symbols[i - 1], own->ALLCONTROLSDISABLED() ? 1 : 2);
     }
 }
 
-void wdtaObjVerw::SETIMAGE(const QString& symbol, int image) {
-    oDCTABOBJVERW->SetTabImage(symbol, image);
-}
+void wdtaObjVerw::SETIMAGE(const QString& symbol, int image) { oDCTABOBJVERW->SetTabImage(symbol, image); }
 
 // --- Closing -------------------------------------------------------------------------------
 
@@ -414,8 +387,7 @@ bool wdtaObjVerw::QUERYCLOSE() {
             platform::com::bindRunning(QStringLiteral("KVFSServ.Application"));
         if (server.ok()) {
             static_cast<void>(server->call(QStringLiteral("SHOWPOPUP")));
-            if (MYSHELLWINDOW* shell = Shell())
-                shell->showMinimized();
+            if (MYSHELLWINDOW* shell = Shell()) shell->showMinimized();
         }
     }
     return answer;
@@ -431,8 +403,7 @@ void wdtaObjVerw::closeEvent(QCloseEvent* event) {
 }
 
 void wdtaObjVerw::destroyWindow() {
-    if (destroyed_)
-        return;
+    if (destroyed_) return;
     destroyed_ = true;
     timer_.stop();
     copyBuffer_.clear();
@@ -450,12 +421,18 @@ void wdtaObjVerw::destroyWindow() {
 void wdtaObjVerw::ButtonClick(QPushButton* b) {
     using Run = void (wdtaObjVerw::*)();
     const std::pair<QPushButton*, Run> buttons[] = {
-        {oCCPBNEU, &wdtaObjVerw::PBNEU},           {oCCPBLOESCHEN, &wdtaObjVerw::PBLOESCHEN},
-        {oCCPBDRAW, &wdtaObjVerw::PBDRAW},         {oCCPBSUCHEN, &wdtaObjVerw::PBSUCHEN},
-        {oCCPBZURUECK, &wdtaObjVerw::PBZURUECK},   {oCCPBVOR, &wdtaObjVerw::PBVOR},
-        {oCCPBSUCHENAME, &wdtaObjVerw::PBSUCHENAME}, {oCCPBSAVE, &wdtaObjVerw::PBSAVE},
-        {oCCPBABBRUCH, &wdtaObjVerw::PBABBRUCH},   {oCCPBCOPY, &wdtaObjVerw::PBCOPY},
-        {oCCPBTOPOBASE, &wdtaObjVerw::PBTOPOBASE}, {oCCPBCHANGECODE, &wdtaObjVerw::PBCHANGECODE},
+        {oCCPBNEU, &wdtaObjVerw::PBNEU},
+        {oCCPBLOESCHEN, &wdtaObjVerw::PBLOESCHEN},
+        {oCCPBDRAW, &wdtaObjVerw::PBDRAW},
+        {oCCPBSUCHEN, &wdtaObjVerw::PBSUCHEN},
+        {oCCPBZURUECK, &wdtaObjVerw::PBZURUECK},
+        {oCCPBVOR, &wdtaObjVerw::PBVOR},
+        {oCCPBSUCHENAME, &wdtaObjVerw::PBSUCHENAME},
+        {oCCPBSAVE, &wdtaObjVerw::PBSAVE},
+        {oCCPBABBRUCH, &wdtaObjVerw::PBABBRUCH},
+        {oCCPBCOPY, &wdtaObjVerw::PBCOPY},
+        {oCCPBTOPOBASE, &wdtaObjVerw::PBTOPOBASE},
+        {oCCPBCHANGECODE, &wdtaObjVerw::PBCHANGECODE},
         {oCCPBHELP, &wdtaObjVerw::PBHELP},
     };
     for (const auto& [button, run] : buttons)
@@ -481,8 +458,7 @@ void wdtaObjVerw::EditChange(QWidget* control) {
         return;
     }
     modified_ = true;
-    if (control == oDCTYPUS)
-        treeRebuild_ = true;
+    if (control == oDCTYPUS) treeRebuild_ = true;
 }
 
 bool wdtaObjVerw::writePendingEdits() {
@@ -542,8 +518,7 @@ void setCatalogueWindowCommands(CatalogueWindowCommandsFactory factory) { comman
 
 std::unique_ptr<CatalogueWindowCommands> makeCatalogueWindowCommands() {
     if (commandsFactory())
-        if (auto made = commandsFactory()())
-            return made;
+        if (auto made = commandsFactory()()) return made;
     return std::make_unique<CatalogueWindowCommands>();
 }
 

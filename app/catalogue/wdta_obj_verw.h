@@ -182,7 +182,9 @@ public:
     class ModalScope {
     public:
         explicit ModalScope(wdtaObjVerw& window) : window_(&window) { ++window.modalDepth_; }
-        ~ModalScope() { if (window_) --window_->modalDepth_; }
+        ~ModalScope() {
+            if (window_) --window_->modalDepth_;
+        }
         ModalScope(const ModalScope&) = delete;
         ModalScope& operator=(const ModalScope&) = delete;
 

@@ -1,7 +1,7 @@
 #include "app/catalogue/wdta_obj_verw.h"
 
-#include "app/core/common/catalogue_icons.h"
 #include "app/catalogue/catalogue_window_test_support.h"
+#include "app/core/common/catalogue_icons.h"
 
 #include "app/core/common/program_log.h"
 #include "app/core/help/help_viewer.h"
@@ -11,17 +11,17 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "lib/wdlg_auswahl.h"
-#include "platform/xbase/table.h"
 #include "platform/com/automation_object.h"
 #include "platform/com/local_server.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
-#include "platform/testing/layout_check.h"
 #include "platform/gui/status_bar.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/cdx_check.h"
 #include "platform/xbase/cdx_file.h"
+#include "platform/xbase/table.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,10 +33,10 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
-#include <QScrollBar>
-#include <QTreeWidgetItemIterator>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,10 @@ struct CommandLog {
 class RecordingCommands : public CatalogueWindowCommands {
 public:
     explicit RecordingCommands(CommandLog& log) : log_(log) {}
-    bool SAVERECORD(wdtaObjVerw&) override { log_.calls << QStringLiteral("SAVERECORD"); return log_.saveAnswer; }
+    bool SAVERECORD(wdtaObjVerw&) override {
+        log_.calls << QStringLiteral("SAVERECORD");
+        return log_.saveAnswer;
+    }
     void PBNEU(wdtaObjVerw&) override { log_.calls << QStringLiteral("PBNEU"); }
     void PBCOPY(wdtaObjVerw&) override { log_.calls << QStringLiteral("PBCOPY"); }
     void PBLOESCHEN(wdtaObjVerw&) override { log_.calls << QStringLiteral("PBLOESCHEN"); }
@@ -106,8 +109,7 @@ protected:
             setCataloguePageFactory(QStringLiteral("ART"), builtArt);
             setCataloguePageFactory(QStringLiteral("SBL"), builtSbl);
         }
-        if (builtDarstellung)
-            setCataloguePageFactory(QStringLiteral("DARSTELLUNG"), builtDarstellung);
+        if (builtDarstellung) setCataloguePageFactory(QStringLiteral("DARSTELLUNG"), builtDarstellung);
         wdtaObjVerw::setSupportPathReader({});
         CloseProgramLog();
     }
@@ -122,22 +124,23 @@ protected:
 
     // Pages ART and SBL are recording doubles, the commands a recording double.
     void open(const QString& tab = {}) {
-        CataloguePageFactory art0 = setCataloguePageFactory(QStringLiteral("ART"), [this](CataloguePageHost& h, QWidget* p) {
-            art = new RecordingPage(h, p);
-            return art;
-        });
-        CataloguePageFactory sbl0 = setCataloguePageFactory(QStringLiteral("SBL"), [this](CataloguePageHost& h, QWidget* p) {
-            sbl = new RecordingPage(h, p);
-            return sbl;
-        });
+        CataloguePageFactory art0 =
+            setCataloguePageFactory(QStringLiteral("ART"), [this](CataloguePageHost& h, QWidget* p) {
+                art = new RecordingPage(h, p);
+                return art;
+            });
+        CataloguePageFactory sbl0 =
+            setCataloguePageFactory(QStringLiteral("SBL"), [this](CataloguePageHost& h, QWidget* p) {
+                sbl = new RecordingPage(h, p);
+                return sbl;
+            });
         if (!replacedPages) {
             builtArt = std::move(art0);
             builtSbl = std::move(sbl0);
             replacedPages = true;
         }
         // The second tab stands for a page without a factory, whether or not its page is built.
-        if (!builtDarstellung)
-            builtDarstellung = setCataloguePageFactory(QStringLiteral("DARSTELLUNG"), {});
+        if (!builtDarstellung) builtDarstellung = setCataloguePageFactory(QStringLiteral("DARSTELLUNG"), {});
         setCatalogueWindowCommands([this] { return std::make_unique<RecordingCommands>(log); });
         wdtaObjVerw::setSupportPathReader([this]() -> std::optional<QString> {
             ++supportReads;
@@ -293,8 +296,7 @@ TEST_F(CatalogueWindow, OpensOnTheTabItIsAskedFor) {
         SCOPED_TRACE(c.tab);
         EXPECT_EQ(window->State().CURRENTTAB(), c.current);
         EXPECT_EQ(window->TABCONTROL()->currentIndex(), c.current - 1);
-        for (int i = 1; i <= 11; ++i)
-            EXPECT_EQ(window->Page(i)->IsBound(), i == c.current) << i;
+        for (int i = 1; i <= 11; ++i) EXPECT_EQ(window->Page(i)->IsBound(), i == c.current) << i;
     }
     open(QStringLiteral("SBL"));
     EXPECT_EQ(sbl->loadedCodes, std::vector<QString>{QStringLiteral("00010")});
@@ -321,9 +323,9 @@ TEST_F(CatalogueWindow, TheTreeFollowsTheCodeGrammar) {
         const char* parent;  // "" at the top level
     };
     const Case cases[] = {
-        {"KVNTROOT", ""},   {"00010", "KVNTROOT"}, {"01000", "KVNTROOT"}, {"01100", "01000"}, {"01110", "01100"},
-        {"011101", "01110"}, {"01120", "01100"},    {"02000", "KVNTROOT"}, {"02010", "02000"}, {"0100", "KVNTROOT"},
-        {"ABCDEF", ""},     {"X1", "02000"},
+        {"KVNTROOT", ""},   {"00010", "KVNTROOT"}, {"01000", "KVNTROOT"}, {"01100", "01000"},
+        {"01110", "01100"}, {"011101", "01110"},   {"01120", "01100"},    {"02000", "KVNTROOT"},
+        {"02010", "02000"}, {"0100", "KVNTROOT"},  {"ABCDEF", ""},        {"X1", "02000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parentOf(QString::fromLatin1(c.code)), QString::fromLatin1(c.parent)) << c.code;
@@ -343,10 +345,10 @@ TEST_F(CatalogueWindow, NodesShowTheIconOfTheirGroup) {
         const char* icon;
     };
     const Case cases[] = {
-        {"05010", 6, "ICOPLANZV05"}, {"01110", 2, "ICOPLANZV01"}, {"20010", 17, "ICOMAROV"},
-        {"30010", 18, "ICOHAUS"},    {"44010", 23, "ICOMENSCH"},  {"47010", 26, "ICOPLANZVUDEF"},
+        {"05010", 6, "ICOPLANZV05"},     {"01110", 2, "ICOPLANZV01"},     {"20010", 17, "ICOMAROV"},
+        {"30010", 18, "ICOHAUS"},        {"44010", 23, "ICOMENSCH"},      {"47010", 26, "ICOPLANZVUDEF"},
         {"25010", 25, "ICOWENDEANLAGE"}, {"00010", 25, "ICOWENDEANLAGE"}, {"ABCDEF", 25, "ICOWENDEANLAGE"},
-        {"15013", 16, "ICOPLANZV15"}, {"40010", 19, "ICOBAUM"},  {"46010", 25, "ICOWENDEANLAGE"},
+        {"15013", 16, "ICOPLANZV15"},    {"40010", 19, "ICOBAUM"},        {"46010", 25, "ICOWENDEANLAGE"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(wdtaObjVerw::groupImage(QString::fromLatin1(c.code)), c.image) << c.code;
@@ -473,10 +475,10 @@ TEST_F(CatalogueWindow, SelectObjectComparesWholeCodes) {
         bool flagged;
     };
     const Case cases[] = {
-        {"02010", "02010", true},   // found
-        {"0201", "00010", true},    // a prefix of 02010 is no code of its own: the first designation
-        {"99999", "00010", true},   // missing: the first designation
-        {"", "00010", false},       // nothing happens
+        {"02010", "02010", true},  // found
+        {"0201", "00010", true},   // a prefix of 02010 is no code of its own: the first designation
+        {"99999", "00010", true},  // missing: the first designation
+        {"", "00010", false},      // nothing happens
     };
     for (const Case& c : cases) {
         open();
@@ -607,7 +609,7 @@ TEST_F(CatalogueWindow, TabsTurnRedWhenAllControlsOfThePageAreDisabled) {
     EXPECT_EQ(window->TABCONTROL()->TabImage(QStringLiteral("ART")), 1);
     EXPECT_EQ(window->TABCONTROL()->TabImage(QStringLiteral("SBL")), 1);
     EXPECT_EQ(window->TABCONTROL()->TabImage(QStringLiteral("LAYER")), 2);  // a placeholder keeps green
-    select(QStringLiteral("02010"));  // a point
+    select(QStringLiteral("02010"));                                        // a point
     window->TimerTick();
     EXPECT_EQ(window->TABCONTROL()->TabImage(QStringLiteral("ART")), 2);
     EXPECT_EQ(window->TABCONTROL()->TabImage(QStringLiteral("SBL")), 2);
@@ -620,7 +622,10 @@ TEST_F(CatalogueWindow, TabsTurnRedWhenAllControlsOfThePageAreDisabled) {
 TEST_F(CatalogueWindow, ThePollNeverRunsInsideItselfNorUnderAModalDialog) {
     open();
     const int before = window->PollCount();
-    art->duringCheck = [this] { window->TimerTick(); window->CHKPBSAVE(); };
+    art->duringCheck = [this] {
+        window->TimerTick();
+        window->CHKPBSAVE();
+    };
     window->TimerTick();
     EXPECT_EQ(window->PollCount(), before + 1);
     art->duringCheck = {};
@@ -829,8 +834,7 @@ TEST_F(CatalogueWindow, AnEditedTableIsReadByOtherPrograms) {
     EXPECT_TRUE(summary.ok()) << summary.status().message().toStdString();
     QProcess probe;
     probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbf")});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        GTEST_SKIP() << "python3-dbf is not installed";
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) GTEST_SKIP() << "python3-dbf is not installed";
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
 import dbf, sys
@@ -839,7 +843,8 @@ t.open(dbf.READ_ONLY)
 for r in t:
     if r.code_nr.strip() == '01110':
         sys.stdout.buffer.write(r.typus.strip().encode('utf-8'))
-)"), data.dataDir() + QStringLiteral("/KVNT0000.DBF")});
+)"),
+                                                 data.dataDir() + QStringLiteral("/KVNT0000.DBF")});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Wohnbauflächen (W) | neu"));
@@ -891,7 +896,8 @@ protected:
     }
     QSize distanceToTheEdges() const {
         const QRect bounds = controlsBounds();
-        return QSize(window->Surface()->width() - 1 - bounds.right(), window->Surface()->height() - 1 - bounds.bottom());
+        return QSize(window->Surface()->width() - 1 - bounds.right(),
+                     window->Surface()->height() - 1 - bounds.bottom());
     }
 
     QMdiSubWindow* sub = nullptr;
@@ -956,7 +962,8 @@ TEST_F(CatalogueWindowInTheShell, MaximisedItsContentFillsTheFrame) {
 // cutting its label.
 TEST_F(CatalogueWindowInTheShell, TheTreesLabelsAreShownWhole) {
     QStringList rows = kRows;
-    rows << QStringLiteral("011102|Kleinsiedlungsgebiete mit besonderen Festsetzungen zur Gestaltung der Dächer|1|FL_FL");
+    rows << QStringLiteral(
+        "011102|Kleinsiedlungsgebiete mit besonderen Festsetzungen zur Gestaltung der Dächer|1|FL_FL");
     makeData(rows);
     openInTheShell();
     platform::gui::TreeView* tree = window->TVFESTSETZ();
@@ -971,8 +978,7 @@ TEST_F(CatalogueWindowInTheShell, TheTreesLabelsAreShownWhole) {
     }
     EXPECT_GE(checked, 10);
     ASSERT_NE(node(QStringLiteral("011102")), nullptr);
-    EXPECT_GT(tree->visualRect(tree->indexFromItem(node(QStringLiteral("011102")))).right(),
-              tree->viewport()->width());
+    EXPECT_GT(tree->visualRect(tree->indexFromItem(node(QStringLiteral("011102")))).right(), tree->viewport()->width());
     EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
 }
 

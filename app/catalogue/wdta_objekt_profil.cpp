@@ -213,8 +213,9 @@ bool WDTAOBJEKTPROFIL::locateSelected(const QString& caption) {
     // refill may have moved the list since the user chose it.
     if (locateRow(item->text(), item->data(Qt::UserRole).toString())) return true;
     if (!caption.isEmpty())
-        WarningBox(this, caption,
-                   QStringLiteral("Ich habe das Profil ") + item->text().trimmed() + QStringLiteral(" nicht gefunden!"));
+        WarningBox(
+            this, caption,
+            QStringLiteral("Ich habe das Profil ") + item->text().trimmed() + QStringLiteral(" nicht gefunden!"));
     return false;
 }
 
@@ -289,8 +290,9 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, boo
         const QString taken = cName.trimmed();
         const QString digits = QString::number(i);
         cName = cName.size() + digits.size() > 40 ? cName.left(40 - digits.size()) + digits : cName + digits;
-        const QString why = imported && !taken.isEmpty() ? QStringLiteral("Ein Objektprofil mit dem Namen %1 ist bereits vorhanden!").arg(taken)
-                                     : QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!");
+        const QString why = imported && !taken.isEmpty()
+                                ? QStringLiteral("Ein Objektprofil mit dem Namen %1 ist bereits vorhanden!").arg(taken)
+                                : QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!");
         InfoBox(this, QStringLiteral("Neues Objektprofil"),
                 why + kLineBreak + QStringLiteral("Ich ändere den Namen zu ") + cName);
     }
@@ -367,8 +369,8 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
     }
     // The current profile is stored by its name alone, which finds the first row of that name:
     // a second row of the same name is not the current one.
-    const bool wasCurrent = oldName == currentName_ && profiles::locateByName(*list_, currentName_) &&
-                            list_->RecNo() == kept;
+    const bool wasCurrent =
+        oldName == currentName_ && profiles::locateByName(*list_, currentName_) && list_->RecNo() == kept;
     (void)list_->GoTo(kept);
     const auto store = [&]() -> platform::Status {
         if (!list_->GoTo(kept) || list_->EoF() || list_->Deleted())
@@ -618,8 +620,9 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     // profile, the file's name offered as far as it fits.
     QString name = importedProfileName(f);
     if (name.size() > kProfileNameLength) {
-        const QString prompt = QStringLiteral("Der Name \"%1\" ist länger als die %2 Zeichen eines Objektprofilnamens.\n"
-                                              "Unter welchem Namen soll ich das Objektprofil anlegen?")
+        const QString prompt = QStringLiteral(
+                                   "Der Name \"%1\" ist länger als die %2 Zeichen eines Objektprofilnamens.\n"
+                                   "Unter welchem Namen soll ich das Objektprofil anlegen?")
                                    .arg(name)
                                    .arg(kProfileNameLength);
         QString asked = name.left(kProfileNameLength);

@@ -480,7 +480,8 @@ TEST_F(ObjectProfiles, OfTwoRowsOfOneNameOnlyTheOneTheNameFindsBecomesCurrent) {
     EXPECT_EQ(info->text(), QStringLiteral("die zweite"));
     w.PBAKTUELL();
     ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
-    EXPECT_TRUE(script.requests(ModalKind::MessageBox).front().text.contains(QStringLiteral("mehreren Objektprofilen")));
+    EXPECT_TRUE(
+        script.requests(ModalKind::MessageBox).front().text.contains(QStringLiteral("mehreren Objektprofilen")));
     EXPECT_EQ(registryValue(), QStringLiteral("Standard"));
     EXPECT_EQ(GetCurrentProfile(), QStringLiteral("KVNT0000"));
     EXPECT_EQ(w.CurrentName().trimmed(), QStringLiteral("Standard"));
@@ -560,7 +561,8 @@ TEST_F(ObjectProfiles, ARowHeldElsewhereIsNotDeletedAndTheUserIsTold) {
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].caption, QStringLiteral("Profil löschen"));
-    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Ich kann das Profil Plan nicht löschen!"))) << boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Ich kann das Profil Plan nicht löschen!")))
+        << boxes[1].text.toStdString();
     EXPECT_TRUE(profileRow(QStringLiteral("Plan")).has_value());
     EXPECT_TRUE(itemTexts(w).contains(QStringLiteral("Plan")));
     EXPECT_TRUE(onDisk(QStringLiteral("KVNT0001.DBF")));

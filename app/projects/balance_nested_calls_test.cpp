@@ -61,9 +61,9 @@ public:
         ASSERT_TRUE(data_.create().ok());
         platform::xbase::Table::setHideDeleted(true);
         for (const char* layout : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"})
-            ASSERT_TRUE(QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/") +
-                                        QString::fromLatin1(layout),
-                                    data_.dataDir() + u'/' + QString::fromLatin1(layout)));
+            ASSERT_TRUE(
+                QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/") + QString::fromLatin1(layout),
+                            data_.dataDir() + u'/' + QString::fromLatin1(layout)));
         ASSERT_TRUE(CHKPROJEKTDB());
         const QString base = testing_env::scratchDir() + QStringLiteral("/NORD");
         ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/SACHDAT")));
@@ -84,9 +84,7 @@ public:
         harness.finish();
     }
 
-    WDTAPM* projectWindow() const {
-        return qobject_cast<WDTAPM*>(shell->OpenProjectNamed(kNord));
-    }
+    WDTAPM* projectWindow() const { return qobject_cast<WDTAPM*>(shell->OpenProjectNamed(kNord)); }
     platform::com::AutomationObject& document() const { return *projectWindow()->Automation(); }
     // The drawing's result tables: `areaRows` area rows of two codes, one length row.
     void writeTables(int areaRows) {

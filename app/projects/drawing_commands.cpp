@@ -33,9 +33,7 @@ void startErrorBox(QWidget* owner, const QString& description) {
                            "\r\nversuchen Sie den Start der Zeichnung erneut!"));
 }
 
-void replaceExtension(QString& file, const QString& from) {
-    file.replace(from, QStringLiteral(".DWG"));
-}
+void replaceExtension(QString& file, const QString& from) { file.replace(from, QStringLiteral(".DWG")); }
 
 }  // namespace
 
@@ -79,8 +77,10 @@ QString openDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirec
             const QString upper = file.toUpper();
             if (upper.contains(QStringLiteral(".TCD"))) {
                 // An error while this text is built and sent is of no consequence to the rest.
-                if (const Result<QString> text = drawing_texts::openTcd(file)) link.ACADCMD(*text);
-                else LOGGING(text.message());
+                if (const Result<QString> text = drawing_texts::openTcd(file))
+                    link.ACADCMD(*text);
+                else
+                    LOGGING(text.message());
                 replaceExtension(captionFile, QStringLiteral(".TCD"));
             } else if (upper.contains(QStringLiteral(".DXF"))) {
                 link.ACADNEW();
@@ -131,8 +131,10 @@ QString newDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirect
     const quint64 window = link.findWindowByTitle(QStringLiteral("AutoCAD Map - [") + *path + QLatin1Char(']'));
     gpAcadWindow = reinterpret_cast<void*>(window);
     if (window != 0) {
-        if (link.settings().showWindow) link.settings().showWindow(window);
-        else link.ACADSHOW();
+        if (link.settings().showWindow)
+            link.settings().showWindow(window);
+        else
+            link.ACADSHOW();
     }
     link.ACADCMD(drawing_texts::kv());
     if (created) link.ACADCMD(drawing_texts::global());

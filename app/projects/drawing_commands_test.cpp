@@ -48,7 +48,8 @@ TEST_F(DrawingCommands, OpeningSendsTheTextsOfEachFileType) {
         {"Plan.dwg", {"kv "}, "Plan.dwg"},
         {"PLAN.DXF", {"(command \"_dxfin\" \"%1\") ", "(command \"_zoom\" \"_e\") ", "global ", "kv "}, "PLAN.DWG"},
         {"Alt.tcd", {"(command \"ropenex&%1\") ", "kv "}, "Alt.tcd"},
-        {"Plan \"B\";2.dxf", {"(command \"_dxfin\" \"%1\") ", "(command \"_zoom\" \"_e\") ", "global ", "kv "},
+        {"Plan \"B\";2.dxf",
+         {"(command \"_dxfin\" \"%1\") ", "(command \"_zoom\" \"_e\") ", "global ", "kv "},
          "Plan \"B\";2.dxf"},  // only ".DXF" in that spelling becomes ".DWG"
     };
     for (const Case& c : cases) {

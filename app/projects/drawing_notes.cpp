@@ -1,10 +1,10 @@
 #include "app/projects/drawing_notes.h"
 
-#include "platform/xbase/lock_wait.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/dbf_structure.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/lock_wait.h"
 
 namespace marovelion {
 
@@ -56,12 +56,12 @@ QString DrawingNotes::key(double projectNumber, const QString& drawingName, cons
 
 Status DrawingNotes::lockTable() {
     return platform::xbase::waitForLock([&] { return register_.FLock(); }, kLockWait,
-                                           [&] { return registerFailure(register_); });
+                                        [&] { return registerFailure(register_); });
 }
 
 Status DrawingNotes::lockRecord(std::uint32_t record) {
     return platform::xbase::waitForLock([&] { return register_.RLock(record); }, kLockWait,
-                                           [&] { return registerFailure(register_); });
+                                        [&] { return registerFailure(register_); });
 }
 
 Result<QStringList> DrawingNotes::registerFiles(double projectNumber, const QList<MyDirEntry>& files) {

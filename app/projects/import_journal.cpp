@@ -11,10 +11,10 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace marovelion {
 
@@ -27,8 +27,9 @@ const QString kPrefix = QStringLiteral("~KVIMP");
 const QString kExtension = QStringLiteral(".JNL");
 
 QString unreadableJournal(const QString& path, int err) {
-    return QStringLiteral("Das Protokoll \"%1\" eines Imports von Projektinformationen kann nicht gelesen "
-                          "werden.")
+    return QStringLiteral(
+               "Das Protokoll \"%1\" eines Imports von Projektinformationen kann nicht gelesen "
+               "werden.")
                .arg(path) +
            platform::errnoDetail(err);
 }
@@ -188,7 +189,7 @@ Result<QString> takeBackUnfinishedImports(MyServer& registerTable) {
     }
     // A journal a kill caught before it was moved into place names no row: it only goes.
     for (const QString& name : QDir(*dir).entryList({QStringLiteral(".") + kPrefix + QStringLiteral("*.tmp")},
-                                                     QDir::Files | QDir::Hidden, QDir::Name)) {
+                                                    QDir::Files | QDir::Hidden, QDir::Name)) {
         const QString path = *dir + QLatin1Char('/') + name;
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
@@ -199,8 +200,9 @@ Result<QString> takeBackUnfinishedImports(MyServer& registerTable) {
         ::close(fd);
     }
     if (takenBack.isEmpty()) return QString();
-    return QStringLiteral("Ein Import von Projektinformationen wurde nicht zu Ende geführt. Ich habe die Projekte, "
-                          "die er schon übernommen hatte, wieder entfernt:") +
+    return QStringLiteral(
+               "Ein Import von Projektinformationen wurde nicht zu Ende geführt. Ich habe die Projekte, "
+               "die er schon übernommen hatte, wieder entfernt:") +
            QStringLiteral("\r\n") + takenBack.join(QStringLiteral("\r\n"));
 }
 

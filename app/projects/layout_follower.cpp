@@ -12,7 +12,8 @@ LayoutFollower::LayoutFollower(const MyDataWindow& window) : layoutSize_(window.
         // A control anchored on two axes is listed once for each axis.
         auto it = std::find_if(controls_.begin(), controls_.end(),
                                [&](const Laid& laid) { return laid.control == entry.control; });
-        if (it == controls_.end()) it = controls_.insert(controls_.end(), Laid{entry.control, entry.control->geometry()});
+        if (it == controls_.end())
+            it = controls_.insert(controls_.end(), Laid{entry.control, entry.control->geometry()});
         if (entry.axis == QLatin1String("X")) it->x = true;
         if (entry.axis == QLatin1String("Y")) it->y = true;
         if (entry.axis == QLatin1String("WIDTH")) it->width = true;

@@ -6,8 +6,8 @@
 #include "app/projects/project_table.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/win_path.h"
-#include "platform/xbase/lock_wait.h"
 #include "platform/sys/computer_name.h"
+#include "platform/xbase/lock_wait.h"
 
 #include <QDate>
 #include <QStringList>

@@ -23,8 +23,8 @@ namespace marovelion {
 class PM_DB;
 
 // The register's file lock, waited for half a minute: every one who adds a project (the wizard,
-// the import) or renames one (the information page) takes it from the name's check to the commit. A failure (HeldElsewhere, with the
-// text for the user) when another held it so long.
+// the import) or renames one (the information page) takes it from the name's check to the commit. A failure
+// (HeldElsewhere, with the text for the user) when another held it so long.
 platform::Status lockProjectRegister(MyServer& table);
 
 struct NewProject {

@@ -38,8 +38,8 @@ dbf.delete(t[2])
 t.close()
 )");
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, dbfPath, layout,
-                                                 withMemo ? QStringLiteral("1") : QStringLiteral("0")});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), script, dbfPath, layout, withMemo ? QStringLiteral("1") : QStringLiteral("0")});
     if (!p.waitForFinished(60000)) return ::testing::AssertionFailure() << "python3 did not finish";
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return ::testing::AssertionFailure() << p.readAllStandardError().toStdString();

@@ -256,10 +256,8 @@ TEST(ProjectArchive, TheArchiveFuzzTargetIsSeededWithWhatEveryExportWrites) {
         const char* table;
     };
     const Case cases[] = {
-        {"ped_archive", "Projektarchiv", true, "PROJEKTE.DBF"},
-        {"ped_table_copy", "Projektarchiv", false, ""},
-        {"oed_archive", "Profilarchiv", true, "KVNT0001.DBF"},
-        {"oed_table_copy", "Profilarchiv", false, ""},
+        {"ped_archive", "Projektarchiv", true, "PROJEKTE.DBF"},    {"ped_table_copy", "Projektarchiv", false, ""},
+        {"oed_archive", "Profilarchiv", true, "KVNT0001.DBF"},     {"oed_table_copy", "Profilarchiv", false, ""},
         {"fed_archive", "Festsetzungsarchiv", true, "Wohnen.DBF"},
     };
     const QString corpus = testing_env::sourceDir() + QStringLiteral("/platform/zip/fuzz/table_archive_corpus/");

@@ -156,7 +156,8 @@ Status newFileWithAssociatedProgram(const QString& directory, const QString& sam
             return Status::failure(QStringLiteral("Bitte wählen Sie unter \"Dateityp\" den Typ der neuen Datei."));
         typeName = QStringLiteral("DUMMY.") + extension;
         if (!scratch.isValid())
-            return Status::failure(QStringLiteral("Für die neue Datei kann kein temporäres Verzeichnis angelegt werden."));
+            return Status::failure(
+                QStringLiteral("Für die neue Datei kann kein temporäres Verzeichnis angelegt werden."));
         madeSample = scratch.filePath(typeName);
         QFile f(madeSample);
         if (!f.open(QIODevice::WriteOnly))

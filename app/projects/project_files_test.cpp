@@ -43,8 +43,8 @@ TEST(ProjectFiles, NamesThatLeaveTheDirectoryAreRefused) {
         const char* name;
         bool ok;
     } cases[] = {
-        {"Plan.dwg", true}, {"Plan \"1\";x.dwg", true}, {"  Plan.dwg ", true}, {"", false}, {"..", false},
-        {".", false}, {"..\\Geheim.dwg", false}, {"a\\b.dwg", false}, {"../x.dwg", false}, {"C:x.dwg", false},
+        {"Plan.dwg", true},  {"Plan \"1\";x.dwg", true}, {"  Plan.dwg ", true}, {"", false},         {"..", false},
+        {".", false},        {"..\\Geheim.dwg", false},  {"a\\b.dwg", false},   {"../x.dwg", false}, {"C:x.dwg", false},
         {"a\nb.dwg", false},
     };
     for (const Case& c : cases) {
@@ -84,9 +84,9 @@ TEST(ProjectFiles, ImportCopiesNewFilesAndReplacesOnlyAfterYes) {
                                    {win(root + "/src/Plan.dwg"), win(root + "/src/Bestand.dwg"),
                                     win(root + "/src/Neu.dxf"), win(root + "/CAD/Plan.dwg")});
     EXPECT_EQ(copied, 2);
-    EXPECT_EQ(contentOf(root + "/CAD/Plan.dwg"), "alt");      // No keeps it
-    EXPECT_EQ(contentOf(root + "/CAD/Bestand.dwg"), "neu");   // Yes replaces it
-    EXPECT_EQ(contentOf(root + "/CAD/Neu.dxf"), "dxf");       // a new name is copied unasked
+    EXPECT_EQ(contentOf(root + "/CAD/Plan.dwg"), "alt");     // No keeps it
+    EXPECT_EQ(contentOf(root + "/CAD/Bestand.dwg"), "neu");  // Yes replaces it
+    EXPECT_EQ(contentOf(root + "/CAD/Neu.dxf"), "dxf");      // a new name is copied unasked
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);  // the page's own file dropped on it asks nothing
     EXPECT_EQ(boxes[0].caption, "Datei überschreiben?");
@@ -114,8 +114,10 @@ protected:
     }
     void TearDown() override {
         for (const auto& [name, value] : saved_) {
-            if (value.isNull()) qunsetenv(name);
-            else qputenv(name, value);
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
         }
     }
     // Files of type `mime` open with the program at `program` (made executable).
@@ -148,13 +150,14 @@ TEST_F(AssociatedProgram, NewFileStartsTheTypesProgramWithoutRunningAProjectFile
     for (const Case& c : cases) {
         QStringList started;
         QStringList dirAtStart;
-        const bool ok = newFileWithAssociatedProgram(
-            winDir(project_ + "/TEXTE"), c.sample, "*.DOC", projectDirs(),
-            [&](const platform::xdg::DesktopEntry& application, const QString& dir) {
-                started << application.program() << dir;
-                dirAtStart = QDir(project_ + "/TEXTE").entryList(QDir::Files);
-                return platform::Status::success();
-            }).ok();
+        const bool ok =
+            newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), c.sample, "*.DOC", projectDirs(),
+                                         [&](const platform::xdg::DesktopEntry& application, const QString& dir) {
+                                             started << application.program() << dir;
+                                             dirAtStart = QDir(project_ + "/TEXTE").entryList(QDir::Files);
+                                             return platform::Status::success();
+                                         })
+                .ok();
         EXPECT_TRUE(ok) << c.what;
         EXPECT_EQ(started, QStringList({QFileInfo(program).canonicalFilePath(), QFileInfo(program).canonicalPath()}))
             << c.what;
@@ -177,12 +180,12 @@ TEST_F(AssociatedProgram, TheDesktopsTypesAreOfferedAndEachMakesItsNewFile) {
         associate(QString::fromLatin1(c.mime), program);
         EXPECT_TRUE(GETFILETYPES().contains(QString::fromLatin1(c.mask))) << qPrintable(GETFILETYPES().join(u' '));
         QStringList started;
-        const platform::Status made = newFileWithAssociatedProgram(
-            winDir(project_ + "/TEXTE"), "", QString::fromLatin1(c.mask), projectDirs(),
-            [&](const platform::xdg::DesktopEntry& application, const QString&) {
-                started << application.program();
-                return platform::Status::success();
-            });
+        const platform::Status made =
+            newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), "", QString::fromLatin1(c.mask), projectDirs(),
+                                         [&](const platform::xdg::DesktopEntry& application, const QString&) {
+                                             started << application.program();
+                                             return platform::Status::success();
+                                         });
         EXPECT_TRUE(made.ok()) << qPrintable(made.message());
         EXPECT_EQ(started, QStringList({QFileInfo(program).canonicalFilePath()}));
     }
@@ -207,16 +210,16 @@ TEST_F(AssociatedProgram, NoProgramIsStartedFromTheProjectOrForAnUnknownType) {
     for (const Case& c : cases) {
         associate("application/msword", c.program);
         bool started = false;
-        const platform::Status s = newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), "", c.mask, projectDirs(),
-                                                                [&](const platform::xdg::DesktopEntry&, const QString&) {
-                                                                    started = true;
-                                                                    return platform::Status::success();
-                                                                });
+        const platform::Status s =
+            newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), "", c.mask, projectDirs(),
+                                         [&](const platform::xdg::DesktopEntry&, const QString&) {
+                                             started = true;
+                                             return platform::Status::success();
+                                         });
         EXPECT_FALSE(s.ok()) << c.what;
         // A refused program is named by its path.
-        const QString why = c.why.startsWith(u' ')
-                                ? "Das Programm " + QFileInfo(c.program).canonicalFilePath() + c.why
-                                : c.why;
+        const QString why =
+            c.why.startsWith(u' ') ? "Das Programm " + QFileInfo(c.program).canonicalFilePath() + c.why : c.why;
         EXPECT_EQ(s.message(), why) << c.what;
         EXPECT_FALSE(started) << c.what;
     }
@@ -228,8 +231,7 @@ TEST_F(AssociatedProgram, NoProgramIsStartedFromTheProjectOrForAnUnknownType) {
 // file is the user's to save. The command writes a marker, which the case waits for.
 TEST_F(AssociatedProgram, NewFileRunsTheWholeCommandOfTheDesktopEntry) {
     const QString marker = root_ + "/gestartet";
-    const QString exec = "sh -c \"echo \\\\$# > '" + marker + ".neu'; mv '" + marker + ".neu' '" + marker +
-                         "'\" sh %U";
+    const QString exec = "sh -c \"echo \\\\$# > '" + marker + ".neu'; mv '" + marker + ".neu' '" + marker + "'\" sh %U";
     ASSERT_TRUE(
         testing_env::writeFile(root_ + "/data/applications/writer.desktop",
                                ("[Desktop Entry]\nType=Application\nName=Writer\nExec=" + exec + "\n").toUtf8()));
@@ -237,7 +239,7 @@ TEST_F(AssociatedProgram, NewFileRunsTheWholeCommandOfTheDesktopEntry) {
                                        "[Default Applications]\napplication/msword=writer.desktop;\n"));
     EXPECT_TRUE(newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), "", "*.DOC", projectDirs()).ok());
     ASSERT_TRUE(testing_env::waitFor([&] { return QFileInfo::exists(marker); }));
-    EXPECT_EQ(contentOf(marker), "0\n");  // started with no file
+    EXPECT_EQ(contentOf(marker), "0\n");                                      // started with no file
     EXPECT_TRUE(QDir(project_ + "/TEXTE").entryList(QDir::Files).isEmpty());  // the sample is gone again
 }
 

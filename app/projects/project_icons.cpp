@@ -85,10 +85,8 @@ QIcon registerIcon(const QString& name) {
         {QStringLiteral("PM_EXPLORER"), {QColor(250, 205, 70), u'P'}},
     };
     const QString upper = name.toUpper();
-    if (!upper.startsWith(QLatin1String("ICO")))
-        return {};
-    if (upper == QLatin1String("ICOPROJEKTCLOSED"))
-        return ICOPROJEKTCLOSED();
+    if (!upper.startsWith(QLatin1String("ICO"))) return {};
+    if (upper == QLatin1String("ICOPROJEKTCLOSED")) return ICOPROJEKTCLOSED();
     QString base = upper.mid(3);
     bool open = false;
     bool sheet = false;
@@ -103,11 +101,9 @@ QIcon registerIcon(const QString& name) {
     } else if (base != QLatin1String("PM_EXPLORER")) {
         sheet = true;
     }
-    if (base == QLatin1String("ZEICHNUNGEN"))
-        base = QStringLiteral("ZEICHNUNG");
+    if (base == QLatin1String("ZEICHNUNGEN")) base = QStringLiteral("ZEICHNUNG");
     const auto look = looks.constFind(base);
-    if (look == looks.constEnd())
-        return {};
+    if (look == looks.constEnd()) return {};
     QIcon icon;
     icon.addPixmap(categoryPicture(16, *look, open, sheet));
     icon.addPixmap(categoryPicture(32, *look, open, sheet));

@@ -5,8 +5,8 @@
 #include "app/projects/project_table.h"
 #include "app/projects/project_transfer.h"
 
-#include "app/core/startup/startup_steps.h"
 #include "app/core/startup/startup_notices.h"
+#include "app/core/startup/startup_steps.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/projects/projects.h"
 #include "app/projects/register_test_support.h"
@@ -157,9 +157,10 @@ TEST_F(ProjectImportProcesses, TwoWorkstationsImportingOneFileMakeNoNameTwice) {
     const QString barrier = testing_env::freshDir(QStringLiteral("schranke"));
     std::vector<std::unique_ptr<QProcess>> children;
     for (const char* who : {"A", "B"})
-        children.push_back(startChild({{kDirVar, data.dataDir()},
-                                       {kFileVar, copy},
-                                       {kBarrierVar, barrier + u'|' + QString::fromLatin1(who) + QStringLiteral("|2")}}));
+        children.push_back(
+            startChild({{kDirVar, data.dataDir()},
+                        {kFileVar, copy},
+                        {kBarrierVar, barrier + u'|' + QString::fromLatin1(who) + QStringLiteral("|2")}}));
     int imported = 0;
     int askedAppending = 0;
     for (auto& p : children) {
@@ -256,8 +257,9 @@ TEST_F(ProjectImportProcesses, AKilledImportIsTakenBackWholeAtTheNextStart) {
                 ASSERT_EQ(boxes.size(), 1u)
                     << begun << " rows begun, visible before: " << before.join(u',').toStdString();
                 const QString told = boxes[0].text;
-                EXPECT_TRUE(told.startsWith(QStringLiteral("Ein Import von Projektinformationen wurde nicht zu Ende "
-                                                           "geführt.")))
+                EXPECT_TRUE(
+                    told.startsWith(QStringLiteral("Ein Import von Projektinformationen wurde nicht zu Ende "
+                                                   "geführt.")))
                     << told.toStdString();
                 for (int i = 0; i < int(names.size()); ++i)
                     EXPECT_EQ(told.contains(names[i]), i < begun)

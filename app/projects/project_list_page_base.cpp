@@ -105,9 +105,10 @@ bool ProjectListPageBase::OwnMember(const QString& upperName) {
     using Member = std::pair<const char*, void (ProjectListPageBase::*)()>;
     static const Member buttons[] = {{"PB_NEU", &ProjectListPageBase::PB_NEU},
                                      {"PB_BEARBEITEN", &ProjectListPageBase::PB_BEARBEITEN}};
-    static const Member views[] = {
-        {"VIEWICONS", &ProjectListPageBase::VIEWICONS}, {"VIEWSMALLICONS", &ProjectListPageBase::VIEWSMALLICONS},
-        {"VIEWLIST", &ProjectListPageBase::VIEWLIST}, {"VIEWDETAIL", &ProjectListPageBase::VIEWDETAIL}};
+    static const Member views[] = {{"VIEWICONS", &ProjectListPageBase::VIEWICONS},
+                                   {"VIEWSMALLICONS", &ProjectListPageBase::VIEWSMALLICONS},
+                                   {"VIEWLIST", &ProjectListPageBase::VIEWLIST},
+                                   {"VIEWDETAIL", &ProjectListPageBase::VIEWDETAIL}};
     auto run = [&](const auto& members) {
         for (const auto& [name, member] : members)
             if (upperName == QLatin1String(name)) {
@@ -141,17 +142,25 @@ void ProjectListPageBase::VIEWDETAIL() { RBG_ANSICHT(QStringLiteral("4")), MODIF
 
 void ProjectListPageBase::MODIFYVIEW() {
     const QString choice = RBG_ANSICHT();
-    if (choice == QLatin1String("1")) oDCLV_DATEIEN->SetViewMode(ListViewMode::Icon);
-    else if (choice == QLatin1String("2")) oDCLV_DATEIEN->SetViewMode(ListViewMode::SmallIcon);
-    else if (choice == QLatin1String("3")) oDCLV_DATEIEN->SetViewMode(ListViewMode::List);
-    else if (choice == QLatin1String("4")) oDCLV_DATEIEN->SetViewMode(ListViewMode::Report);
+    if (choice == QLatin1String("1"))
+        oDCLV_DATEIEN->SetViewMode(ListViewMode::Icon);
+    else if (choice == QLatin1String("2"))
+        oDCLV_DATEIEN->SetViewMode(ListViewMode::SmallIcon);
+    else if (choice == QLatin1String("3"))
+        oDCLV_DATEIEN->SetViewMode(ListViewMode::List);
+    else if (choice == QLatin1String("4"))
+        oDCLV_DATEIEN->SetViewMode(ListViewMode::Report);
 }
 
 void ProjectListPageBase::showViewOf(const QString& buttonName) {
-    if (buttonName == QLatin1String("RB_GROSS")) VIEWICONS();
-    else if (buttonName == QLatin1String("RB_KLEIN")) VIEWSMALLICONS();
-    else if (buttonName == QLatin1String("RB_LISTE")) VIEWLIST();
-    else VIEWDETAIL();
+    if (buttonName == QLatin1String("RB_GROSS"))
+        VIEWICONS();
+    else if (buttonName == QLatin1String("RB_KLEIN"))
+        VIEWSMALLICONS();
+    else if (buttonName == QLatin1String("RB_LISTE"))
+        VIEWLIST();
+    else
+        VIEWDETAIL();
 }
 
 void ProjectListPageBase::viewButtonClicked(const QString& buttonName) {
@@ -170,9 +179,7 @@ void ProjectListPageBase::restoreView(bool detailsOtherwise) {
     if (known || detailsOtherwise) showViewOf(view);
 }
 
-QIcon ProjectListPageBase::itemIcon() const {
-    return projectWindowImage(images_, iconIndex_);
-}
+QIcon ProjectListPageBase::itemIcon() const { return projectWindowImage(images_, iconIndex_); }
 
 void ProjectListPageBase::listFiles(const QStringList& columns) {
     oDCLV_DATEIEN->clear();

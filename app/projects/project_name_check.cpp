@@ -27,8 +27,7 @@ Status checkProjectNameForRegister(const QString& name, qint64 ownNumber) {
     const QString stored = platform::xbase::Trim(name);
     if (stored.trimmed().isEmpty()) return Status::failure(QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
     if (stored.size() > kNameWidth)
-        return Status::failure(
-            QStringLiteral("Der Projektname darf höchstens %1 Zeichen lang sein!").arg(kNameWidth));
+        return Status::failure(QStringLiteral("Der Projektname darf höchstens %1 Zeichen lang sein!").arg(kNameWidth));
     {
         PM_DB table;
         if (table.Used()) {

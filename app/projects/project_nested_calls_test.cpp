@@ -74,9 +74,7 @@ public:
         lockHolder_.reset();
     }
 
-    WDTAPM* projectWindow(const QString& name) const {
-        return qobject_cast<WDTAPM*>(shell->OpenProjectNamed(name));
-    }
+    WDTAPM* projectWindow(const QString& name) const { return qobject_cast<WDTAPM*>(shell->OpenProjectNamed(name)); }
     QList<WDTAPM*> projectWindows() const {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return shell->findChildren<WDTAPM*>();

@@ -29,8 +29,7 @@ protected:
     QStringList tree() const {
         QStringList dirs;
         QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            dirs << QDir(root).relativeFilePath(it.next());
+        while (it.hasNext()) dirs << QDir(root).relativeFilePath(it.next());
         dirs.sort();
         return dirs;
     }
@@ -81,7 +80,12 @@ TEST_F(ProjectPaths, AnEmptiedBaseInThePreferencesIsNoBase) {
     const struct {
         const char* stored;
         const char* want;  // empty: the fallback in the home
-    } cases[] = {{"\\", ""}, {"", ""}, {"   ", ""}, {" \\ ", ""}, {"\\\\", ""}, {"D:\\", "D:\\"},
+    } cases[] = {{"\\", ""},
+                 {"", ""},
+                 {"   ", ""},
+                 {" \\ ", ""},
+                 {"\\\\", ""},
+                 {"D:\\", "D:\\"},
                  {" D:\\Planung\\ ", "D:\\Planung\\"}};
     for (const auto& c : cases) {
         ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"),
@@ -126,8 +130,7 @@ TEST_F(ProjectPaths, NamesADirectoryCannotHoldAreRefusedWithAGermanText) {
     for (const auto& c : cases) {
         const platform::Status s = checkProjectName(QString::fromUtf8(c.name));
         EXPECT_EQ(s.ok(), c.ok) << c.name;
-        if (!c.ok)
-            EXPECT_FALSE(s.message().isEmpty()) << c.name;
+        if (!c.ok) EXPECT_FALSE(s.message().isEmpty()) << c.name;
     }
     EXPECT_TRUE(checkProjectName(QStringLiteral("Nord/Ost")).message().contains(QStringLiteral("Verzeichnisname")));
     EXPECT_TRUE(checkProjectName(QString::fromUtf16(u"Łódź Süd")).message().contains(QString::fromUtf16(u"\"Ł\"")));

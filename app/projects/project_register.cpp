@@ -5,8 +5,8 @@
 
 #include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
-#include "app/core/startup/startup_steps.h"
 #include "app/core/startup/startup_notices.h"
+#include "app/core/startup/startup_steps.h"
 #include "app/projects/import_journal.h"
 #include "app/projects/project_table.h"
 
@@ -19,8 +19,7 @@ namespace {
 // Runs a project list dialog to its end; one that ended already (an empty register) is not
 // shown. The shell takes the window as a modal dialog that has done its work.
 QWidget* runListDialog(WDLGPROJEKTLADEN* dlg) {
-    if (!dlg->Ended())
-        dlg->Show();
+    if (!dlg->Ended()) dlg->Show();
     dlg->deleteLater();
     dlg->setProperty("korvalinModalDone", true);
     return dlg;
@@ -72,11 +71,14 @@ void RegisterProjects() {
     MYSHELLWINDOW::DefineCommands({
         {QStringLiteral("DATEIPROJEKTNEU"),
          {kIdDatei, 20, kIdProjektNeu, QStringLiteral("Projekt &neu\tSTRG+N"), QStringLiteral("Neues Projekt anlegen")},
-         true, dateiProjektNeu},
+         true,
+         dateiProjektNeu},
         {QStringLiteral("WDLGPROJEKTLOESCHEN"),
          {kIdDatei, 30, kIdProjektLoeschen, QStringLiteral("Projekt &löschen\tSTRG+L"),
           QStringLiteral("Löschen eines Projektes")},
-         false, {}, [](MYSHELLWINDOW& shell) -> QWidget* { return runListDialog(new WDLGPROJEKTLOESCHEN(&shell)); }},
+         false,
+         {},
+         [](MYSHELLWINDOW& shell) -> QWidget* { return runListDialog(new WDLGPROJEKTLOESCHEN(&shell)); }},
     });
     MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("WDLGPROJEKTLADEN"), [](MYSHELLWINDOW& shell) -> QWidget* {
         return runListDialog(new WDLGPROJEKTLADEN(&shell));

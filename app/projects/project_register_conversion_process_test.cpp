@@ -92,8 +92,8 @@ protected:
 
     testing_env::ChildRun runChild(long killAt) {
         const testing_env::ChildRun run = testing_env::runChild(
-            "RegisterConversionChild",
-            {{QStringLiteral("KV_REGISTER_DIR"), dir_}, {QStringLiteral("KV_REGISTER_KILL_AT"), QString::number(killAt)}});
+            "RegisterConversionChild", {{QStringLiteral("KV_REGISTER_DIR"), dir_},
+                                        {QStringLiteral("KV_REGISTER_KILL_AT"), QString::number(killAt)}});
         EXPECT_TRUE(run.finished);
         return run;
     }

@@ -27,9 +27,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 using namespace marovelion;
@@ -129,12 +129,11 @@ TEST_F(ShellProjects, ANameWithAControlCharacterIsRefusedAndNotRemembered) {
     shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Plan Nord"));
     const QStringList before = ReadRecentProjects();
     const int windows = subWindows();
-    for (const QString& name : {QStringLiteral("Plan\nNord"), QStringLiteral("Plan Nord\r"),
-                                QStringLiteral("A\x1b[2J"), QStringLiteral("B\tC"), QString(QChar(0x85)) + u'A'}) {
+    for (const QString& name : {QStringLiteral("Plan\nNord"), QStringLiteral("Plan Nord\r"), QStringLiteral("A\x1b[2J"),
+                                QStringLiteral("B\tC"), QString(QChar(0x85)) + u'A'}) {
         platform::gui::ModalScript script;
-        const auto answer = shell->Automation()->dispatch(QStringLiteral("DATEIPROJEKTBEARBEITEN"),
-                                                          platform::com::CallKind::Method,
-                                                          {platform::com::Variant(name)});
+        const auto answer = shell->Automation()->dispatch(
+            QStringLiteral("DATEIPROJEKTBEARBEITEN"), platform::com::CallKind::Method, {platform::com::Variant(name)});
         ASSERT_TRUE(answer.ok());
         const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
@@ -182,7 +181,10 @@ TEST_F(ShellProjects, LeadingBlanksOfAStoredNameBelongToIt) {
 // "Weg 1" and "Weg_1", "Müller" and "Mueller" make one project key; each is a project of its
 // own, kept by its P_NR, and the active one is the one a command acts on.
 TEST_F(ShellProjects, NamesOfOneProjectKeyStayProjectsOfTheirOwn) {
-    const struct { const char* first; const char* second; } pairs[] = {{"Weg 1", "Weg_1"}, {"Müller", "Mueller"}};
+    const struct {
+        const char* first;
+        const char* second;
+    } pairs[] = {{"Weg 1", "Weg_1"}, {"Müller", "Mueller"}};
     int nr = 20;
     for (const auto& p : pairs) {
         ASSERT_TRUE(marovelion::testing::addProject(nr++, QString::fromUtf8(p.first)));
@@ -221,8 +223,7 @@ TEST_F(ShellProjects, NamesOfOneProjectKeyStayProjectsOfTheirOwn) {
         ASSERT_EQ(shell->PROJEKTLISTE().size(), 1);
         EXPECT_EQ(WindowFromHandle(shell->PROJEKTLISTE()[0].window), firstWindow);
         EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
-        for (QMdiSubWindow* sub : shell->MdiArea()->subWindowList())
-            sub->close();
+        for (QMdiSubWindow* sub : shell->MdiArea()->subWindowList()) sub->close();
         QApplication::processEvents();
         ASSERT_TRUE(shell->PROJEKTLISTE().isEmpty());
     }
@@ -241,8 +242,8 @@ TEST_F(ShellProjects, TheLoadAndDeleteDialogsTakeTheChosenRowsRecord) {
                 if (item->data(kProjectNumberRole).toLongLong() == number) row = item;
             ASSERT_NE(row, nullptr);
             dlg->List()->setCurrentItem(row);
-            EXPECT_EQ(dlg->MLE_INFO()->toPlainText(), number == 30 ? QStringLiteral("der erste")
-                                                                   : QStringLiteral("der zweite"));
+            EXPECT_EQ(dlg->MLE_INFO()->toPlainText(),
+                      number == 30 ? QStringLiteral("der erste") : QStringLiteral("der zweite"));
             if (ok) dlg->PB_OK();
         };
     };
@@ -259,8 +260,7 @@ TEST_F(ShellProjects, TheLoadAndDeleteDialogsTakeTheChosenRowsRecord) {
     ASSERT_EQ(shell->PROJEKTLISTE().size(), 2);
     EXPECT_EQ(shell->PROJEKTLISTE()[1].number, 30);
     EXPECT_EQ(subWindows(), 2);
-    for (QMdiSubWindow* sub : shell->MdiArea()->subWindowList())
-        sub->close();
+    for (QMdiSubWindow* sub : shell->MdiArea()->subWindowList()) sub->close();
     QApplication::processEvents();
 
     script.pushDialog([](QDialog* d) {
@@ -301,8 +301,7 @@ TEST_F(ShellProjects, UnknownProjectWarnsAndOpensNothing) {
 }
 
 TEST_F(ShellProjects, ClosingTheLastProjectDisablesAutoCadItem) {
-    for (const char* name : {"A", "B", "C"})
-        shell->DATEIPROJEKTBEARBEITEN(QString::fromLatin1(name));
+    for (const char* name : {"A", "B", "C"}) shell->DATEIPROJEKTBEARBEITEN(QString::fromLatin1(name));
     EXPECT_TRUE(shell->Menu().Action(7758)->isEnabled());
     shell->setAKTIVESPROJEKT(QStringLiteral("B"));
     shell->CLOSEPROJEKT();
@@ -313,8 +312,7 @@ TEST_F(ShellProjects, ClosingTheLastProjectDisablesAutoCadItem) {
     // CLOSEPROJEKT for a project no longer open does nothing.
     shell->CLOSEPROJEKT();
     EXPECT_EQ(shell->PROJEKTLISTE().size(), 2);
-    for (QMdiSubWindow* sub : shell->MdiArea()->subWindowList())
-        sub->close();
+    for (QMdiSubWindow* sub : shell->MdiArea()->subWindowList()) sub->close();
     QApplication::processEvents();
     EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
     EXPECT_TRUE(shell->OPENPROJECTS().isEmpty());
@@ -380,8 +378,7 @@ TEST_F(ShellProjects, NewProjectAndDeleteDialog) {
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Korvalin Marovelion 5 Projekt-Assistent"));
     wizard->setSLE_NEU(QStringLiteral("Neues Gebiet"));
-    for (int page = 1; page <= 7; ++page)
-        wizard->PB_WEITER();
+    for (int page = 1; page <= 7; ++page) wizard->PB_WEITER();
     ASSERT_EQ(wizard->Page(), 8);
     wizard->PB_FERTIG();
     EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());

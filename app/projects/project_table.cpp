@@ -4,11 +4,11 @@
 #include "app/core/startup/counter_table.h"
 #include "app/core/startup/globals.h"
 #include "app/projects/drawing_designation_tables.h"
+#include "platform/base/system_detail.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
-#include "platform/base/system_detail.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/field_fit.h"
 #include "platform/xbase/fpt_file.h"
@@ -88,8 +88,7 @@ Value fitted(const Value& from, const platform::xbase::FieldDef& to, QString* wh
                           (to.type == 'D' && from.isDate()) || (to.type == 'L' && from.isLogical());
     if (!sameKind) {
         *why = QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2 (Typ %3).")
-                   .arg(from.toDisplayText().trimmed(), to.name,
-                        QString(QChar::fromLatin1(to.type)));
+                   .arg(from.toDisplayText().trimmed(), to.name, QString(QChar::fromLatin1(to.type)));
         return {};
     }
     if (const Status fits = platform::xbase::valueFits(to, from); !fits.ok()) {
@@ -171,9 +170,8 @@ int carryOldRecords(MyServer& target) {
         bool whole = true;
         for (const auto& f : fields) {
             if (f.name == u"P_NR") continue;
-            const QString from = f.name == u"P_NAME" && source.fieldPos(QStringLiteral("NAME")) > 0
-                                     ? QStringLiteral("NAME")
-                                     : f.name;
+            const QString from =
+                f.name == u"P_NAME" && source.fieldPos(QStringLiteral("NAME")) > 0 ? QStringLiteral("NAME") : f.name;
             if (source.fieldPos(from) == 0) continue;
             auto read = source.fieldGet(from);
             if (!read.ok()) continue;
@@ -327,9 +325,10 @@ QString headerProblem(const QString& windowsPath) {
 }
 
 QString unreadable(const QString& file, const QString& reason) {
-    return QStringLiteral("Die Projektdatenbank \"%1\" kann nicht gelesen werden:\r\n%2\r\nSie wird nicht durch "
-                          "eine leere ersetzt. Bitte stellen Sie die Datei aus einer Datensicherung wieder her; das "
-                          "Programm wird beendet.")
+    return QStringLiteral(
+               "Die Projektdatenbank \"%1\" kann nicht gelesen werden:\r\n%2\r\nSie wird nicht durch "
+               "eine leere ersetzt. Bitte stellen Sie die Datei aus einer Datensicherung wieder her; das "
+               "Programm wird beendet.")
         .arg(file, reason);
 }
 
@@ -438,8 +437,8 @@ OlderRegisterConversion convertOlderRegister() {
     }
     platform::xbase::dropNewSet(kBuilding);
     auto building = platform::fs::nativePath(kBuilding + QStringLiteral(".DBF"));
-    const Status made = building.ok() ? platform::xbase::Table::create(*building, projectStructure())
-                                      : building.status();
+    const Status made =
+        building.ok() ? platform::xbase::Table::create(*building, projectStructure()) : building.status();
     if (!made.ok()) {
         c.failure = made.message();
         platform::xbase::dropNewSet(kBuilding);
@@ -480,9 +479,10 @@ OlderRegisterConversion convertOlderRegister() {
 }
 
 QString damagedMemo(const QString& file, const QString& reason) {
-    return QStringLiteral("Die Memodatei \"%1\" der Projektdatenbank kann nicht gelesen werden:\r\n%2\r\nSie wird "
-                          "nicht durch eine leere ersetzt. Bitte stellen Sie die Datei aus einer Datensicherung wieder "
-                          "her; bis dahin werden die Beschreibungen der Projekte weder gelesen noch gespeichert.")
+    return QStringLiteral(
+               "Die Memodatei \"%1\" der Projektdatenbank kann nicht gelesen werden:\r\n%2\r\nSie wird "
+               "nicht durch eine leere ersetzt. Bitte stellen Sie die Datei aus einer Datensicherung wieder "
+               "her; bis dahin werden die Beschreibungen der Projekte weder gelesen noch gespeichert.")
         .arg(file, reason);
 }
 
@@ -508,8 +508,9 @@ Status rebuildProjectIndex(const QString& dbf) {
 }
 
 QString busyNotice(const QString& file, const QString& reason) {
-    return QStringLiteral("Die Projektdatenbank \"%1\" kann zur Zeit nicht geöffnet werden:\r\n%2\r\n"
-                          "Die Projekte werden erst angezeigt, wenn sie wieder geöffnet werden kann.")
+    return QStringLiteral(
+               "Die Projektdatenbank \"%1\" kann zur Zeit nicht geöffnet werden:\r\n%2\r\n"
+               "Die Projekte werden erst angezeigt, wenn sie wieder geöffnet werden kann.")
         .arg(file, reason);
 }
 
@@ -548,8 +549,9 @@ ProjectRegisterCheck checkProjectRegister() {
     if (!platform::fs::exists(kFpt) && looksLikeTable(kDbf) && headerProblem(kDbf).isEmpty()) {
         const OlderRegisterConversion c = convertOlderRegister();
         if (!c.failure.isEmpty())
-            told << QStringLiteral("Die Projektdatenbank \"%1\" konnte nicht in das neue Format übernommen werden "
-                                   "und bleibt, wie sie ist:\r\n%2")
+            told << QStringLiteral(
+                        "Die Projektdatenbank \"%1\" konnte nicht in das neue Format übernommen werden "
+                        "und bleibt, wie sie ist:\r\n%2")
                         .arg(shown, c.failure);
         if (c.done) {
             told << conversionNotices(shown, c.memoLost, c.leftBehind);
@@ -647,9 +649,10 @@ QString CHKDBFESTSETZ() {
     // the balances and the catalogue find no designations until then.
     if (platform::fs::exists(file)) {
         if (const QString problem = headerProblem(file); !problem.isEmpty())
-            return QStringLiteral("Die Festsetzungstabelle \"%1\" kann nicht gelesen werden:\r\n%2\r\nSie wird nicht "
-                                  "durch eine leere ersetzt. Bitte stellen Sie die Datei aus einer Datensicherung "
-                                  "wieder her.")
+            return QStringLiteral(
+                       "Die Festsetzungstabelle \"%1\" kann nicht gelesen werden:\r\n%2\r\nSie wird nicht "
+                       "durch eine leere ersetzt. Bitte stellen Sie die Datei aus einer Datensicherung "
+                       "wieder her.")
                 .arg(shown, problem);
     }
     dbFestsetz table;

@@ -93,7 +93,7 @@ private:
 
 #define MAROVELION_PM_DB_FIELD_DESCRIPTOR(field, type, length, caption)                \
     class PM_DB_Gen_##field : public ProjectFieldDescriptor {                          \
-    public:                                                                      \
+    public:                                                                            \
         PM_DB_Gen_##field() : ProjectFieldDescriptor(#field, type, length, caption) {} \
     };
 MAROVELION_PM_DB_FIELDS(MAROVELION_PM_DB_FIELD_DESCRIPTOR)

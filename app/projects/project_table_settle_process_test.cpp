@@ -121,10 +121,10 @@ protected:
     }
 
     testing_env::ChildRun runChild(long killAt) {
-        const testing_env::ChildRun run =
-            testing_env::runChild("ProjectTableRebuildChild", {{QStringLiteral("KV_SETTLE_DBK"), data_.dataDir()},
-                                                               {QStringLiteral("KV_SETTLE_TABLE"), table_},
-                                                               {QStringLiteral("KV_SETTLE_KILL_AT"), QString::number(killAt)}});
+        const testing_env::ChildRun run = testing_env::runChild(
+            "ProjectTableRebuildChild", {{QStringLiteral("KV_SETTLE_DBK"), data_.dataDir()},
+                                         {QStringLiteral("KV_SETTLE_TABLE"), table_},
+                                         {QStringLiteral("KV_SETTLE_KILL_AT"), QString::number(killAt)}});
         EXPECT_TRUE(run.finished);
         return run;
     }
@@ -138,9 +138,7 @@ protected:
         QApplication::processEvents();
     }
 
-    QStringList leftovers() const {
-        return QDir(dir_).entryList({QStringLiteral("ORT.SW*")}, QDir::Files);
-    }
+    QStringList leftovers() const { return QDir(dir_).entryList({QStringLiteral("ORT.SW*")}, QDir::Files); }
 
     marovelion::testing::DataDirFixture data_;
     QString dir_;

@@ -6,9 +6,9 @@
 #include "app/core/startup/counter_table.h"
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
+#include "app/projects/drawing_designation_tables.h"
 #include "app/projects/new_project.h"
 #include "app/projects/older_register_test_support.h"
-#include "app/projects/drawing_designation_tables.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
@@ -50,11 +50,9 @@ QByteArray python(const QString& script, const QStringList& args) {
     return p.readAllStandardOutput();
 }
 
-
 QByteArray fileHash(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
@@ -75,8 +73,7 @@ protected:
             ASSERT_TRUE(table.Append());
             table.FieldPut(QStringLiteral("P_NR"), Value(nr));
             table.FieldPut(QStringLiteral("P_NAME"), name);
-            if (!info.isEmpty())
-                table.FieldPut(QStringLiteral("INFO"), info);
+            if (!info.isEmpty()) table.FieldPut(QStringLiteral("INFO"), info);
             ASSERT_TRUE(table.SaveRecord());
         }
         table.Close();
@@ -87,13 +84,11 @@ protected:
         std::vector<std::vector<Value>> rows;
         auto t = Table::open(file(QStringLiteral("PROJEKTE.DBF")));
         EXPECT_TRUE(t.ok());
-        if (!t.ok())
-            return rows;
+        if (!t.ok()) return rows;
         (void)(*t)->setOrder(0);
         for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip()) {
             std::vector<Value> row;
-            for (int i = 1; i <= (*t)->fieldCount(); ++i)
-                row.push_back(*(*t)->fieldGet(i));
+            for (int i = 1; i <= (*t)->fieldCount(); ++i) row.push_back(*(*t)->fieldGet(i));
             rows.push_back(row);
         }
         return rows;
@@ -133,8 +128,7 @@ TEST_F(ProjectTable, AnEmptyDataDirectoryGetsTableMemoAndIndexInTheRegisterLayou
 }
 
 TEST_F(ProjectTable, PythonDbfReadsEveryFieldAndTheCheckerWalksBothOrders) {
-    if (!marovelion::testing::havePythonDbf())
-        GTEST_SKIP() << "python3-dbf is not installed";
+    if (!marovelion::testing::havePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed";
     ASSERT_TRUE(CHKPROJEKTDB());
     {
         PM_DB table;
@@ -250,7 +244,8 @@ TEST_F(ProjectTable, ADamagedIndexAtStartIsRebuiltAndOnlyATableHeldElsewhereIsBu
         EXPECT_TRUE(check.notice.isEmpty()) << check.notice.toStdString();
         EXPECT_EQ(records(), before);
         expectIndexesSound();
-        EXPECT_EQ(ProjectNames(), (QStringList{QStringLiteral("Au"), QStringLiteral("Nord"), QStringLiteral("Nordost")}));
+        EXPECT_EQ(ProjectNames(),
+                  (QStringList{QStringLiteral("Au"), QStringLiteral("Nord"), QStringLiteral("Nordost")}));
     }
     // Another work area has the table open, with a damaged index beneath it: it is not rebuilt
     // from under it, and the start says why the register cannot be shown now.
@@ -313,8 +308,7 @@ TEST_F(ProjectTable, ADamagedMemoFileIsNamedAtStartAndTakesNoDescription) {
 }
 
 TEST_F(ProjectTable, AnOlderTableIsCarriedOverWithNewNumbersAndKeptAsX_PROJEKTE) {
-    if (!marovelion::testing::havePythonDbf())
-        GTEST_SKIP() << "python3-dbf is not installed";
+    if (!marovelion::testing::havePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed";
     writeOlderTable(true);
     ASSERT_TRUE(exists(QStringLiteral("PROJEKTE.DBT")));
     ASSERT_TRUE(CHKPROJEKTDB());
@@ -367,8 +361,8 @@ TEST_F(ProjectTable, ATableWithoutAnyMemoFileKeepsItsProjects) {
 TEST_F(ProjectTable, AValueTheNewLayoutCannotHoldKeepsItsRowInX_PROJEKTEAndIsTold) {
     const QString longName = QString(205, u'N');
     const QString longPath = QStringLiteral("Z:\\P\\") + QString(210, u'D') + QStringLiteral("\\");
-    ASSERT_TRUE(Table::create(file(QStringLiteral("PROJEKTE.DBF")), {{"NAME", 'C', 230, 0}, {"Z_PFAD", 'C', 220, 0}})
-                    .ok());
+    ASSERT_TRUE(
+        Table::create(file(QStringLiteral("PROJEKTE.DBF")), {{"NAME", 'C', 230, 0}, {"Z_PFAD", 'C', 220, 0}}).ok());
     {
         auto t = Table::open(file(QStringLiteral("PROJEKTE.DBF")));
         ASSERT_TRUE(t.ok());
@@ -406,8 +400,7 @@ TEST_F(ProjectTable, AValueTheNewLayoutCannotHoldKeepsItsRowInX_PROJEKTEAndIsTol
 }
 
 TEST_F(ProjectTable, AnOlderTableWithoutMemoGetsNumbersFromTheCounter) {
-    if (!marovelion::testing::havePythonDbf())
-        GTEST_SKIP() << "python3-dbf is not installed";
+    if (!marovelion::testing::havePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed";
     writeOlderTable(false);
     ASSERT_TRUE(CHKPROJEKTDB());
     const auto rows = records();
@@ -451,15 +444,28 @@ TEST_F(ProjectTable, ATableHeldElsewhereStillCountsAsPresent) {
 
 TEST_F(ProjectTable, FindingAProjectComparesTheWholeName) {
     ASSERT_TRUE(CHKPROJEKTDB());
-    addProjects({{1000, QStringLiteral("Nordost")}, {1001, QStringLiteral(" Nord")}, {1002, QStringLiteral("Süd")},
-                 {1003, QStringLiteral("Au")}, {1004, QStringLiteral("Hauptstraße")}});
+    addProjects({{1000, QStringLiteral("Nordost")},
+                 {1001, QStringLiteral(" Nord")},
+                 {1002, QStringLiteral("Süd")},
+                 {1003, QStringLiteral("Au")},
+                 {1004, QStringLiteral("Hauptstraße")}});
     struct Case {
         const char* sought;
         int number;  // 0: not found
-    } cases[] = {{"NORD", 0},        {"nordost", 1000},     {"NORDOST ", 1000},    {"NORDO", 0},
-                 {" nord", 1001},    {"süd", 1002},         {"SÜ", 0},             {"A", 0},
-                 {"", 0},            {"   ", 0},            {"Hauptstraße", 1004}, {"HAUPTSTRAßE", 1004},
-                 {"HAUPTSTRASSE", 0}, {"hauptstrasse", 0}};
+    } cases[] = {{"NORD", 0},
+                 {"nordost", 1000},
+                 {"NORDOST ", 1000},
+                 {"NORDO", 0},
+                 {" nord", 1001},
+                 {"süd", 1002},
+                 {"SÜ", 0},
+                 {"A", 0},
+                 {"", 0},
+                 {"   ", 0},
+                 {"Hauptstraße", 1004},
+                 {"HAUPTSTRAßE", 1004},
+                 {"HAUPTSTRASSE", 0},
+                 {"hauptstrasse", 0}};
     PM_DB table;
     ASSERT_TRUE(table.Used());
     for (const Case& c : cases) {
@@ -475,16 +481,18 @@ TEST_F(ProjectTable, FindingAProjectComparesTheWholeName) {
 TEST_F(ProjectTable, FindingAProjectByNumberTakesThatRecordOfTheName) {
     ASSERT_TRUE(CHKPROJEKTDB());
     // Two wizards at once, or a re-import: one name, two projects.
-    addProjects({{1000, QStringLiteral("Weiher")}, {1001, QStringLiteral("Weiher")}, {1002, QStringLiteral("  Weiher")},
-                 {1003, QStringLiteral("Weiherweg")}, {1004, QStringLiteral("Straße")}});
+    addProjects({{1000, QStringLiteral("Weiher")},
+                 {1001, QStringLiteral("Weiher")},
+                 {1002, QStringLiteral("  Weiher")},
+                 {1003, QStringLiteral("Weiherweg")},
+                 {1004, QStringLiteral("Straße")}});
     struct Case {
         const char* sought;
         int number;
         bool found;
-    } cases[] = {{"Weiher", 1000, true},   {"Weiher", 1001, true},  {"weiher ", 1001, true},
-                 {"  Weiher", 1002, true}, {"Weiher", 1002, false}, {"  Weiher", 1000, false},
-                 {"Weiher", 1003, false},  {"Weiher", 4711, false}, {"STRAßE", 1004, true},
-                 {"STRASSE", 1004, false}, {"", 1000, false}};
+    } cases[] = {{"Weiher", 1000, true},  {"Weiher", 1001, true},    {"weiher ", 1001, true}, {"  Weiher", 1002, true},
+                 {"Weiher", 1002, false}, {"  Weiher", 1000, false}, {"Weiher", 1003, false}, {"Weiher", 4711, false},
+                 {"STRAßE", 1004, true},  {"STRASSE", 1004, false},  {"", 1000, false}};
     PM_DB table;
     ASSERT_TRUE(table.Used());
     for (const Case& c : cases) {
@@ -528,8 +536,7 @@ TEST_F(ProjectTable, PM_DBOpensSharedOnOrderPROJEKTEWithTheDesignersCaptions) {
     PM_DB reopened;
     EXPECT_TRUE(reopened.SetOrder(QStringLiteral("PROJ_NR")));
     for (const auto& row : rows) {
-        if (auto it = captions.find(row.name); it != captions.end())
-            EXPECT_EQ(row.descriptor->Caption(), it->second);
+        if (auto it = captions.find(row.name); it != captions.end()) EXPECT_EQ(row.descriptor->Caption(), it->second);
         EXPECT_EQ(row.descriptor->HelpContext(), QStringLiteral("pm_db_Gen_") + row.name);
     }
 }
@@ -769,8 +776,11 @@ KV_TEST_CHILD_ENTRY(ProjectNumberChild) {
 // numbers: every project gets a number of its own, all above the register's old ones.
 TEST_F(ProjectTable, TwoCreatorsWithAPutBackCounterNeverMakeTwoRowsOfOneNumber) {
     ASSERT_TRUE(CHKPROJEKTDB());
-    addProjects({{1000, QStringLiteral("Nord")}, {1001, QStringLiteral("Süd")}, {1002, QStringLiteral("Ost")},
-                 {1003, QStringLiteral("West")}, {1004, QStringLiteral("Mitte")}});
+    addProjects({{1000, QStringLiteral("Nord")},
+                 {1001, QStringLiteral("Süd")},
+                 {1002, QStringLiteral("Ost")},
+                 {1003, QStringLiteral("West")},
+                 {1004, QStringLiteral("Mitte")}});
     putCounterBack(data.dataDir(), 1000);
     std::vector<std::unique_ptr<QProcess>> children;
     for (const char* prefix : {"A", "B"}) {
@@ -780,8 +790,7 @@ TEST_F(ProjectTable, TwoCreatorsWithAPutBackCounterNeverMakeTwoRowsOfOneNumber) 
         env.insert(QStringLiteral("KORVALIN_NUMBERS_PREFIX"), QString::fromLatin1(prefix));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 testing_env::childArguments("ProjectNumberChild"));
+        p->start(QCoreApplication::applicationFilePath(), testing_env::childArguments("ProjectNumberChild"));
         children.push_back(std::move(p));
     }
     for (auto& p : children) {
@@ -809,9 +818,7 @@ bool cutTo(const QString& path, qint64 size) {
     return f.resize(size);
 }
 
-QStringList datedCopies(const QString& dir) {
-    return QDir(dir).entryList({QStringLiteral("PROJEKTE_*")}, QDir::Files);
-}
+QStringList datedCopies(const QString& dir) { return QDir(dir).entryList({QStringLiteral("PROJEKTE_*")}, QDir::Files); }
 
 // Damaged heads are no register: the start is told which file and why, and nothing replaces
 // the file or renames it away.

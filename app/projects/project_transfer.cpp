@@ -37,7 +37,6 @@ QString writeFailed(const QString& target) {
     return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(target);
 }
 
-
 // `path` without its extension: the part before the last "." of the file name.
 QString withoutExtension(const QString& path) {
     const int dot = path.lastIndexOf(u'.');
@@ -75,8 +74,8 @@ Status checkImportedName(MyServer& registerTable, const QString& name) {
     QString stored = name;
     stored = platform::xbase::Trim(stored);
     if (width > 0 && stored.size() > width)
-        return Status::failure(QStringLiteral("Der Projektname \"%1\" ist länger als %2 Zeichen.")
-                                   .arg(stored, QString::number(width)));
+        return Status::failure(
+            QStringLiteral("Der Projektname \"%1\" ist länger als %2 Zeichen.").arg(stored, QString::number(width)));
     return checkProjectName(stored);
 }
 
@@ -146,8 +145,7 @@ Status exportRegisterArchive(const QString& dataDir, const QString& target, cons
 
 Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly, const ArchiveProgress& progress,
                        bool replace) {
-    if (Status s = checkProjectExportTarget(platform::fs::directoryPart(table.FullPath()), target, true); !s)
-        return s;
+    if (Status s = checkProjectExportTarget(platform::fs::directoryPart(table.FullPath()), target, true); !s) return s;
     const auto nativeTarget = platform::fs::nativePath(target);
     const auto nativeMemo = platform::fs::nativePath(memoFileOf(target));
     if (!nativeTarget.ok() || !nativeMemo.ok()) return Status::failure(writeFailed(target));
@@ -168,7 +166,8 @@ Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
     const QString tempTable = platform::fs::windowsPath(scratchTable);
     const auto discard = [&] { (*journal)->discard(); };
 
-    if (progress && !progress(0)) return Status::failure(platform::ErrorKind::Cancelled, QStringLiteral("Der Vorgang wurde abgebrochen."));
+    if (progress && !progress(0))
+        return Status::failure(platform::ErrorKind::Cancelled, QStringLiteral("Der Vorgang wurde abgebrochen."));
     const std::uint32_t position = table.RecNo();
     const bool atEnd = table.EoF();
     bool copied = false;
@@ -440,8 +439,8 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
     if (!earlier.ok()) {
         ImportResult refused;
         refused.refusal = ImportRefusal::Other;
-        refused.message = QStringLiteral("Die Projektinformationen konnten nicht importiert werden.\r\n") +
-                          earlier.message();
+        refused.message =
+            QStringLiteral("Die Projektinformationen konnten nicht importiert werden.\r\n") + earlier.message();
         return refused;
     }
     ImportPlan plan;

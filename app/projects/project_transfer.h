@@ -97,7 +97,7 @@ ImportResult importProjects(MyServer& registerTable, const QString& file, const 
 struct ImportRow {
     std::map<QString, platform::xbase::Value> values;
     QString name;
-    QString base;  // the row's name field, trimmed: the suffix is put to it
+    QString base;               // the row's name field, trimmed: the suffix is put to it
     bool suffixAgreed = false;  // the user said Yes to importing it under a suffixed name
 };
 struct ImportPlan {

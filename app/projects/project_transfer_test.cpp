@@ -216,7 +216,7 @@ struct SharedNameCase {
     std::vector<const char*> inFile;
     std::vector<const char*> inRegister;  // "%d" stands for today's date
     int questions;
-    std::vector<const char*> after;       // the register's names afterwards, sorted
+    std::vector<const char*> after;  // the register's names afterwards, sorted
 };
 
 void PrintTo(const SharedNameCase& c, std::ostream* os) { *os << c.name; }
@@ -260,11 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SharedNameCase{"TwoRowsOfOneName", {"Weiher", "Weiher"}, {}, 1, {"Weiher", "Weiher (%d)"}},
         SharedNameCase{"TwoRowsInOtherCase", {"Weiher", "WEIHER"}, {}, 1, {"Weiher", "WEIHER (%d)"}},
-        SharedNameCase{"ThreeRowsOfOneName",
-                       {"Weiher", "Weiher", "Weiher"},
-                       {},
-                       2,
-                       {"Weiher", "Weiher (%d)", "Weiher (%d, 2)"}},
+        SharedNameCase{
+            "ThreeRowsOfOneName", {"Weiher", "Weiher", "Weiher"}, {}, 2, {"Weiher", "Weiher (%d)", "Weiher (%d, 2)"}},
         SharedNameCase{"TheSuffixedNameIsHeldToo",
                        {"Weiher"},
                        {"Weiher", "Weiher (%d)"},
@@ -387,7 +384,8 @@ TEST_F(ProjectTransfer, TheAppendOfAnImportTakesBackItsRowsWhenTheRegisterRefuse
         plan.rows.push_back({{{QStringLiteral("P_NAME"), Value(name)},
                               {QStringLiteral("INFO"), Value(QStringLiteral("Notiz ") + name)},
                               {QStringLiteral("Z_PFAD"), Value(QStringLiteral("Z:\\B"))}},
-                             name, name});
+                             name,
+                             name});
     PM_DB reg;
     const ImportResult refused = appendProjectImport(reg, plan, {});
     EXPECT_EQ(refused.refusal, ImportRefusal::Other);
@@ -480,7 +478,8 @@ TEST_F(ProjectTransfer, ARowWhoseNameCannotBeAProjectNameIsSkippedAndNamedAndThe
         for (const QString& n : others) remove(n);
         if (!c.held) remove(c.name);
         PM_DB reg;
-        const ImportResult r = importProjects(reg, copy, [](const QString&, const QString&, const QString&) { return true; });
+        const ImportResult r =
+            importProjects(reg, copy, [](const QString&, const QString&, const QString&) { return true; });
         reg.Close();
         ASSERT_TRUE(r.ok()) << r.message.toStdString();
         EXPECT_EQ(r.outcome.imported, 2);

@@ -1,12 +1,12 @@
 #include "app/projects/project_window.h"
 
+#include "app/projects/drawing_designation_tables.h"
 #include "app/projects/project_list_page.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/project_table.h"
 #include "app/projects/project_window_icons.h"
 #include "app/projects/project_window_pages.h"
 #include "app/projects/projects.h"
-#include "app/projects/drawing_designation_tables.h"
 #include "app/projects/tab_info.h"
 #include "app/projects/wdlg_projekt_loeschen.h"
 #include "platform/mvserver/my_server.h"
@@ -105,8 +105,7 @@ WDTAPM::WDTAPM(QWidget* owner, const QString& projectName, const QString& startP
     projectName_ = table.FieldGetTrim(QStringLiteral("P_NAME"));
     // The shell knows the window by the record it shows, not by its name.
     if (!table.EoF())
-        setProperty(kProjectNumberProperty,
-                    static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()));
+        setProperty(kProjectNumberProperty, static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()));
 
     const QList<QIcon> images = projectWindowImages();
     oDCTAB_PROJEKTE->setIconSize(QSize(16, 16));

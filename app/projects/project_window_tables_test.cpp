@@ -1,6 +1,6 @@
+#include "app/projects/drawing_designation_tables.h"
 #include "app/projects/project_window.h"
 #include "app/projects/project_window_test_support.h"
-#include "app/projects/drawing_designation_tables.h"
 
 #include "app/balances/balances.h"
 #include "platform/fs/file_ops.h"

@@ -2,12 +2,12 @@
 #include "app/projects/project_window_test_support.h"
 
 #include "app/projects/pm_menu.h"
+#include "app/projects/pm_tab.h"
 #include "app/projects/project_table.h"
 #include "app/projects/project_window_icons.h"
-#include "app/projects/pm_tab.h"
-#include "app/projects/tab_zeichn.h"
 #include "app/projects/projects.h"
 #include "app/projects/tab_info.h"
+#include "app/projects/tab_zeichn.h"
 
 #include "app/core/cad/acad_link.h"
 #include "app/core/cad/acad_sim_test_support.h"
@@ -150,9 +150,13 @@ TEST_F(ProjectWindowTest, TheWindowHasItsSevenPagesConfiguredFromTheRecord) {
 TEST_F(ProjectWindowTest, EachListPagesItemsShowThePagesImage) {
     const QString base = testing_env::scratchDir() + QStringLiteral("/P3");
     addProject(3, QStringLiteral("Dateien"), platform::fs::windowsPath(base) + QLatin1Char('\\'));
-    struct Page { const char* tab; const char* file; QIcon icon; };
+    struct Page {
+        const char* tab;
+        const char* file;
+        QIcon icon;
+    };
     const Page pages[] = {
-        {"ZEICHNUNGEN", "CAD/a.DWG", ICOACADMAP()},       {"RASTER", "RASTER/b.TIF", ICOPM_RASTER()},
+        {"ZEICHNUNGEN", "CAD/a.DWG", ICOACADMAP()},        {"RASTER", "RASTER/b.TIF", ICOPM_RASTER()},
         {"SACHDATEN", "SACHDAT/c.DBF", ICOPM_SACHDATEN()}, {"TEXTE", "TEXTE/d.DOC", ICOPM_TEXTE()},
         {"TABELLEN", "TABELLEN/e.XLS", ICOPM_TABELLEN()},  {"MULTIMEDIA", "MEDIEN/f.AVI", ICOPM_MULTIMEDIA()},
     };
@@ -496,7 +500,8 @@ TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
     EXPECT_EQ(captions,
               (QStringList{QString::fromUtf8("Ö&ffnen"), "&Neu...", QString::fromUtf8("&Löschen..."), "&Ansicht"}));
     // The drawing page keeps it.
-    auto* drawingsPopup = pages.drawings->findChild<QWidget*>(QStringLiteral("LV_DATEIEN"))->findChild<QMenu*>("PM_MENU");
+    auto* drawingsPopup =
+        pages.drawings->findChild<QWidget*>(QStringLiteral("LV_DATEIEN"))->findChild<QMenu*>("PM_MENU");
     ASSERT_NE(drawingsPopup, nullptr);
     QStringList drawingCaptions;
     for (QAction* a : drawingsPopup->actions())
@@ -547,10 +552,12 @@ TEST_F(ProjectWindowTest, TheContentFollowsItsFrameAndTheWindowAreaScrollsWhereI
         {"maximised", [&] { frame->showMaximized(); }, true},
         {"restored", [&] { frame->showNormal(); }, false},
         {"dragged smaller", [&] { frame->resize(layout / 2); }, false},
-        {"in a small shell, maximised", [&] {
+        {"in a small shell, maximised",
+         [&] {
              shell->resize(640, 480);
              frame->showMaximized();
-         }, false},
+         },
+         false},
     };
     int gapAsOpened = -1;
     for (const auto& c : cases) {
@@ -618,8 +625,7 @@ TEST_F(ProjectWindowTest, ScreenshotsOfEveryPage) {
         SCOPED_TRACE(tab.toStdString());
         EXPECT_TRUE(page->isVisible());
         int shown = 0;
-        for (const QWidget* control : page->findChildren<QWidget*>())
-            shown += control->isVisible() ? 1 : 0;
+        for (const QWidget* control : page->findChildren<QWidget*>()) shown += control->isVisible() ? 1 : 0;
         EXPECT_GT(shown, 0) << "an empty page";
         if (!platform::gui::screenshotDir().isEmpty()) {
             EXPECT_FALSE(platform::gui::saveScreenshot(window, QStringLiteral("project-window-") + tab).isEmpty());

@@ -241,9 +241,7 @@ bool PROJEKTEXPLORER::seekProject(const QTreeWidgetItem* projectItem) {
     return seekCurrentProject();
 }
 
-bool PROJEKTEXPLORER::seekCurrentProject() {
-    return oProjekte_ && findProject(*oProjekte_, cProjekt_, cProjektNr_);
-}
+bool PROJEKTEXPLORER::seekCurrentProject() { return oProjekte_ && findProject(*oProjekte_, cProjekt_, cProjektNr_); }
 
 void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
     if (rebuilding_) return;
@@ -437,8 +435,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListMode mode, const QString& category)
             name = platform::xbase::Trim(name);
             addRow(name, QVariant(), t.FieldGet(QStringLiteral("LASTWRITE")).dateValue(),
                    t.FieldGetTrim(QStringLiteral("LASTTIME")), 7)
-                ->setData(0, kItemNumberRole,
-                          static_cast<qlonglong>(t.FieldGet(QStringLiteral("P_NR")).numberValue()));
+                ->setData(0, kItemNumberRole, static_cast<qlonglong>(t.FieldGet(QStringLiteral("P_NR")).numberValue()));
             list->setColumnWidth(sizeColumn - 1, 0);
         }
         t.GoTo(at);

@@ -9,8 +9,9 @@
 // this computer (Yes deletes its register row, found again by its number after the box, under
 // the record lock) and left out silently when it was made on another. Neither that Yes nor
 // "Projekt löschen" deletes a project a window here holds open (by its name or number), looked
-// at before and after the question: "Ein geöffnetes Projekt kann nicht gelöscht werden!". The list of projects shows only projects whose drawings
-// directory exists. Category lists take the file mask of the category from the registry key
+// at before and after the question: "Ein geöffnetes Projekt kann nicht gelöscht werden!". The list of projects shows
+// only projects whose drawings directory exists. Category lists take the file mask of the category from the registry
+// key
 // "...\Projektmanager\Dateityp" (drawings always "*.DWG"); without a mask the whole directory.
 //
 // Refresh: a one-second window timer looks at the shell's PROJEKTCHANGED; when it is set it

@@ -1195,8 +1195,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExplorerLeadingBlanks,
     ::testing::Values(
         BlankCase{"AloneIsDeleted", false, false, {}, "Wollen Sie das Projekt   Weiher wirklich löschen?"},
-        BlankCase{"BesideItsPlainTwinOnlyItGoes", true, false, {1001},
-                  "Wollen Sie das Projekt   Weiher wirklich löschen?"},
+        BlankCase{
+            "BesideItsPlainTwinOnlyItGoes", true, false, {1001}, "Wollen Sie das Projekt   Weiher wirklich löschen?"},
         BlankCase{"OpenIsRefused", true, true, {1000, 1001}, "Ein geöffnetes Projekt kann nicht gelöscht werden!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -1286,7 +1286,6 @@ TEST_P(ExplorerExportMemo, AForeignMemoBesideTheTargetIsAskedAbout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExplorerExportMemo,
-                         ::testing::Values(MemoCase{"YesReplacesIt", IDYES, true},
-                                           MemoCase{"NoKeepsIt", IDNO, false},
+                         ::testing::Values(MemoCase{"YesReplacesIt", IDYES, true}, MemoCase{"NoKeepsIt", IDNO, false},
                                            MemoCase{"CancelKeepsIt", platform::gui::IDCANCEL, false}),
                          [](const auto& info) { return std::string(info.param.name); });

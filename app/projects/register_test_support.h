@@ -14,8 +14,7 @@ namespace marovelion::testing {
 inline ::testing::AssertionResult addProject(int number, const QString& name, const QString& info = {},
                                              const QString& directory = {}) {
     PM_DB table;
-    if (!table.Append())
-        return ::testing::AssertionFailure() << "no record appended for " << name.toStdString();
+    if (!table.Append()) return ::testing::AssertionFailure() << "no record appended for " << name.toStdString();
     table.FieldPut(QStringLiteral("P_NR"), platform::xbase::Value(number));
     table.FieldPut(QStringLiteral("P_NAME"), name);
     table.FieldPut(QStringLiteral("INFO"), info);
@@ -27,10 +26,8 @@ inline ::testing::AssertionResult addProject(int number, const QString& name, co
 
 inline ::testing::AssertionResult deleteProject(const QString& name) {
     PM_DB table;
-    if (!findProject(table, name))
-        return ::testing::AssertionFailure() << name.toStdString() << " not in the register";
-    if (!table.RLock())
-        return ::testing::AssertionFailure() << name.toStdString() << " not locked";
+    if (!findProject(table, name)) return ::testing::AssertionFailure() << name.toStdString() << " not in the register";
+    if (!table.RLock()) return ::testing::AssertionFailure() << name.toStdString() << " not locked";
     table.Delete();
     table.Commit();
     table.Unlock();

@@ -2,12 +2,12 @@
 
 #include "app/balances/balance_schema_rows.h"
 #include "app/balances/result_tables.h"
+#include "app/projects/drawing_designation_tables.h"
 #include "app/projects/drawing_notes.h"
 #include "app/projects/new_project.h"
 #include "app/projects/project_name_check.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/project_table.h"
-#include "app/projects/drawing_designation_tables.h"
 #include "app/projects/result_table_rows.h"
 
 #include "app/core/common/path_functions.h"

@@ -388,7 +388,8 @@ void TAB_INFO::pickDirectory(sleStandard* edit) {
     edit->setText(chosen);
     EditChange(edit);
     const QString stored = platform::fs::withTrailingBackslash(chosen);
-    if (table_ && table_->FieldPutByName(edit->objectName(), stored)) picked_[edit->objectName()] = stored;
+    if (table_ && table_->FieldPutByName(edit->objectName(), stored))
+        picked_[edit->objectName()] = stored;
     else if (table_) {
         const QPointer<TAB_INFO> self(this);
         const QPointer<sleStandard> field(edit);

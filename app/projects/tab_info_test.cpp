@@ -7,8 +7,8 @@
 #include "app/projects/project_window_test_support.h"
 
 #include "lib/wdlg_auswahl.h"
-#include "platform/testing/child_entry.h"
 #include "platform/gui/tab_control.h"
+#include "platform/testing/child_entry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,11 +137,10 @@ KV_TEST_CHILD_ENTRY(InfoPageOtherWorkstation) {
     const QByteArray table = qgetenv("KV_INFO_OTHER_TABLE");
     if (table.isEmpty()) return 2;
     MyServer t(QString::fromLocal8Bit(table));
-    const bool saved =
-        t.Used() &&
-        t.Locate([](MyServer& s) { return s.FieldGetTrim("P_NAME").trimmed().toUpper() == QStringLiteral("PLAN NORD"); }) &&
-        t.FieldPut("INFO", platform::xbase::Value(QString::fromLocal8Bit(qgetenv("KV_INFO_OTHER_TEXT")))) &&
-        t.SaveRecord();
+    const bool saved = t.Used() && t.Locate([](MyServer& s) {
+        return s.FieldGetTrim("P_NAME").trimmed().toUpper() == QStringLiteral("PLAN NORD");
+    }) && t.FieldPut("INFO", platform::xbase::Value(QString::fromLocal8Bit(qgetenv("KV_INFO_OTHER_TEXT")))) &&
+                       t.SaveRecord();
     if (!saved) fprintf(stderr, "%s\n", qPrintable(t.ErrorText()));
     fflush(stderr);
     std::_Exit(saved ? 0 : 3);
@@ -232,8 +231,7 @@ TEST_F(InfoPageTest, ADescriptionSavedElsewhereSinceThePageReadItIsNotOverwritte
         env.insert("KV_INFO_OTHER_TABLE", registerFile);
         env.insert("KV_INFO_OTHER_TEXT", "Beschreibung von B");
         other.setProcessEnvironment(env);
-        other.start(QCoreApplication::applicationFilePath(),
-                    testing_env::childArguments("InfoPageOtherWorkstation"));
+        other.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("InfoPageOtherWorkstation"));
         ASSERT_TRUE(other.waitForFinished(120000));
         ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
         ASSERT_EQ(stored("INFO"), QStringLiteral("Beschreibung von B"));
@@ -640,8 +638,8 @@ TEST_F(InfoPageTest, APickedDirectoryTheRegisterCannotStoreIsRefusedAndNotKept) 
         const auto boxes = script.requests(ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, QString::fromUtf8("Projektänderungen"));
-        EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf16(u"\"Ł\" kann im Feld \"") + QString::fromLatin1(c.caption) +
-                                           QStringLiteral("\" (Länge")))
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf16(u"\"Ł\" kann im Feld \"") +
+                                           QString::fromLatin1(c.caption) + QStringLiteral("\" (Länge")))
             << qPrintable(boxes[0].text);
         EXPECT_FALSE(boxes[0].text.contains(QString::fromLatin1(c.field))) << qPrintable(boxes[0].text);
         EXPECT_EQ(edit(c.field)->text(), before);

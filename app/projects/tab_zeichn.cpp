@@ -221,8 +221,10 @@ void TAB_ZEICHN::noteModeClicked(int mode) {
 bool TAB_ZEICHN::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (watched == oDCLV_DATEIEN->viewport()) drawingPressed(oDCLV_DATEIEN->itemAt(mouse->position().toPoint()));
-        else if (watched == oDCLVDATUM->viewport()) notePressed(oDCLVDATUM->itemAt(mouse->position().toPoint()));
+        if (watched == oDCLV_DATEIEN->viewport())
+            drawingPressed(oDCLV_DATEIEN->itemAt(mouse->position().toPoint()));
+        else if (watched == oDCLVDATUM->viewport())
+            notePressed(oDCLVDATUM->itemAt(mouse->position().toPoint()));
     } else if (event->type() == QEvent::FocusOut && watched == oDCZINFO) {
         saveEditedNote();
     }
@@ -252,8 +254,10 @@ void TAB_ZEICHN::drawingPressed(QTreeWidgetItem* pressed) {
     }
     SHOWVORANSICHT();
     // The box never keeps the note of the drawing pressed before.
-    if (item && noteMode_ == 2) chooseNote(generalNote_);
-    else if (item) chooseNote(std::nullopt);
+    if (item && noteMode_ == 2)
+        chooseNote(generalNote_);
+    else if (item)
+        chooseNote(std::nullopt);
 }
 
 void TAB_ZEICHN::REFRESHLVDATUM() {
@@ -279,8 +283,10 @@ void TAB_ZEICHN::notePressed(QTreeWidgetItem* pressed) {
     auto* row = dynamic_cast<ListViewItem*>(pressed);
     if (!row) return;
     saveEditedNote();
-    if (noteMode_ == 1) chooseNote(row->GetValue(oDCLVDATUM, QStringLiteral("Z_Satz")).toString().toUInt());
-    else chooseNote(generalNote_);
+    if (noteMode_ == 1)
+        chooseNote(row->GetValue(oDCLVDATUM, QStringLiteral("Z_Satz")).toString().toUInt());
+    else
+        chooseNote(generalNote_);
 }
 
 void TAB_ZEICHN::chooseNote(std::optional<std::uint32_t> record) {
@@ -336,8 +342,10 @@ void TAB_ZEICHN::REFRESHDWGINFO() {
         reg.ResetNotification();
         project.TurboAus();
         reg.TurboAus();
-        if (noteMode_ == 2 && hasSelection_) chooseNote(generalNote_);
-        else chooseNote(std::nullopt);
+        if (noteMode_ == 2 && hasSelection_)
+            chooseNote(generalNote_);
+        else
+            chooseNote(std::nullopt);
     } else {
         chooseNote(std::nullopt);
     }
@@ -451,8 +459,8 @@ void TAB_ZEICHN::IMPORTDWG(const QStringList& files) {
 }
 
 bool TAB_ZEICHN::OwnMember(const QString& upperName) {
-    static const std::pair<const char*, void (TAB_ZEICHN::*)()> members[] = {
-        {"PB_LOESCHEN", &TAB_ZEICHN::PB_LOESCHEN}, {"LOADDWG", &TAB_ZEICHN::LOADDWG}};
+    static const std::pair<const char*, void (TAB_ZEICHN::*)()> members[] = {{"PB_LOESCHEN", &TAB_ZEICHN::PB_LOESCHEN},
+                                                                             {"LOADDWG", &TAB_ZEICHN::LOADDWG}};
     for (const auto& [name, member] : members)
         if (upperName == QLatin1String(name)) {
             (this->*member)();

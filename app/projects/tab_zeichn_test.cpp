@@ -1,10 +1,10 @@
 // The drawing page and the file pages on a project window of a scratch data directory.
+#include "app/projects/tab_zeichn.h"
+#include "app/projects/drawing_designation_tables.h"
 #include "app/projects/pm_tab.h"
 #include "app/projects/project_table.h"
 #include "app/projects/project_window.h"
 #include "app/projects/projects.h"
-#include "app/projects/drawing_designation_tables.h"
-#include "app/projects/tab_zeichn.h"
 
 #include "app/core/common/desktop_open.h"
 #include "app/core/shell/shell_window.h"
@@ -27,18 +27,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
-#include <QWindow>
 #include <QMimeData>
-#include <QDropEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -265,7 +265,8 @@ TEST_F(ListPages, SelectingADrawingShowsItsPreviewHistoryAndBalanceButton) {
     EXPECT_EQ(history->Item(0)->text(0), "03.03.2002");
     QTest::mouseClick(button(page, "PBFLAECHE"), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList({dir("SACHDAT") + "FL_PLAN1.DBF"}));
-    EXPECT_EQ(owners, QList<QWidget*>({shell_.get()})) << "the balance is opened over the shell, not the project window";
+    EXPECT_EQ(owners, QList<QWidget*>({shell_.get()}))
+        << "the balance is opened over the shell, not the project window";
     platform::gui::saveScreenshot(shell_.get(), QStringLiteral("Zeichnungen"));
 
     press(list(page), rowOf(page, "Bestand.dwg"));
@@ -568,8 +569,8 @@ TEST_F(ListPages, NewOnAFilePageSaysWhyNoProgramStarted) {
 TEST_F(ListPages, EveryListPageShowsItsStoredViewAndStoresAClickedOne) {
     using platform::gui::ListViewMode;
     const struct {
-        const char* page;   // the page opened, also the value under Projektmanager\Ansicht
-        const char* tab;    // the page's tab name
+        const char* page;  // the page opened, also the value under Projektmanager\Ansicht
+        const char* tab;   // the page's tab name
         const char* stored;
         const char* checked;
         ListViewMode mode;
@@ -590,8 +591,10 @@ TEST_F(ListPages, EveryListPageShowsItsStoredViewAndStoresAClickedOne) {
         auto* page = dynamic_cast<ProjectListPageBase*>(window->ListPage(QString::fromLatin1(c.tab)));
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(RegistryWrite("CU", projektmanagerKey("Ansicht"), c.page, QString::fromLatin1(c.stored)));
-        if (auto* drawings = dynamic_cast<TAB_ZEICHN*>(page)) drawings->SHOW();
-        else dynamic_cast<PM_TAB*>(page)->SHOW();
+        if (auto* drawings = dynamic_cast<TAB_ZEICHN*>(page))
+            drawings->SHOW();
+        else
+            dynamic_cast<PM_TAB*>(page)->SHOW();
         EXPECT_TRUE(page->findChild<QRadioButton*>(c.checked)->isChecked());
         EXPECT_EQ(list(page)->ViewMode(), c.mode);
     }

@@ -1,7 +1,7 @@
 #include "app/projects/tab_zeichnungen.h"
 
-#include "app/projects/project_window_icons.h"
 #include "app/projects/drawing_designation_tables.h"
+#include "app/projects/project_window_icons.h"
 
 #include "lib/dyn_control.h"
 #include "lib/my_list_view.h"

@@ -124,16 +124,14 @@ protected:
             ASSERT_TRUE(marovelion::testing::addProject(int(2000 + i), rows[i].first, rows[i].second));
     }
 
-    QStringList files() const {
-        return QDir(outDir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    }
+    QStringList files() const { return QDir(outDir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); }
 
     // Runs the export killed at `killAt`; true when it got through.
     bool runExport(long killAt, const QString& target) {
         const testing_env::ChildRun run = testing_env::runChild(
             "TableCopyExportChild", {{QStringLiteral("KV_EXPORT_DBK"), data.dataDir()},
-                       {QStringLiteral("KV_EXPORT_TARGET"), target},
-                       {QStringLiteral("KV_EXPORT_KILL_AT"), QString::number(killAt)}});
+                                     {QStringLiteral("KV_EXPORT_TARGET"), target},
+                                     {QStringLiteral("KV_EXPORT_KILL_AT"), QString::number(killAt)}});
         EXPECT_TRUE(run.finished);
         if (run.how == QProcess::CrashExit) return false;
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
@@ -200,9 +198,10 @@ TEST_F(TableCopyExportKill, AKillAtEveryFileStepLeavesNothingTheNextExportDoesNo
         }
         EXPECT_TRUE(through);
         EXPECT_GT(kills, 10);
-        printf("[ kill runs ] %s: %d kills before the export got through; %d left scratch files, %d a half pair "
-               "under the chosen name; the next export finished %d and undid %d\n",
-               replacing ? "over an older pair" : "to a new name", kills, leftScratch, leftHalfPair, finished, undone);
+        printf(
+            "[ kill runs ] %s: %d kills before the export got through; %d left scratch files, %d a half pair "
+            "under the chosen name; the next export finished %d and undid %d\n",
+            replacing ? "over an older pair" : "to a new name", kills, leftScratch, leftHalfPair, finished, undone);
     }
 }
 

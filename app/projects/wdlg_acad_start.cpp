@@ -71,8 +71,10 @@ QString WDLGACADSTART::PROTOTYP(const QString& templatePath) {
 
 void WDLGACADSTART::EditChange(QWidget* edit) {
     // A name of blanks would make a hidden ".DWG" that the drawings page never lists.
-    if (edit == oDCSLE_ZEICHNUNGSNAME) oCCPB_OK->setEnabled(!ZEICHNUNGSNAME().trimmed().isEmpty());
-    else if (edit == oDCSLE_PROTOTYP) oDCCHKB_PROTOTYP->setEnabled(!PROTOTYP().isEmpty());
+    if (edit == oDCSLE_ZEICHNUNGSNAME)
+        oCCPB_OK->setEnabled(!ZEICHNUNGSNAME().trimmed().isEmpty());
+    else if (edit == oDCSLE_PROTOTYP)
+        oDCCHKB_PROTOTYP->setEnabled(!PROTOTYP().isEmpty());
 }
 
 void WDLGACADSTART::ButtonClick(QWidget* button) {

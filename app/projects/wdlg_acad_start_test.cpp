@@ -24,8 +24,7 @@ protected:
     void TearDown() override { OINI = savedIni_; }
 
     void settings(const QString& preference, const QString& settingsFile) {
-        if (!preference.isNull())
-            RegistryWrite("CU", kRegistryRoot + "\\Extras", "ACAD-Prototyp", preference);
+        if (!preference.isNull()) RegistryWrite("CU", kRegistryRoot + "\\Extras", "ACAD-Prototyp", preference);
         const QString ini = testing_env::scratchDir() + "/Korvalin.INI";
         ASSERT_TRUE(testing_env::writeFile(ini, ("[ACAD]\r\nPrototyp=" + settingsFile + "\r\n").toLatin1()));
         OINI = std::make_shared<IniFileSpec>(platform::fs::windowsPath(ini));
@@ -36,7 +35,9 @@ protected:
         return platform::fs::windowsPath(file);
     }
     template <class T>
-    static T* child(QWidget* d, const char* name) { return d->findChild<T*>(name); }
+    static T* child(QWidget* d, const char* name) {
+        return d->findChild<T*>(name);
+    }
 
 private:
     std::shared_ptr<IniFileSpec> savedIni_;
@@ -162,8 +163,10 @@ TEST_F(NewDrawingDialog, CancellingEmptiesTheOwnersNameEscapeLeavesIt) {
         WDLGACADSTART dlg(nullptr, &owner);
         ModalScript script;
         script.pushDialog([&](QDialog* d) {
-            if (c.escape) QTest::keyClick(d, Qt::Key_Escape);
-            else QTest::mouseClick(child<QPushButton>(d, "PB_ABBRUCH"), Qt::LeftButton);
+            if (c.escape)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                QTest::mouseClick(child<QPushButton>(d, "PB_ABBRUCH"), Qt::LeftButton);
         });
         EXPECT_EQ(dlg.Show(), c.result) << c.what;
         EXPECT_EQ(owner.CZEICHNUNG, c.ownerName) << c.what;

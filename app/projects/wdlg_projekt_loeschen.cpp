@@ -24,9 +24,9 @@ bool projectOpenHere(MYSHELLWINDOW* shell, const QString& name, qint64 number) {
 void refuseOpenProject(QWidget* owner) {
     // A project open in a window here is not deleted under it: the window would save into a row
     // nobody can find any more.
-    platform::gui::ModalSeam::instance().messageBox(owner, QStringLiteral("Projekt löschen"),
-                                                    QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
-                                                    platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+    platform::gui::ModalSeam::instance().messageBox(
+        owner, QStringLiteral("Projekt löschen"), QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
+        platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
 }
 
 bool deleteProjectRecord(QWidget* owner, const std::function<MyServer*()>& tableOf, MYSHELLWINDOW* shell) {
@@ -90,6 +90,5 @@ void WDLGPROJEKTLOESCHEN::PB_OK() {
     }
     finish(0);
 }
-
 
 }  // namespace marovelion

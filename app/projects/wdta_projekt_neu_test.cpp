@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -37,25 +38,24 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QMenu>
-#include <QAction>
 #include <QTest>
-#include <QMenuBar>
 
 #include <set>
 
 #include <sys/resource.h>
 
-#include <csignal>
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 using namespace marovelion;
 using platform::gui::ModalKind;
@@ -279,11 +279,11 @@ TEST_F(NewProjectWizard, ANameTheCadSideWouldReadAsAnotherProjectsIsRefused) {
         }
         EXPECT_EQ(w->Page(), 1);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, QStringLiteral("Der Projektname >%1< ist vom Projekt >%2< nicht zu unterscheiden: das "
-                                                "CAD-Programm kennt beide als >%3<! Bitte geben Sie einen anderen "
-                                                "Projektnamen ein!")
-                                     .arg(QString::fromUtf8(c.typed).trimmed(), QString::fromUtf8(c.other),
-                                          QString::fromUtf8(c.key)));
+        EXPECT_EQ(boxes[0].text,
+                  QStringLiteral("Der Projektname >%1< ist vom Projekt >%2< nicht zu unterscheiden: das "
+                                 "CAD-Programm kennt beide als >%3<! Bitte geben Sie einen anderen "
+                                 "Projektnamen ein!")
+                      .arg(QString::fromUtf8(c.typed).trimmed(), QString::fromUtf8(c.other), QString::fromUtf8(c.key)));
         EXPECT_EQ(MYSHELLWINDOW::ProjectKey(QString::fromUtf8(c.typed).trimmed()),
                   MYSHELLWINDOW::ProjectKey(QString::fromUtf8(c.other)));
     }
@@ -470,8 +470,7 @@ TEST_F(NewProjectWizard, NamesKeepTheirLeadingBlanksAndPathsGetADriveAndABacksla
     w->PB_WEITER();
     w->setSLE_NEU(rooted);  // a leading backslash
     w->PB_WEITER();
-    for (int page = 4; page <= 7; ++page)
-        w->PB_WEITER();
+    for (int page = 4; page <= 7; ++page) w->PB_WEITER();
     ASSERT_EQ(w->Page(), 8);
     w->PB_FERTIG();  // an empty description
     PM_DB table;
@@ -567,8 +566,8 @@ TEST_F(NewProjectWizard, TheRefusalOfAHeldNameNamesAMenuItemThatExists) {
                 items << QString(popup->text() + u'>' + a->text().section(u'\t', 0, 0)).remove(u'&');
     bool named = false;
     for (const QString& item : items)
-        named = named || boxes[0].text.contains(QStringLiteral("Menü '%1' mit '%2'").arg(item.section(u'>', 0, 0),
-                                                                                          item.section(u'>', 1)));
+        named = named || boxes[0].text.contains(
+                             QStringLiteral("Menü '%1' mit '%2'").arg(item.section(u'>', 0, 0), item.section(u'>', 1)));
     EXPECT_TRUE(named) << boxes[0].text.toStdString();
     w->PB_ABBRUCH();
 }
@@ -655,8 +654,8 @@ TEST_F(NewProjectWizard, CancellingAsksBeforeThrowingAwayWhatWasEntered) {
         EXPECT_EQ(box.caption, QStringLiteral("Neues Projekt"));
         EXPECT_EQ(box.text, QStringLiteral("Wollen Sie den Projektassistenten wirklich abbrechen?\r\n"
                                            "Ihre Eingaben werden dabei verworfen."));
-        EXPECT_EQ(box.style, unsigned(platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION |
-                                      platform::gui::MB_DEFBUTTON2));
+        EXPECT_EQ(box.style,
+                  unsigned(platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON2));
     }
     EXPECT_EQ(recordCount(), 0);
     EXPECT_TRUE(tree().isEmpty());
@@ -1053,8 +1052,8 @@ TEST_F(NewProjectWizard, ADataDirectoryThatCannotBeWrittenIsReadAndSaidOnce) {
     env.insert(QStringLiteral("TMPDIR"), tmp);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    for (const char* own : {"KORVALIN_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
-                            "HOME"})
+    for (const char* own :
+         {"KORVALIN_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "HOME"})
         env.remove(QString::fromLatin1(own));
     env.insert(QStringLiteral("HOME"), tmp);
     p.setProcessEnvironment(env);

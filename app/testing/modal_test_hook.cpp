@@ -27,8 +27,7 @@ ModalTestHook::~ModalTestHook() { flush(); }
 std::unique_ptr<ModalTestHook> ModalTestHook::fromEnvironment() {
     const QString scriptFile = qEnvironmentVariable("KORVALIN_MODAL_SCRIPT");
     const QString recordFile = qEnvironmentVariable("KORVALIN_MODAL_RECORD");
-    if (scriptFile.isEmpty() && recordFile.isEmpty())
-        return nullptr;
+    if (scriptFile.isEmpty() && recordFile.isEmpty()) return nullptr;
     std::unique_ptr<ModalTestHook> hook(new ModalTestHook);
     hook->d_->recordFile = recordFile;
     QFile f(scriptFile);
@@ -36,8 +35,7 @@ std::unique_ptr<ModalTestHook> ModalTestHook::fromEnvironment() {
         QTextStream in(&f);
         while (!in.atEnd()) {
             const QString line = in.readLine().trimmed();
-            if (line.isEmpty() || line.startsWith(u'#'))
-                continue;
+            if (line.isEmpty() || line.startsWith(u'#')) continue;
             const QString word = line.section(u' ', 0, 0).toLower();
             const QString rest = line.section(u' ', 1);
             if (word == QLatin1String("button"))
@@ -56,9 +54,8 @@ std::unique_ptr<ModalTestHook> ModalTestHook::fromEnvironment() {
                     open.exec();
                 }));
             else if (word == QLatin1String("dialog"))
-                hook->d_->script.pushDialog([actions = rest.split(QStringLiteral(" | "))](QDialog* d) {
-                    driveWidget(d, actions);
-                });
+                hook->d_->script.pushDialog(
+                    [actions = rest.split(QStringLiteral(" | "))](QDialog* d) { driveWidget(d, actions); });
         }
     }
     return hook;
@@ -94,11 +91,9 @@ QString escaped(QString text) {
 
 void ModalTestHook::flush() {
     const auto& requests = d_->script.requests();
-    if (d_->recordFile.isEmpty() || d_->written >= requests.size())
-        return;
+    if (d_->recordFile.isEmpty() || d_->written >= requests.size()) return;
     QFile f(d_->recordFile);
-    if (!f.open(QIODevice::Append | QIODevice::Text))
-        return;
+    if (!f.open(QIODevice::Append | QIODevice::Text)) return;
     QTextStream out(&f);
     for (; d_->written < requests.size(); ++d_->written) {
         const gui::ModalRequest& r = requests[d_->written];

@@ -12,11 +12,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QLabel>
-#include <QMenu>
 
 namespace marovelion {
 
@@ -36,8 +36,7 @@ QString escaped(QString text) {
 
 QString line(const QStringList& fields) {
     QStringList out;
-    for (const QString& f : fields)
-        out << escaped(f);
+    for (const QString& f : fields) out << escaped(f);
     return out.join(u'\t');
 }
 
@@ -46,8 +45,7 @@ QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 QString shellState() {
     MYSHELLWINDOW* shell = MYSHELLWINDOW::instance();
     QStringList lines;
-    if (!shell)
-        lines << QStringLiteral("shell\t0");
+    if (!shell) lines << QStringLiteral("shell\t0");
     if (shell) {
         lines << line({QStringLiteral("caption"), shell->windowTitle()});
         lines << line({QStringLiteral("visible"), flag(shell->isVisible())});
@@ -75,14 +73,13 @@ QString shellState() {
             }
         }
         for (const platform::gui::MenuEntry& e : menu.Items())
-            if (QAction* a = menu.Action(e.id))
-                lines << line({QStringLiteral("item"), e.name, flag(a->isEnabled())});
+            if (QAction* a = menu.Action(e.id)) lines << line({QStringLiteral("item"), e.name, flag(a->isEnabled())});
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == shell || w->inherits("QMenu") || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Desktop)
             continue;
-        lines << line({QStringLiteral("window"), platform::gui::windowClassName(w), w->windowTitle(),
-                       flag(w->isVisible())});
+        lines << line(
+            {QStringLiteral("window"), platform::gui::windowClassName(w), w->windowTitle(), flag(w->isVisible())});
     }
     return lines.join(u'\n');
 }
@@ -96,8 +93,7 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
         QStringLiteral("KVTESTSETGEOMETRY"),
         [](CallContext& c) -> Result<Variant> {
             MYSHELLWINDOW* shell = MYSHELLWINDOW::instance();
-            if (!shell)
-                return Variant(false);
+            if (!shell) return Variant(false);
             shell->move(static_cast<int>(c.arg(0).number()), static_cast<int>(c.arg(1).number()));
             shell->resize(static_cast<int>(c.arg(2).number()), static_cast<int>(c.arg(3).number()));
             return Variant(true);
@@ -136,19 +132,16 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
                     target = w;
             QString name = c.arg(1).text();
             const bool images = name.endsWith(QLatin1String("/images"));
-            if (images)
-                name.chop(7);
+            if (images) name.chop(7);
             QWidget* control = target ? target->findChild<QWidget*>(name) : nullptr;
-            if (auto* edit = qobject_cast<QLineEdit*>(control))
-                return Variant(edit->text());
+            if (auto* edit = qobject_cast<QLineEdit*>(control)) return Variant(edit->text());
             if (auto* tabs = qobject_cast<QTabWidget*>(control); tabs && images) {
                 QStringList lines;
                 for (int i = 0; i < tabs->count(); ++i)
                     lines << tabs->tabText(i) + u'=' + QString::number(tabs->widget(i)->property("kvTabImage").toInt());
                 return Variant(lines.join(u'\n'));
             }
-            if (auto* tabs = qobject_cast<QTabWidget*>(control))
-                return Variant(tabs->tabText(tabs->currentIndex()));
+            if (auto* tabs = qobject_cast<QTabWidget*>(control)) return Variant(tabs->tabText(tabs->currentIndex()));
             if (auto* tree = qobject_cast<QTreeWidget*>(control))
                 return Variant(tree->currentItem() ? tree->currentItem()->text(0) : QString());
             return Variant();

@@ -20,7 +20,9 @@
 // Texts have CR, LF and tab written as \r, \n and \t.
 #pragma once
 
-namespace platform::com { class AutomationObject; }
+namespace platform::com {
+class AutomationObject;
+}
 
 namespace marovelion {
 

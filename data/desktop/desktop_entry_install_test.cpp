@@ -74,10 +74,9 @@ TEST(InstalledDesktopEntry, StartsMarovelionInItsDataDirectoryWithItsNameAndIcon
         const QString dbk = prefix + QStringLiteral("/DBK");
         const QString marker = prefix + QStringLiteral("/gestartet");
         const QString program = dbk + QStringLiteral("/Marovelion");
-        ASSERT_TRUE(testing_env::writeFile(
-            program, ("#!/bin/sh\n{ pwd; echo \"$0\"; echo \"$#\"; } > '" + marker + ".neu'\nmv '" + marker +
-                      ".neu' '" + marker + "'\n")
-                         .toUtf8()));
+        ASSERT_TRUE(testing_env::writeFile(program, ("#!/bin/sh\n{ pwd; echo \"$0\"; echo \"$#\"; } > '" + marker +
+                                                     ".neu'\nmv '" + marker + ".neu' '" + marker + "'\n")
+                                                        .toUtf8()));
         ASSERT_TRUE(
             QFile(program).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         const auto entry = DesktopEntry::load(file);

@@ -104,8 +104,7 @@ TEST_F(InstalledTables, TheDictionaryDescribesTheShippedTablesAsTheyAre) {
             ASSERT_TRUE((*index)->skip().ok());
         }
         QStringList actualOrders = (*table)->orderNames();
-        for (QString& o : actualOrders)
-            o = o.toUpper();
+        for (QString& o : actualOrders) o = o.toUpper();
         orders.sort();
         actualOrders.sort();
         EXPECT_EQ(orders, actualOrders);

@@ -60,18 +60,26 @@ std::uint32_t read(const Case& c, bool bigEndian, const QByteArray& b, qsizetype
 template <typename Bytes>
 void write(const Case& c, bool bigEndian, Bytes p) {
     const auto v16 = static_cast<std::uint16_t>(c.value);
-    if (c.width == 2 && bigEndian) bo::writeBe16(p, v16);
-    else if (c.width == 2) bo::writeLe16(p, v16);
-    else if (bigEndian) bo::writeBe32(p, c.value);
-    else bo::writeLe32(p, c.value);
+    if (c.width == 2 && bigEndian)
+        bo::writeBe16(p, v16);
+    else if (c.width == 2)
+        bo::writeLe16(p, v16);
+    else if (bigEndian)
+        bo::writeBe32(p, c.value);
+    else
+        bo::writeLe32(p, c.value);
 }
 
 void write(const Case& c, bool bigEndian, QByteArray& b, qsizetype at) {
     const auto v16 = static_cast<std::uint16_t>(c.value);
-    if (c.width == 2 && bigEndian) bo::writeBe16(b, at, v16);
-    else if (c.width == 2) bo::writeLe16(b, at, v16);
-    else if (bigEndian) bo::writeBe32(b, at, c.value);
-    else bo::writeLe32(b, at, c.value);
+    if (c.width == 2 && bigEndian)
+        bo::writeBe16(b, at, v16);
+    else if (c.width == 2)
+        bo::writeLe16(b, at, v16);
+    else if (bigEndian)
+        bo::writeBe32(b, at, c.value);
+    else
+        bo::writeLe32(b, at, c.value);
 }
 
 }  // namespace
@@ -79,8 +87,8 @@ void write(const Case& c, bool bigEndian, QByteArray& b, qsizetype at) {
 TEST(ByteOrder, ReadsEachValueFromItsBytesInEitherOrder) {
     for (const Case& c : kCases)
         for (const bool bigEndian : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (bigEndian ? "big" : "little") << "-endian, " << c.width
-                                            << " bytes, 0x" << std::hex << c.value);
+            SCOPED_TRACE(testing::Message() << (bigEndian ? "big" : "little") << "-endian, " << c.width << " bytes, 0x"
+                                            << std::hex << c.value);
             const QByteArray b = image(c, bigEndian, 3);
             EXPECT_EQ(read(c, bigEndian, b.constData() + 3), c.value);
             EXPECT_EQ(read(c, bigEndian, reinterpret_cast<const unsigned char*>(b.constData()) + 3), c.value);
@@ -91,8 +99,8 @@ TEST(ByteOrder, ReadsEachValueFromItsBytesInEitherOrder) {
 TEST(ByteOrder, WritesEachValueAsItsBytesAndNothingAround) {
     for (const Case& c : kCases)
         for (const bool bigEndian : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (bigEndian ? "big" : "little") << "-endian, " << c.width
-                                            << " bytes, 0x" << std::hex << c.value);
+            SCOPED_TRACE(testing::Message() << (bigEndian ? "big" : "little") << "-endian, " << c.width << " bytes, 0x"
+                                            << std::hex << c.value);
             const QByteArray expected = image(c, bigEndian, 1);
             const QByteArray blank(expected.size(), '\xAA');
 

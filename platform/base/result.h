@@ -76,7 +76,7 @@ inline std::optional<Failure> Status::failure() const {
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+    Result(T value) : value_(std::move(value)) {}                                    // NOLINT: implicit by design
     Result(Failure failure) : kind_(failure.kind()), message_(failure.message()) {}  // NOLINT: implicit by design
     static Failure failure(QString message) { return Status::failure(std::move(message)); }
     static Failure failure(ErrorKind kind, QString message) { return Status::failure(kind, std::move(message)); }

@@ -8,7 +8,8 @@
 namespace {
 
 TEST(SystemDetail, TheSystemsTextFollowsTheReasonAsADetail) {
-    EXPECT_EQ(QStringLiteral("Die Datei kann nicht gelesen werden") + platform::systemDetail(QStringLiteral(" Permission denied ")),
+    EXPECT_EQ(QStringLiteral("Die Datei kann nicht gelesen werden") +
+                  platform::systemDetail(QStringLiteral(" Permission denied ")),
               QStringLiteral("Die Datei kann nicht gelesen werden (Systemmeldung: Permission denied)"));
     EXPECT_EQ(platform::systemDetail(QString()), QString());
     EXPECT_EQ(platform::systemDetail(QStringLiteral("  ")), QString());

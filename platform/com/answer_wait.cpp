@@ -17,8 +17,7 @@ void AnswerWait::run(const std::function<bool()>& answered, const std::function<
         if (answered()) wake();
     });
     timer.start(1000);
-    while (!answered() && !looked)
-        serveEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    while (!answered() && !looked) serveEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     if (!answered()) {
         QEventLoop loop;
         running_ = &loop;

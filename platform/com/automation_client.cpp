@@ -1,7 +1,7 @@
 #include "platform/com/automation_client.h"
 
-#include "platform/com/bus_internal.h"
 #include "platform/com/answer_wait.h"
+#include "platform/com/bus_internal.h"
 #include "platform/com/direct_link.h"
 
 #include <QCoreApplication>
@@ -59,8 +59,8 @@ private:
     void send(const QString& member) {
         Bus& bus = Bus::instance();
         if (!bus.isConnected()) return;
-        QDBusMessage msg = QDBusMessage::createMethodCall(service_, QStringLiteral("/"),
-                                                          QString::fromLatin1(kInterface), member);
+        QDBusMessage msg =
+            QDBusMessage::createMethodCall(service_, QStringLiteral("/"), QString::fromLatin1(kInterface), member);
         // Bookkeeping only: its answer does not matter, but waiting keeps AddRef ahead of the
         // first call and Release ahead of this process's end.
         bus.connection().call(msg, QDBus::Block, 10000);
@@ -72,9 +72,8 @@ private:
     void openDirect() {
         Bus& bus = Bus::instance();
         if (!bus.isConnected()) return;
-        QDBusMessage ask = QDBusMessage::createMethodCall(service_, QStringLiteral("/"),
-                                                          QString::fromLatin1(kInterface),
-                                                          QString::fromLatin1(kPeerAddressMember));
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            service_, QStringLiteral("/"), QString::fromLatin1(kInterface), QString::fromLatin1(kPeerAddressMember));
         const QDBusMessage where = bus.connection().call(ask, QDBus::Block, 10000);
         if (where.type() != QDBusMessage::ReplyMessage || where.arguments().size() != 1) return;
         const QString address = where.arguments().constFirst().toString();
@@ -107,12 +106,12 @@ QDBusMessage waitForAnswer(const QDBusConnection& bus, const QDBusPendingCall& p
     internal::AnswerWait wait;
     QDBusPendingCallWatcher watcher(pending);
     QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &watcher, [&] { wait.wake(); });
-    wait.run([&] { return pending.isFinished(); }, [&] {
-        const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
-                                                                 QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                                 QStringLiteral("Ping"));
-        bus.asyncCall(ping, 10000);
-    });
+    wait.run([&] { return pending.isFinished(); },
+             [&] {
+                 const QDBusMessage ping = QDBusMessage::createMethodCall(
+                     peer, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+                 bus.asyncCall(ping, 10000);
+             });
     return pending.reply();
 }
 
@@ -175,8 +174,7 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
         return o->dispatch(member, kind, args);
     }
     internal::Bus& bus = internal::Bus::instance();
-    if (!bus.isConnected())
-        return Result<Variant>::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
+    if (!bus.isConnected()) return Result<Variant>::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
 
     // Held for the call: a callback served while waiting may let go of the last other handle.
     const std::shared_ptr<internal::ServerLink> link = link_;

@@ -34,7 +34,9 @@
 
 namespace platform::com {
 
-namespace internal { class ServerLink; }
+namespace internal {
+class ServerLink;
+}
 
 class AutomationClient {
 public:

@@ -18,7 +18,10 @@ void DeferredReply::finish(const Result<Variant>& answer) {
 // --- CallContext -----------------------------------------------------------------------
 
 CallContext::CallContext(QString member, CallKind kind, VariantList args, QString sender)
-    : member_(std::move(member)), kind_(kind), args_(std::move(args)), sender_(std::move(sender)),
+    : member_(std::move(member)),
+      kind_(kind),
+      args_(std::move(args)),
+      sender_(std::move(sender)),
       pending_(std::make_shared<internal::PendingCall>()) {}
 
 CallContext::~CallContext() = default;
@@ -42,10 +45,9 @@ Result<Variant> CallContext::argumentTypeError(int index, const QString& expecte
     if (index < 0)
         return Result<Variant>::failure(
             QStringLiteral("Ungültiger Aufruf von „%1“ (erwartet: %2).").arg(member_, expected));
-    return Result<Variant>::failure(
-        QStringLiteral("Argument %1 von „%2“ hat einen falschen Typ (%3, erwartet: %4).")
-            .arg(index + 1)
-            .arg(member_, Variant::typeName(arg(index).type()), expected));
+    return Result<Variant>::failure(QStringLiteral("Argument %1 von „%2“ hat einen falschen Typ (%3, erwartet: %4).")
+                                        .arg(index + 1)
+                                        .arg(member_, Variant::typeName(arg(index).type()), expected));
 }
 
 Result<Variant> CallContext::argumentCountError() {
@@ -78,7 +80,7 @@ struct AutomationObject::Impl {
         bool isProperty = false;
     };
     QList<Entry> entries;
-    QHash<QString, qsizetype> byKey;   // lower-cased name -> index
+    QHash<QString, qsizetype> byKey;  // lower-cased name -> index
     // Every spelling a member was entered with -> index. Callers mostly spell a member as it
     // was entered, and finding it so spares lower-casing the name on every call.
     QHash<QString, qsizetype> byName;
@@ -122,7 +124,8 @@ void AutomationObject::addMethod(const QString& name, Member method, int minArgs
 void AutomationObject::addPlainMethods(std::initializer_list<PlainMethod> methods) {
     for (const PlainMethod& m : methods) {
         auto run = m.run;
-        addMethod(QLatin1String(m.name), [run](CallContext&) -> Result<Variant> { return run(); }, 0, 0);
+        addMethod(
+            QLatin1String(m.name), [run](CallContext&) -> Result<Variant> { return run(); }, 0, 0);
     }
 }
 

@@ -44,7 +44,9 @@ enum class CallKind : int { Method = 0, Get = 1, Put = 2 };
 // Why a call was malformed.
 enum class CallError { UnknownMember, ArgumentCount, ArgumentType };
 
-namespace internal { struct PendingCall; }
+namespace internal {
+struct PendingCall;
+}
 
 // The handle of an answer given later (see CallContext::defer). Copyable; the first finish()
 // sends the answer, later ones are ignored. Finishing after the caller went away is harmless.

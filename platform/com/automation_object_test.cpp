@@ -1,7 +1,7 @@
 // Calls on automation objects of this process: member look-up, kinds, argument checks,
 // deferred answers, and the client handle's in-process path.
-#include "platform/com/automation_client.h"
 #include "platform/com/automation_object.h"
+#include "platform/com/automation_client.h"
 #include "platform/com/malformed_calls.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@ namespace {
 class Sample : public AutomationObject {
 public:
     Sample() {
-        addMethod(QStringLiteral("GetSystemInfo"), [](CallContext& c) -> Result<Variant> {
-            return Variant(QStringLiteral("info:") + c.arg(0).text());
-        }, 1, 2);
+        addMethod(
+            QStringLiteral("GetSystemInfo"),
+            [](CallContext& c) -> Result<Variant> { return Variant(QStringLiteral("info:") + c.arg(0).text()); }, 1, 2);
         addProperty(
             QStringLiteral("DefaultFilePath"), [this](CallContext&) -> Result<Variant> { return Variant(path_); },
             [this](CallContext& c) -> Result<Variant> {
@@ -26,14 +26,17 @@ public:
                 path_ = c.arg(0).text();
                 return Variant(path_);
             });
-        addProperty(QStringLiteral("Item"), [](CallContext& c) -> Result<Variant> {
-            return Variant(c.arg(0).integer() * 10);
-        }, {}, 1);
-        addMethod(QStringLiteral("Later"), [](CallContext& c) -> Result<Variant> {
-            DeferredReply reply = c.defer();
-            QTimer::singleShot(0, [reply]() mutable { reply.finish(Variant(QStringLiteral("done"))); });
-            return Variant(QStringLiteral("ignored"));
-        }, 0, 0);
+        addProperty(
+            QStringLiteral("Item"), [](CallContext& c) -> Result<Variant> { return Variant(c.arg(0).integer() * 10); },
+            {}, 1);
+        addMethod(
+            QStringLiteral("Later"),
+            [](CallContext& c) -> Result<Variant> {
+                DeferredReply reply = c.defer();
+                QTimer::singleShot(0, [reply]() mutable { reply.finish(Variant(QStringLiteral("done"))); });
+                return Variant(QStringLiteral("ignored"));
+            },
+            0, 0);
         addMethod(QStringLiteral("Count"), [](CallContext& c) -> Result<Variant> { return Variant(c.argCount()); });
     }
     QString path_;

@@ -64,12 +64,11 @@ Dispatcher* subtreeDispatcher() {
 
 Status Bus::ensureSubtreeRegistered() {
     if (subtreeRegistered_) return {};
-    if (!isConnected())
-        return Status::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
+    if (!isConnected()) return Status::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
     if (!connection().registerVirtualObject(QString::fromLatin1(kObjectRoot), subtreeDispatcher(),
                                             QDBusConnection::SubPath))
-        return Status::failure(QStringLiteral("Der Pfad %1 ist auf dem D-Bus schon belegt.")
-                                   .arg(QString::fromLatin1(kObjectRoot)));
+        return Status::failure(
+            QStringLiteral("Der Pfad %1 ist auf dem D-Bus schon belegt.").arg(QString::fromLatin1(kObjectRoot)));
     subtreeRegistered_ = true;
     return {};
 }
@@ -174,7 +173,8 @@ void Bus::watchClient(const QString& client) {
     if (QDBusConnectionInterface* iface = connection().interface()) {
         QDBusReply<bool> there = iface->isServiceRegistered(client);
         if (there.isValid() && !there.value()) {
-            QMetaObject::invokeMethod(this, [this, client] { clientVanished(client); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, client] { clientVanished(client); }, Qt::QueuedConnection);
         }
     }
 }

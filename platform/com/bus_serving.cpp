@@ -89,15 +89,15 @@ void Bus::serveDirect(const QString& peer, IncomingCall call) {
     std::shared_ptr<ReplyChannel> channel = call.channel;
     if (serve(std::move(call), peer)) return;
     if (member == QLatin1String("Introspect")) {
-        channel->reply(QStringLiteral(
-                           "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+        channel->reply(
+            QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
                            "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n") +
-                       introspect(path) +
-                       QStringLiteral("  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
-                                      "    <method name=\"Introspect\">\n"
-                                      "      <arg name=\"xml_data\" type=\"s\" direction=\"out\"/>\n"
-                                      "    </method>\n"
-                                      "  </interface>\n</node>\n"));
+            introspect(path) +
+            QStringLiteral("  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+                           "    <method name=\"Introspect\">\n"
+                           "      <arg name=\"xml_data\" type=\"s\" direction=\"out\"/>\n"
+                           "    </method>\n"
+                           "  </interface>\n</node>\n"));
         return;
     }
     channel->error(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
@@ -155,9 +155,9 @@ bool Bus::serve(IncomingCall call, const QString& peer) {
         return replyError(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
                           QStringLiteral("Unbekannte Methode %1.").arg(member));
     if (call.signature != QLatin1String("siav"))
-        return replyError(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
-                          QStringLiteral("Invoke erwartet (s member, i kind, av args), nicht (%1).")
-                              .arg(call.signature));
+        return replyError(
+            QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+            QStringLiteral("Invoke erwartet (s member, i kind, av args), nicht (%1).").arg(call.signature));
 
     const QString name = call.arguments.value(0).toString();
     const int kind = call.arguments.value(1).toInt();

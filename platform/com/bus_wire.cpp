@@ -102,14 +102,16 @@ QString signatureOf(const QVariant& v) {
 Result<Variant> decodeArgument(const QDBusArgument& a, const QString& peer, Direction dir) {
     switch (a.currentType()) {
     case QDBusArgument::BasicType:
-    case QDBusArgument::VariantType:
-        return decode(a.asVariant(), peer, dir);
+    case QDBusArgument::VariantType: return decode(a.asVariant(), peer, dir);
     case QDBusArgument::ArrayType: {
         VariantList list;
         a.beginArray();
         while (!a.atEnd()) {
             Result<Variant> e = decode(a.asVariant(), peer, dir);
-            if (!e) { a.endArray(); return e; }
+            if (!e) {
+                a.endArray();
+                return e;
+            }
             list.append(e.value());
         }
         a.endArray();
@@ -126,18 +128,15 @@ Result<Variant> decodeArgument(const QDBusArgument& a, const QString& peer, Dire
         while (!a.atEnd()) rest += signatureOf(a.asVariant());
         a.endStructure();
         if (rest.isEmpty() && first.metaType().id() == QMetaType::QString) {
-            if (second.metaType().id() == QMetaType::QString)
-                return decodeTagged(first.toString(), second.toString());
+            if (second.metaType().id() == QMetaType::QString) return decodeTagged(first.toString(), second.toString());
             if (second.metaType() == QMetaType::fromType<QDBusObjectPath>())
                 return objectFrom(first.toString(), second.value<QDBusObjectPath>().path(), Direction::Answer);
         }
         return mismatch(QLatin1Char('(') + signatureOf(first) + signatureOf(second) + rest + QLatin1Char(')'));
     }
     case QDBusArgument::MapType:
-    case QDBusArgument::MapEntryType:
-        return mismatch(a.currentSignature());
-    case QDBusArgument::UnknownType:
-        break;
+    case QDBusArgument::MapEntryType: return mismatch(a.currentSignature());
+    case QDBusArgument::UnknownType: break;
     }
     return mismatch(QStringLiteral("?"));
 }
@@ -196,12 +195,10 @@ Result<Variant> decode(const QVariant& value, const QString& peer, Direction dir
     case QMetaType::UShort:
     case QMetaType::UChar:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return Variant(value.toLongLong());
+    case QMetaType::LongLong: return Variant(value.toLongLong());
     case QMetaType::ULongLong: {
         const qulonglong u = value.toULongLong();
-        if (u > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
-            return mismatch(QStringLiteral("t"));
+        if (u > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) return mismatch(QStringLiteral("t"));
         return Variant(static_cast<qint64>(u));
     }
     case QMetaType::QStringList: {
@@ -223,8 +220,7 @@ Result<Variant> decode(const QVariant& value, const QString& peer, Direction dir
         }
         return Variant(list);
     }
-    default:
-        break;
+    default: break;
     }
     if (value.metaType() == QMetaType::fromType<QDBusVariant>())
         return decode(value.value<QDBusVariant>().variant(), peer, dir);

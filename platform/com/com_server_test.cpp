@@ -118,9 +118,18 @@ TEST_F(ComServerTest, VariantsRoundTripThroughTheServer) {
     AutomationClient app = bindRunning(progId_).value();
     const QDate day(2026, 12, 15);
     const Variant values[] = {
-        Variant(QStringLiteral("Grüße, ß")), Variant(QString()), Variant(42), Variant(-7),
-        Variant(qint64(1) << 40), Variant(1.25), Variant(true), Variant(false), Variant(day), Variant(QDate()),
-        Variant(), Variant::missing(),
+        Variant(QStringLiteral("Grüße, ß")),
+        Variant(QString()),
+        Variant(42),
+        Variant(-7),
+        Variant(qint64(1) << 40),
+        Variant(1.25),
+        Variant(true),
+        Variant(false),
+        Variant(day),
+        Variant(QDate()),
+        Variant(),
+        Variant::missing(),
         Variant(VariantList{Variant(1), Variant("a"), Variant(VariantList{Variant(day), Variant::missing()})}),
         Variant(VariantList{}),
     };
@@ -291,10 +300,12 @@ TEST_F(ComServerTest, MalformedCallsAreAnsweredAndTheServerGoesOn) {
     // without a Variant form. Each is an error; the server goes on.
     int rc = 0;
     QString out = gdbus({"call", "--session", "--dest", busName_, "--object-path", "/", "--method",
-                         "de.korvalin.Automation.Invoke", "Echo"}, &rc);
+                         "de.korvalin.Automation.Invoke", "Echo"},
+                        &rc);
     EXPECT_NE(rc, 0) << qPrintable(out);
     out = gdbus({"call", "--session", "--dest", busName_, "--object-path", "/", "--method",
-                 "de.korvalin.Automation.Frobnicate"}, &rc);
+                 "de.korvalin.Automation.Frobnicate"},
+                &rc);
     EXPECT_NE(rc, 0) << qPrintable(out);
     out = gdbusInvoke("/", "Echo", 0, "[<{'a': 1}>]", &rc);
     EXPECT_NE(rc, 0);
@@ -379,9 +390,9 @@ TEST_F(ComServerTest, PythonDbusDrivesTheCall) {
     EXPECT_EQ(lines.mid(1), QStringList({"11", "11", "11"}));
 
     python("malformed", &lines);
-    EXPECT_EQ(lines, QStringList({"de.korvalin.Automation.Error.UnknownMember",
-                                  "de.korvalin.Automation.Error.ArgumentCount",
-                                  "de.korvalin.Automation.Error.ArgumentType", "5"}));
+    EXPECT_EQ(lines,
+              QStringList({"de.korvalin.Automation.Error.UnknownMember", "de.korvalin.Automation.Error.ArgumentCount",
+                           "de.korvalin.Automation.Error.ArgumentType", "5"}));
 }
 
 TEST_F(ComServerTest, ModalWindowAnswersWhenItClosesWhileOtherCallsAreServed) {
@@ -421,9 +432,8 @@ TEST_F(ComServerTest, AProgramToldToEndStopsWaitingForAnAnswer) {
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [&] {
-            QDBusMessage close = QDBusMessage::createMethodCall(busName_, QStringLiteral("/"),
-                                                                QStringLiteral("de.korvalin.Automation"),
-                                                                QStringLiteral("Invoke"));
+            QDBusMessage close = QDBusMessage::createMethodCall(
+                busName_, QStringLiteral("/"), QStringLiteral("de.korvalin.Automation"), QStringLiteral("Invoke"));
             close << QStringLiteral("CloseModal") << static_cast<int>(CallKind::Method) << QVariant(QVariantList());
             QDBusConnection::sessionBus().asyncCall(close);
         });

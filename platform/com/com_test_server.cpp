@@ -14,8 +14,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 using platform::Result;
 using namespace platform::com;
@@ -59,10 +59,13 @@ public:
     explicit Lenient(QObject* parent) : AutomationObject(parent) {
         addProperty(QStringLiteral("Malformed"),
                     [this](CallContext&) -> Result<Variant> { return Variant(malformed_); });
-        addMethod(QStringLiteral("Twice"), [](CallContext& c) -> Result<Variant> {
-            if (!c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
-            return Variant(c.arg(0).number() * 2);
-        }, 1, 1);
+        addMethod(
+            QStringLiteral("Twice"),
+            [](CallContext& c) -> Result<Variant> {
+                if (!c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
+                return Variant(c.arg(0).number() * 2);
+            },
+            1, 1);
     }
     Result<Variant> malformedCall(CallContext&, CallError, const QString& message) override {
         ++malformed_;
@@ -77,22 +80,30 @@ private:
 class TestServer : public AutomationObject {
 public:
     explicit TestServer(LocalServer* server) : server_(server) {
-        addMethod(QStringLiteral("Echo"), [](CallContext& c) -> Result<Variant> { return c.arg(0); }, 1, 1);
+        addMethod(
+            QStringLiteral("Echo"), [](CallContext& c) -> Result<Variant> { return c.arg(0); }, 1, 1);
         addMethod(QStringLiteral("EchoAll"), [](CallContext& c) -> Result<Variant> { return Variant(c.args()); });
         addMethod(QStringLiteral("Describe"), [](CallContext& c) -> Result<Variant> {
             QStringList parts;
             for (const Variant& v : c.args()) parts << describe(v);
             return Variant(parts.join(QLatin1Char('|')));
         });
-        addMethod(QStringLiteral("Add"), [](CallContext& c) -> Result<Variant> {
-            for (int i = 0; i < 2; ++i)
-                if (!c.arg(i).isNumeric()) return c.argumentTypeError(i, QStringLiteral("Zahl"));
-            if (c.arg(0).isInteger() && c.arg(1).isInteger()) return Variant(c.arg(0).integer() + c.arg(1).integer());
-            return Variant(c.arg(0).number() + c.arg(1).number());
-        }, 2, 2);
-        addMethod(QStringLiteral("Fail"), [](CallContext&) -> Result<Variant> {
-            return Result<Variant>::failure(QStringLiteral("Absichtlich fehlgeschlagen"));
-        }, 0, 0);
+        addMethod(
+            QStringLiteral("Add"),
+            [](CallContext& c) -> Result<Variant> {
+                for (int i = 0; i < 2; ++i)
+                    if (!c.arg(i).isNumeric()) return c.argumentTypeError(i, QStringLiteral("Zahl"));
+                if (c.arg(0).isInteger() && c.arg(1).isInteger())
+                    return Variant(c.arg(0).integer() + c.arg(1).integer());
+                return Variant(c.arg(0).number() + c.arg(1).number());
+            },
+            2, 2);
+        addMethod(
+            QStringLiteral("Fail"),
+            [](CallContext&) -> Result<Variant> {
+                return Result<Variant>::failure(QStringLiteral("Absichtlich fehlgeschlagen"));
+            },
+            0, 0);
         addProperty(
             QStringLiteral("Name"), [this](CallContext&) -> Result<Variant> { return Variant(name_); },
             [this](CallContext& c) -> Result<Variant> {
@@ -105,63 +116,87 @@ public:
                     [this](CallContext&) -> Result<Variant> { return Variant(server_->clientCount()); });
         addProperty(QStringLiteral("Interactive"),
                     [this](CallContext&) -> Result<Variant> { return Variant(server_->interactive()); });
-        addMethod(QStringLiteral("NewCounter"), [this](CallContext& c) -> Result<Variant> {
-            return Variant(static_cast<AutomationObject*>(new Counter(c.arg(0).integer(), this)));
-        }, 0, 1);
-        addMethod(QStringLiteral("ValueOf"), [](CallContext& c) -> Result<Variant> {
-            AutomationObject* o = c.arg(0).object().local();
-            if (!o) return c.argumentTypeError(0, QStringLiteral("Objekt dieses Servers"));
-            return o->dispatch(QStringLiteral("Value"), CallKind::Get, {});
-        }, 1, 1);
+        addMethod(
+            QStringLiteral("NewCounter"),
+            [this](CallContext& c) -> Result<Variant> {
+                return Variant(static_cast<AutomationObject*>(new Counter(c.arg(0).integer(), this)));
+            },
+            0, 1);
+        addMethod(
+            QStringLiteral("ValueOf"),
+            [](CallContext& c) -> Result<Variant> {
+                AutomationObject* o = c.arg(0).object().local();
+                if (!o) return c.argumentTypeError(0, QStringLiteral("Objekt dieses Servers"));
+                return o->dispatch(QStringLiteral("Value"), CallKind::Get, {});
+            },
+            1, 1);
         // Calls back into an object the caller passed, while the caller waits for this answer.
-        addMethod(QStringLiteral("CallBack"), [](CallContext& c) -> Result<Variant> {
-            Result<AutomationClient> target = AutomationClient::fromVariant(c.arg(0));
-            if (!target) return c.argumentTypeError(0, QStringLiteral("Objekt"));
-            return target->get(c.arg(1).text());
-        }, 2, 2);
+        addMethod(
+            QStringLiteral("CallBack"),
+            [](CallContext& c) -> Result<Variant> {
+                Result<AutomationClient> target = AutomationClient::fromVariant(c.arg(0));
+                if (!target) return c.argumentTypeError(0, QStringLiteral("Objekt"));
+                return target->get(c.arg(1).text());
+            },
+            2, 2);
         addProperty(QStringLiteral("Lenient"), [this](CallContext&) -> Result<Variant> {
             if (!lenient_) lenient_ = new Lenient(this);
             return Variant(static_cast<AutomationObject*>(lenient_));
         });
         // A modal window: the answer leaves when it closes; calls go on being served meanwhile.
-        addMethod(QStringLiteral("Modal"), [this](CallContext&) -> Result<Variant> {
-            QDialog dialog;
-            dialog_ = &dialog;
-            const int rc = dialog.exec();
-            dialog_ = nullptr;
-            return Variant(rc == QDialog::Accepted ? QStringLiteral("closed") : QStringLiteral("rejected"));
-        }, 0, 0);
+        addMethod(
+            QStringLiteral("Modal"),
+            [this](CallContext&) -> Result<Variant> {
+                QDialog dialog;
+                dialog_ = &dialog;
+                const int rc = dialog.exec();
+                dialog_ = nullptr;
+                return Variant(rc == QDialog::Accepted ? QStringLiteral("closed") : QStringLiteral("rejected"));
+            },
+            0, 0);
         // The same with an answer given later, without a nested loop.
-        addMethod(QStringLiteral("Later"), [this](CallContext& c) -> Result<Variant> {
-            later_ = c.defer();
-            return Variant();
-        }, 0, 0);
+        addMethod(
+            QStringLiteral("Later"),
+            [this](CallContext& c) -> Result<Variant> {
+                later_ = c.defer();
+                return Variant();
+            },
+            0, 0);
         // An answer promised and then forgotten.
-        addMethod(QStringLiteral("Unanswered"), [](CallContext& c) -> Result<Variant> {
-            c.defer();
-            return Variant();
-        }, 0, 0);
+        addMethod(
+            QStringLiteral("Unanswered"),
+            [](CallContext& c) -> Result<Variant> {
+                c.defer();
+                return Variant();
+            },
+            0, 0);
         addProperty(QStringLiteral("IsModalOpen"), [this](CallContext&) -> Result<Variant> {
             return Variant(!dialog_.isNull() || (later_.isValid() && !later_.isFinished()));
         });
-        addMethod(QStringLiteral("CloseModal"), [this](CallContext&) -> Result<Variant> {
-            bool closed = false;
-            if (dialog_) {
-                // After this answer has left, so that the closing client is not behind the
-                // answer of the modal call.
-                QTimer::singleShot(0, dialog_.data(), &QDialog::accept);
-                closed = true;
-            }
-            if (later_.isValid() && !later_.isFinished()) {
-                later_.finish(Variant(QStringLiteral("later")));
-                closed = true;
-            }
-            return Variant(closed);
-        }, 0, 0);
-        addMethod(QStringLiteral("Quit"), [](CallContext&) -> Result<Variant> {
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-            return Variant(true);
-        }, 0, 0);
+        addMethod(
+            QStringLiteral("CloseModal"),
+            [this](CallContext&) -> Result<Variant> {
+                bool closed = false;
+                if (dialog_) {
+                    // After this answer has left, so that the closing client is not behind the
+                    // answer of the modal call.
+                    QTimer::singleShot(0, dialog_.data(), &QDialog::accept);
+                    closed = true;
+                }
+                if (later_.isValid() && !later_.isFinished()) {
+                    later_.finish(Variant(QStringLiteral("later")));
+                    closed = true;
+                }
+                return Variant(closed);
+            },
+            0, 0);
+        addMethod(
+            QStringLiteral("Quit"),
+            [](CallContext&) -> Result<Variant> {
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                return Variant(true);
+            },
+            0, 0);
     }
 
 private:

@@ -5,15 +5,12 @@
 namespace platform::com {
 
 ComponentObject::ComponentObject(LocalServer* server, QObject* parent) : AutomationObject(parent), server_(server) {
-    addProperty(QStringLiteral("INTERACTIVE"), [this](CallContext&) -> Result<Variant> {
-        return Variant(server_ && server_->interactive());
-    });
-    addProperty(QStringLiteral("CLIENTCOUNT"), [this](CallContext&) -> Result<Variant> {
-        return Variant(server_ ? server_->clientCount() : 0);
-    });
-    addProperty(QStringLiteral("LOCKED"), [this](CallContext&) -> Result<Variant> {
-        return Variant(server_ && server_->isLocked());
-    });
+    addProperty(QStringLiteral("INTERACTIVE"),
+                [this](CallContext&) -> Result<Variant> { return Variant(server_ && server_->interactive()); });
+    addProperty(QStringLiteral("CLIENTCOUNT"),
+                [this](CallContext&) -> Result<Variant> { return Variant(server_ ? server_->clientCount() : 0); });
+    addProperty(QStringLiteral("LOCKED"),
+                [this](CallContext&) -> Result<Variant> { return Variant(server_ && server_->isLocked()); });
 }
 
 }  // namespace platform::com

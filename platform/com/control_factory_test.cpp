@@ -30,8 +30,10 @@ void announce() {
                          auto* label = new QLabel(parent);
                          return EmbeddedControl{label, new Thumb(label)};
                      }});
-    addControlClass({"KvTest.Colour.1", "{A1B2C3D4-0000-0000-0000-000000000002}", "Farbe", "KVTHUMB.OCX",
-                     [](QWidget* parent) { return EmbeddedControl{new QWidget(parent), nullptr}; }});
+    addControlClass(
+        {"KvTest.Colour.1", "{A1B2C3D4-0000-0000-0000-000000000002}", "Farbe", "KVTHUMB.OCX", [](QWidget* parent) {
+             return EmbeddedControl{new QWidget(parent), nullptr};
+         }});
 }
 
 TEST(ControlFactory, UnregisteredProgIdFailsToEmbed) {

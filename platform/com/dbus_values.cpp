@@ -86,10 +86,8 @@ bool appendValue(DBusMessageIter* it, const QVariant& v) {
         const dbus_int64_t i = v.toLongLong();
         return dbus_message_iter_append_basic(it, DBUS_TYPE_INT64, &i);
     }
-    case QMetaType::QVariantList:
-        return appendArray(it, DBUS_TYPE_VARIANT_AS_STRING, v.toList(), appendVariant);
-    case QMetaType::QStringList:
-        return appendArray(it, DBUS_TYPE_STRING_AS_STRING, v.toStringList(), appendText);
+    case QMetaType::QVariantList: return appendArray(it, DBUS_TYPE_VARIANT_AS_STRING, v.toList(), appendVariant);
+    case QMetaType::QStringList: return appendArray(it, DBUS_TYPE_STRING_AS_STRING, v.toStringList(), appendText);
     default: return false;
     }
 }

@@ -29,9 +29,7 @@ struct MessageFree {
 };
 using Message = std::unique_ptr<DBusMessage, MessageFree>;
 
-Message newMessage() {
-    return Message(dbus_message_new_method_call(nullptr, "/test", "de.korvalin.Test", "Werte"));
-}
+Message newMessage() { return Message(dbus_message_new_method_call(nullptr, "/test", "de.korvalin.Test", "Werte")); }
 
 // A message with the arguments `write` appends; none when it could not append them.
 Message withArguments(const std::function<bool(DBusMessageIter*)>& write) {
@@ -47,7 +45,8 @@ QString signatureOf(DBusMessage* m) { return QString::fromLatin1(dbus_message_ge
 // type (a list of texts for a list of variants, an int for a long) shows.
 QString shown(const QVariant& v) {
     const QMetaType type = v.metaType();
-    if (type == QMetaType::fromType<QDBusVariant>()) return QStringLiteral("v(%1)").arg(shown(v.value<QDBusVariant>().variant()));
+    if (type == QMetaType::fromType<QDBusVariant>())
+        return QStringLiteral("v(%1)").arg(shown(v.value<QDBusVariant>().variant()));
     if (type == QMetaType::fromType<TaggedWire>()) {
         const TaggedWire t = v.value<TaggedWire>();
         return QStringLiteral("(ss)[%1|%2]").arg(t.tag, t.payload);
@@ -57,13 +56,15 @@ QString shown(const QVariant& v) {
         return QStringLiteral("(so)[%1|%2]").arg(r.service, r.path.path());
     }
     if (type == QMetaType::fromType<QDBusObjectPath>()) return QStringLiteral("o:") + v.value<QDBusObjectPath>().path();
-    if (type == QMetaType::fromType<QDBusSignature>()) return QStringLiteral("g:") + v.value<QDBusSignature>().signature();
+    if (type == QMetaType::fromType<QDBusSignature>())
+        return QStringLiteral("g:") + v.value<QDBusSignature>().signature();
     if (type.id() == QMetaType::QVariantList) {
         QStringList parts;
         for (const QVariant& e : v.toList()) parts << shown(e);
         return QStringLiteral("[%1]").arg(parts.join(QLatin1Char(',')));
     }
-    if (type.id() == QMetaType::QStringList) return QStringLiteral("as[%1]").arg(v.toStringList().join(QLatin1Char(',')));
+    if (type.id() == QMetaType::QStringList)
+        return QStringLiteral("as[%1]").arg(v.toStringList().join(QLatin1Char(',')));
     if (type.id() == QMetaType::UChar) return QStringLiteral("uchar:") + QString::number(v.value<uchar>());
     if (type.id() == QMetaType::QByteArray) return QStringLiteral("ay:") + QString::fromLatin1(v.toByteArray().toHex());
     return QString::fromLatin1(type.name()) + QLatin1Char(':') + v.toString();
@@ -93,27 +94,31 @@ TEST_F(DBusValues, EveryValueIsWrittenWithQtsTypeAndReadBackAsQtHandsItOut) {
         const char* signature;
         QString readBack;
     } cases[] = {
-        {"text with umlauts", QStringLiteral("Bebauungsplan Größe"), "s", QStringLiteral("QString:Bebauungsplan Größe")},
+        {"text with umlauts", QStringLiteral("Bebauungsplan Größe"), "s",
+         QStringLiteral("QString:Bebauungsplan Größe")},
         {"empty text", QString(), "s", QStringLiteral("QString:")},
         {"true", true, "b", QStringLiteral("bool:true")},
         {"false", false, "b", QStringLiteral("bool:false")},
         {"number", 2.5, "d", QStringLiteral("double:2.5")},
         {"smallest int", INT_MIN, "i", QStringLiteral("int:-2147483648")},
-        {"integer beyond 32 bits", QVariant::fromValue(qlonglong(1) << 40), "x", QStringLiteral("qlonglong:1099511627776")},
+        {"integer beyond 32 bits", QVariant::fromValue(qlonglong(1) << 40), "x",
+         QStringLiteral("qlonglong:1099511627776")},
         {"empty list", QVariantList{}, "av", QStringLiteral("[]")},
         {"list of values, a list and a structure inside",
          QVariantList{QStringLiteral("a"), QVariantList{7, true},
                       QVariant::fromValue(TaggedWire{QStringLiteral("date"), QStringLiteral("20261215")})},
-         "av",
-         QStringLiteral("[v(QString:a),v([v(int:7),v(bool:true)]),v((ss)[date|20261215])]")},
-        {"text list", QStringList{QStringLiteral("eins"), QStringLiteral("zwei")}, "as", QStringLiteral("as[eins,zwei]")},
-        {"object path", QVariant::fromValue(QDBusObjectPath(QStringLiteral("/obj/7"))), "o", QStringLiteral("o:/obj/7")},
+         "av", QStringLiteral("[v(QString:a),v([v(int:7),v(bool:true)]),v((ss)[date|20261215])]")},
+        {"text list", QStringList{QStringLiteral("eins"), QStringLiteral("zwei")}, "as",
+         QStringLiteral("as[eins,zwei]")},
+        {"object path", QVariant::fromValue(QDBusObjectPath(QStringLiteral("/obj/7"))), "o",
+         QStringLiteral("o:/obj/7")},
         {"variant", QVariant::fromValue(QDBusVariant(QStringLiteral("x"))), "v", QStringLiteral("v(QString:x)")},
         {"variant of a variant", QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1.5)))), "v",
          QStringLiteral("v(v(double:1.5))")},
         {"tag with text", QVariant::fromValue(TaggedWire{QStringLiteral("nothing"), QString()}), "(ss)",
          QStringLiteral("(ss)[nothing|]")},
-        {"reference", QVariant::fromValue(ReferenceWire{QStringLiteral(":1.4711"), QDBusObjectPath(QStringLiteral("/obj/7"))}),
+        {"reference",
+         QVariant::fromValue(ReferenceWire{QStringLiteral(":1.4711"), QDBusObjectPath(QStringLiteral("/obj/7"))}),
          "(so)", QStringLiteral("(so)[:1.4711|/obj/7]")},
     };
     for (const Case& c : cases) {
@@ -145,19 +150,44 @@ TEST_F(DBusValues, ValuesOfTypesWeDoNotWriteAreReadAsQtReadsThem) {
         std::function<bool(DBusMessageIter*)> write;
         QString readBack;
     } cases[] = {
-        {"byte", [](DBusMessageIter* it) { const unsigned char v = 200; return dbus_message_iter_append_basic(it, DBUS_TYPE_BYTE, &v); },
+        {"byte",
+         [](DBusMessageIter* it) {
+             const unsigned char v = 200;
+             return dbus_message_iter_append_basic(it, DBUS_TYPE_BYTE, &v);
+         },
          QStringLiteral("uchar:200")},
-        {"int16", [](DBusMessageIter* it) { const dbus_int16_t v = -300; return dbus_message_iter_append_basic(it, DBUS_TYPE_INT16, &v); },
+        {"int16",
+         [](DBusMessageIter* it) {
+             const dbus_int16_t v = -300;
+             return dbus_message_iter_append_basic(it, DBUS_TYPE_INT16, &v);
+         },
          QStringLiteral("short:-300")},
-        {"uint16", [](DBusMessageIter* it) { const dbus_uint16_t v = 65000; return dbus_message_iter_append_basic(it, DBUS_TYPE_UINT16, &v); },
+        {"uint16",
+         [](DBusMessageIter* it) {
+             const dbus_uint16_t v = 65000;
+             return dbus_message_iter_append_basic(it, DBUS_TYPE_UINT16, &v);
+         },
          QStringLiteral("ushort:65000")},
-        {"uint32", [](DBusMessageIter* it) { const dbus_uint32_t v = 4000000000u; return dbus_message_iter_append_basic(it, DBUS_TYPE_UINT32, &v); },
+        {"uint32",
+         [](DBusMessageIter* it) {
+             const dbus_uint32_t v = 4000000000u;
+             return dbus_message_iter_append_basic(it, DBUS_TYPE_UINT32, &v);
+         },
          QStringLiteral("uint:4000000000")},
-        {"uint64", [](DBusMessageIter* it) { const dbus_uint64_t v = 18000000000000000000ull; return dbus_message_iter_append_basic(it, DBUS_TYPE_UINT64, &v); },
+        {"uint64",
+         [](DBusMessageIter* it) {
+             const dbus_uint64_t v = 18000000000000000000ull;
+             return dbus_message_iter_append_basic(it, DBUS_TYPE_UINT64, &v);
+         },
          QStringLiteral("qulonglong:18000000000000000000")},
-        {"signature", [](DBusMessageIter* it) { const char* v = "a(si)"; return dbus_message_iter_append_basic(it, DBUS_TYPE_SIGNATURE, &v); },
+        {"signature",
+         [](DBusMessageIter* it) {
+             const char* v = "a(si)";
+             return dbus_message_iter_append_basic(it, DBUS_TYPE_SIGNATURE, &v);
+         },
          QStringLiteral("g:a(si)")},
-        {"bytes", [](DBusMessageIter* it) {
+        {"bytes",
+         [](DBusMessageIter* it) {
              DBusMessageIter inner;
              const unsigned char bytes[] = {0x00, 0xC4, 0xFF};
              const unsigned char* data = bytes;
@@ -166,7 +196,8 @@ TEST_F(DBusValues, ValuesOfTypesWeDoNotWriteAreReadAsQtReadsThem) {
                     dbus_message_iter_close_container(it, &inner);
          },
          QStringLiteral("ay:00c4ff")},
-        {"list of integers", [](DBusMessageIter* it) {
+        {"list of integers",
+         [](DBusMessageIter* it) {
              DBusMessageIter inner;
              const dbus_int32_t a = 1, b = -2;
              return dbus_message_iter_open_container(it, DBUS_TYPE_ARRAY, "i", &inner) &&
@@ -207,7 +238,8 @@ TEST_F(DBusValues, AValueWithoutAFormIsRefusedNamingItsSignature) {
         std::function<bool(DBusMessageIter*)> write;
         const char* named;
     } cases[] = {
-        {"dictionary", [](DBusMessageIter* it) {
+        {"dictionary",
+         [](DBusMessageIter* it) {
              DBusMessageIter dict, entry, value;
              const char* key = "k";
              const dbus_int32_t v = 1;
@@ -224,7 +256,8 @@ TEST_F(DBusValues, AValueWithoutAFormIsRefusedNamingItsSignature) {
         {"structure of one text", [](DBusMessageIter* it) { return writeStructure(it, "s"); }, "(s)"},
         {"structure of three texts", [](DBusMessageIter* it) { return writeStructure(it, "sss"); }, "(sss)"},
         {"structure of text and integer", [](DBusMessageIter* it) { return writeStructure(it, "si"); }, "(si)"},
-        {"foreign structure deep in a list", [](DBusMessageIter* it) {
+        {"foreign structure deep in a list",
+         [](DBusMessageIter* it) {
              DBusMessageIter list, variant;
              return dbus_message_iter_open_container(it, DBUS_TYPE_ARRAY, "v", &list) &&
                     dbus_message_iter_open_container(&list, DBUS_TYPE_VARIANT, "(ii)", &variant) &&
@@ -258,7 +291,8 @@ TEST_F(DBusValues, WhatLibdbusCannotCarryFailsTheWriteAndLeavesNothingOfTheValue
         {"list with a NUL deep inside", QVariantList{1, QVariantList{QStringLiteral("gut"), withNul}}},
         {"tag with a NUL", QVariant::fromValue(TaggedWire{QStringLiteral("date"), withNul})},
         {"reference without a path", QVariant::fromValue(ReferenceWire{QStringLiteral(":1.4711"), QDBusObjectPath()})},
-        {"reference with a NUL in its service", QVariant::fromValue(ReferenceWire{withNul, QDBusObjectPath(QStringLiteral("/obj/1"))})},
+        {"reference with a NUL in its service",
+         QVariant::fromValue(ReferenceWire{withNul, QDBusObjectPath(QStringLiteral("/obj/1"))})},
         {"empty path", QVariant::fromValue(QDBusObjectPath())},
         {"variant of a NUL text", QVariant::fromValue(QDBusVariant(withNul))},
         {"variant of a date", QVariant::fromValue(QDBusVariant(QDate(2026, 1, 1)))},
@@ -313,7 +347,9 @@ TEST_F(DBusValues, TextsAndPathsAreCheckedBeforeLibdbusSeesThem) {
         DBusMessageIter read;
         if (!dbus_message_iter_init(m.get(), &read)) continue;
         EXPECT_EQ(basicText(&read), c.text);
-        if (c.asPath && dbus_message_iter_next(&read)) { EXPECT_EQ(basicText(&read), c.text); }
+        if (c.asPath && dbus_message_iter_next(&read)) {
+            EXPECT_EQ(basicText(&read), c.text);
+        }
     }
 }
 

@@ -55,9 +55,9 @@ QDBusMessage invokeMessage(const QString& member, const QVariantList& args) {
 }
 
 QDBusMessage attachMessage(const QString& client) {
-    QDBusMessage msg = QDBusMessage::createMethodCall(QString(), QStringLiteral("/"),
-                                                      QString::fromLatin1(internal::kInterface),
-                                                      QString::fromLatin1(internal::kPeerAttachMember));
+    QDBusMessage msg =
+        QDBusMessage::createMethodCall(QString(), QStringLiteral("/"), QString::fromLatin1(internal::kInterface),
+                                       QString::fromLatin1(internal::kPeerAttachMember));
     msg << client;
     return msg;
 }
@@ -68,15 +68,18 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests need a session bus (dbus-run-session)";
         static int cases = 0;
         progId_ = QStringLiteral("KvDirect%1x%2.Server").arg(QCoreApplication::applicationPid()).arg(++cases);
-        root_.addMethod("Step", [this](CallContext& c) -> Result<Variant> {
-            if (busy_) overlapped_ = true;
-            if (QThread::currentThread() != qApp->thread()) offThread_ = true;
-            busy_ = true;
-            served_ << c.arg(0).integer();
-            QThread::usleep(200);  // long enough for a second call to arrive meanwhile
-            busy_ = false;
-            return c.arg(0);
-        }, 1, 1);
+        root_.addMethod(
+            "Step",
+            [this](CallContext& c) -> Result<Variant> {
+                if (busy_) overlapped_ = true;
+                if (QThread::currentThread() != qApp->thread()) offThread_ = true;
+                busy_ = true;
+                served_ << c.arg(0).integer();
+                QThread::usleep(200);  // long enough for a second call to arrive meanwhile
+                busy_ = false;
+                return c.arg(0);
+            },
+            1, 1);
         ASSERT_TRUE(server_.registerClass(progId_, &root_).ok());
         ASSERT_FALSE(Bus::instance().peerAddress().isEmpty());
     }
@@ -191,9 +194,8 @@ TEST_F(DirectConnectionServer, IntrospectionIsAnsweredAndOtherStandardMethodsAre
     EXPECT_TRUE(text.contains(QStringLiteral("<interface name=\"de.korvalin.Automation\">"))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("<method name=\"Invoke\">")));
     EXPECT_TRUE(text.contains(QStringLiteral("org.freedesktop.DBus.Introspectable")));
-    QDBusMessage getAll = QDBusMessage::createMethodCall(QString(), QStringLiteral("/"),
-                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                         QStringLiteral("GetAll"));
+    QDBusMessage getAll = QDBusMessage::createMethodCall(
+        QString(), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     getAll << QString::fromLatin1(internal::kInterface);
     const QDBusMessage unknown = answerOf(peer.asyncCall(getAll));
     ASSERT_EQ(unknown.type(), QDBusMessage::ErrorMessage);

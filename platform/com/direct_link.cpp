@@ -83,8 +83,7 @@ bool DirectLink::isUsableHere() const { return QThread::currentThread() == threa
 void DirectLink::pump() {
     const bool open = dbus_connection_read_write(connection_, 0);
     // Dispatching completes the calls the messages read answer.
-    while (dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) {
-    }
+    while (dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) {}
     // A closed socket stays readable: listening on would spin. libdbus does not fail the calls
     // still waiting on a closed link; their waits end here and fail them.
     if (!open && readable_) readable_->setEnabled(false);
@@ -112,10 +111,11 @@ void DirectLink::waitFor(DBusPendingCall* pending) {
     pump();
     // The answer to a short call comes before the thread would be asleep.
     if (!answered(pending) && spinUntilReadable(socket_)) pump();
-    wait.events.run([&] { return answered(pending); }, [&] {
-        pump();
-        if (!answered(pending)) ping();
-    });
+    wait.events.run([&] { return answered(pending); },
+                    [&] {
+                        pump();
+                        if (!answered(pending)) ping();
+                    });
     waits_.removeOne(&wait);
 }
 

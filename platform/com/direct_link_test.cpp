@@ -21,15 +21,15 @@
 
 #include <functional>
 #include <future>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 using platform::Result;
 using namespace platform::com;
 using internal::DirectAnswer;
-using internal::DirectLink;
 using internal::Direction;
+using internal::DirectLink;
 using namespace platform::com::testing_wire;
 
 namespace {
@@ -77,8 +77,8 @@ public:
             connection.send(message.createErrorReply(QStringLiteral("de.korvalin.Test.Error"), value.message()));
             return true;
         }
-        connection.send(message.createReply(
-            QVariant::fromValue(QDBusVariant(internal::encode(value.value(), Direction::Answer)))));
+        connection.send(
+            message.createReply(QVariant::fromValue(QDBusVariant(internal::encode(value.value(), Direction::Answer)))));
         return true;
     }
     std::mutex mutex;
@@ -143,9 +143,8 @@ protected:
 TEST_F(DirectLinkTest, EveryKindOfValueIsSentAsQtSendsItAndComesBackAsItself) {
     for (const ValueCase& c : valueCases()) {
         SCOPED_TRACE(c.what);
-        const DirectAnswer answer =
-            link_->invoke(QStringLiteral("/obj/1"), QStringLiteral("Echo"), 0,
-                          {internal::encode(c.value, Direction::Argument)});
+        const DirectAnswer answer = link_->invoke(QStringLiteral("/obj/1"), QStringLiteral("Echo"), 0,
+                                                  {internal::encode(c.value, Direction::Argument)});
         ASSERT_EQ(answer.kind, DirectAnswer::Kind::Reply) << qPrintable(answer.errorMessage + answer.unreadable);
         const QDBusMessage received = seen([](FakeServer& f) { return f.received; });
         EXPECT_EQ(received.path(), QStringLiteral("/obj/1"));

@@ -15,8 +15,7 @@ LocalServer* gInstance = nullptr;
 }  // namespace
 
 bool isAutomationSwitch(const QString& argument) {
-    if (argument.size() < 2 || (argument[0] != u'/' && argument[0] != u'-'))
-        return false;
+    if (argument.size() < 2 || (argument[0] != u'/' && argument[0] != u'-')) return false;
     const QStringView name = QStringView(argument).mid(1);
     return name.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0 ||
            name.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0;
@@ -32,7 +31,7 @@ struct LocalServer::Impl {
     bool everClaimed = false;
     int unclaimedMs = 2 * 60 * 1000;
     QTimer* unclaimed = nullptr;
-    QStringList names;                       // claimed bus names
+    QStringList names;  // claimed bus names
     QList<QPointer<AutomationObject>> classes;
 };
 
@@ -66,8 +65,10 @@ void LocalServer::endIfUnused() {
 
 void LocalServer::setUnclaimedTimeout(int milliseconds) {
     d_->unclaimedMs = milliseconds;
-    if (d_->unclaimed && milliseconds <= 0) d_->unclaimed->stop();
-    else if (d_->unclaimed && d_->unclaimed->isActive()) d_->unclaimed->start(milliseconds);
+    if (d_->unclaimed && milliseconds <= 0)
+        d_->unclaimed->stop();
+    else if (d_->unclaimed && d_->unclaimed->isActive())
+        d_->unclaimed->start(milliseconds);
 }
 
 LocalServer::~LocalServer() {
@@ -98,17 +99,16 @@ Status LocalServer::registerClass(const QString& progId, AutomationObject* class
     internal::Bus& bus = internal::Bus::instance();
     if (!bus.isConnected())
         return Status::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus; der Automatisierungsserver "
-                                              "„%1“ kann nicht angemeldet werden.").arg(progId));
+                                              "„%1“ kann nicht angemeldet werden.")
+                                   .arg(progId));
     if (Status s = bus.exportAsRoot(classObject); !s) return s;
     QDBusConnectionInterface* iface = bus.connection().interface();
-    QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        iface->registerService(name.value(), QDBusConnectionInterface::QueueService,
-                               QDBusConnectionInterface::DontAllowReplacement);
+    QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = iface->registerService(
+        name.value(), QDBusConnectionInterface::QueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid())
-        return Status::failure(
-            QStringLiteral("Der Automatisierungsserver „%1“ konnte den Busnamen %2 nicht belegen")
-                .arg(progId, name.value()) +
-            platform::systemDetail(reply.error().message()));
+        return Status::failure(QStringLiteral("Der Automatisierungsserver „%1“ konnte den Busnamen %2 nicht belegen")
+                                   .arg(progId, name.value()) +
+                               platform::systemDetail(reply.error().message()));
     if (!d_->names.contains(name.value())) d_->names << name.value();
     d_->classes << classObject;
     d_->shutDown = false;

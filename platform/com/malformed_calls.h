@@ -32,8 +32,7 @@ inline void expectEachFails(const std::vector<MalformedCall>& calls, const CallF
         else
             EXPECT_TRUE(r.message().contains(QString::fromUtf8(c.textPart)))
                 << c.member << ": " << qPrintable(r.message());
-        if (after)
-            after(c);
+        if (after) after(c);
     }
 }
 

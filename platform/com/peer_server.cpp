@@ -125,7 +125,9 @@ void toggleTimeout(DBusTimeout* timeout, void*) {
 class DirectReply : public ReplyChannel {
 public:
     DirectReply(DBusConnection* connection, DBusMessage* call, QObject* context)
-        : connection_(dbus_connection_ref(connection)), call_(dbus_message_ref(call)), context_(context),
+        : connection_(dbus_connection_ref(connection)),
+          call_(dbus_message_ref(call)),
+          context_(context),
           thread_(context->thread()) {}
     ~DirectReply() override {
         dbus_message_unref(call_);
@@ -297,8 +299,7 @@ struct PeerServer::Connection : std::enable_shared_from_this<PeerServer::Connect
     // Serves what has been read; false when there was no call.
     bool serveRead() {
         glue.inLibdbus = true;
-        while (dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {
-        }
+        while (dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {}
         glue.inLibdbus = false;
         const bool any = !calls.empty();
         while (!calls.empty() && !reportedClosed) {

@@ -74,8 +74,8 @@ protected:
                                     QStringLiteral("%1: %2").arg(QString::number(bad), args.message()));
                 return;
             }
-            call.channel->reply(QVariant::fromValue(
-                QDBusVariant(internal::encode(args.value().value(0), Direction::Answer))));
+            call.channel->reply(
+                QVariant::fromValue(QDBusVariant(internal::encode(args.value().value(0), Direction::Answer))));
         };
     }
 

@@ -27,8 +27,7 @@ Result<QString> registryRead(const QString& keyPath, const QString& valueName) {
             QStringLiteral("HKEY_CLASSES_ROOT\\%1 hat keinen Wert „%2“ (Fehler %3).")
                 .arg(keyPath, valueName.isEmpty() ? QStringLiteral("(Standard)") : valueName, QString::number(rc)));
     if (v.type != reg::kRegSz && v.type != reg::kRegExpandSz)
-        return Result<QString>::failure(
-            QStringLiteral("HKEY_CLASSES_ROOT\\%1: der Wert ist kein Text.").arg(keyPath));
+        return Result<QString>::failure(QStringLiteral("HKEY_CLASSES_ROOT\\%1: der Wert ist kein Text.").arg(keyPath));
     return reg::textOf(v.data);
 }
 

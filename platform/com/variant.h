@@ -86,21 +86,25 @@ class Variant {
 public:
     enum class Type { Nothing, Missing, Text, Integer, Number, Logical, Date, Array, Object };
 
-    Variant() = default;  // nothing
-    Variant(const QString& text) : v_(text) {}                        // NOLINT: implicit by design
-    Variant(const char* text) : v_(QString::fromUtf8(text)) {}        // NOLINT
+    Variant() = default;                                        // nothing
+    Variant(const QString& text) : v_(text) {}                  // NOLINT: implicit by design
+    Variant(const char* text) : v_(QString::fromUtf8(text)) {}  // NOLINT
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Variant(T integer) : v_(static_cast<qint64>(integer)) {}          // NOLINT
-    Variant(double number) : v_(number) {}                            // NOLINT
-    Variant(bool logical) : v_(logical) {}                            // NOLINT
-    Variant(QDate date) : v_(date) {}                                 // NOLINT
-    Variant(QList<Variant> array) : v_(std::move(array)) {}           // NOLINT
-    Variant(ObjectRef object) : v_(std::move(object)) {}              // NOLINT
-    Variant(AutomationObject* object);                                // NOLINT: a null pointer gives nothing
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) Variant(T integer)
+        : v_(static_cast<qint64>(integer)) {}                // NOLINT
+    Variant(double number) : v_(number) {}                   // NOLINT
+    Variant(bool logical) : v_(logical) {}                   // NOLINT
+    Variant(QDate date) : v_(date) {}                        // NOLINT
+    Variant(QList<Variant> array) : v_(std::move(array)) {}  // NOLINT
+    Variant(ObjectRef object) : v_(std::move(object)) {}     // NOLINT
+    Variant(AutomationObject* object);                       // NOLINT: a null pointer gives nothing
 
     static Variant nothing() { return {}; }
-    static Variant missing() { Variant v; v.v_ = MissingTag{}; return v; }
+    static Variant missing() {
+        Variant v;
+        v.v_ = MissingTag{};
+        return v;
+    }
 
     Type type() const { return static_cast<Type>(v_.index()); }
     bool isNothing() const { return type() == Type::Nothing; }
@@ -135,8 +139,12 @@ public:
     bool operator==(const Variant& other) const { return v_ == other.v_; }
 
 private:
-    struct NothingTag { bool operator==(const NothingTag&) const { return true; } };
-    struct MissingTag { bool operator==(const MissingTag&) const { return true; } };
+    struct NothingTag {
+        bool operator==(const NothingTag&) const { return true; }
+    };
+    struct MissingTag {
+        bool operator==(const MissingTag&) const { return true; }
+    };
     std::variant<NothingTag, MissingTag, QString, qint64, double, bool, QDate, QList<Variant>, ObjectRef> v_;
 };
 

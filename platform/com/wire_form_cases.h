@@ -72,7 +72,8 @@ inline std::vector<ForeignStructure> foreignStructures() {
         {"(sss)", [s](QDBusArgument& a) { a << s << s << s; }},
         {"(soi)", [s](QDBusArgument& a) { a << s << QDBusObjectPath(QStringLiteral("/obj/1")) << 2; }},
         {"(sas)", [s](QDBusArgument& a) { a << s << QStringList{s}; }},
-        {"(s(ss))", [s](QDBusArgument& a) {
+        {"(s(ss))",
+         [s](QDBusArgument& a) {
              a << s;
              a.beginStructure();
              a << s << s;

@@ -40,8 +40,8 @@ public:
             connection.send(message.createErrorReply(QStringLiteral("de.korvalin.Test.Error"), value.message()));
             return true;
         }
-        connection.send(message.createReply(
-            QVariant::fromValue(QDBusVariant(internal::encode(value.value(), Direction::Answer)))));
+        connection.send(
+            message.createReply(QVariant::fromValue(QDBusVariant(internal::encode(value.value(), Direction::Answer)))));
         return true;
     }
     QDBusMessage received;

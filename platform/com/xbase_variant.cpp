@@ -37,8 +37,7 @@ Variant toVariant(const xb::Value& value) {
     case xb::ValueType::Symbol: return Variant(value.textValue());
     case xb::ValueType::Number: {
         const double n = value.numberValue();
-        if (value.decimals() == 0 && std::isfinite(n) && n == std::floor(n) &&
-            std::fabs(n) < 9.0e15)
+        if (value.decimals() == 0 && std::isfinite(n) && n == std::floor(n) && std::fabs(n) < 9.0e15)
             return Variant(static_cast<qint64>(n));
         return Variant(n);
     }

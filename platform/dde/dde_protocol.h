@@ -41,8 +41,7 @@ inline QString ddeBusNamePart(const QString& text) {
 inline QString ddeBusName(const QString& service) {
     QString name = QStringLiteral("de.korvalin.dde.") + ddeBusNamePart(service);
     const QString scope = qEnvironmentVariable("KORVALIN_DDE_SCOPE");
-    if (!scope.isEmpty())
-        name += QLatin1Char('.') + ddeBusNamePart(scope);
+    if (!scope.isEmpty()) name += QLatin1Char('.') + ddeBusNamePart(scope);
     return name;
 }
 

@@ -22,8 +22,7 @@ inline constexpr char kDesktopWindowsInterface[] = "de.korvalin.Desktop.Windows"
 inline QString desktopWindowsPrefix() {
     QString prefix = QStringLiteral("de.korvalin.desktop.windows.");
     const QString scope = qEnvironmentVariable("KORVALIN_DDE_SCOPE");
-    if (!scope.isEmpty())
-        prefix += ddeBusNamePart(scope) + QLatin1Char('.');
+    if (!scope.isEmpty()) prefix += ddeBusNamePart(scope) + QLatin1Char('.');
     return prefix;
 }
 

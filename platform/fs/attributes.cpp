@@ -15,8 +15,8 @@ struct Letter {
     char16_t letter;
     std::uint32_t bit;
 };
-constexpr Letter kLetters[] = {{u'R', kReadOnly},  {u'H', kHidden},     {u'S', kSystem},
-                               {u'D', kDirectory}, {u'T', kTemporary},  {u'C', kCompressed},
+constexpr Letter kLetters[] = {{u'R', kReadOnly},  {u'H', kHidden},      {u'S', kSystem},
+                               {u'D', kDirectory}, {u'T', kTemporary},   {u'C', kCompressed},
                                {u'A', kArchive},   {u'V', kVolumeLabel}, {u'O', kOffline}};
 
 }  // namespace
@@ -24,8 +24,7 @@ constexpr Letter kLetters[] = {{u'R', kReadOnly},  {u'H', kHidden},     {u'S', k
 QString attributeLetters(std::uint32_t attributes) {
     QString text;
     for (const Letter& l : kLetters) {
-        if (attributes & l.bit)
-            text += QChar(l.letter);
+        if (attributes & l.bit) text += QChar(l.letter);
     }
     return text;
 }
@@ -34,8 +33,7 @@ std::uint32_t attributesFromLetters(const QString& letters) {
     std::uint32_t bits = 0;
     for (QChar c : letters) {
         for (const Letter& l : kLetters) {
-            if (c.toUpper() == QChar(l.letter))
-                bits |= l.bit;
+            if (c.toUpper() == QChar(l.letter)) bits |= l.bit;
         }
     }
     return bits;
@@ -43,26 +41,22 @@ std::uint32_t attributesFromLetters(const QString& letters) {
 
 std::uint32_t nativeFileAttributes(const QString& nativePath) {
     struct stat st;
-    if (::stat(QFile::encodeName(nativePath).constData(), &st) != 0)
-        return 0;
+    if (::stat(QFile::encodeName(nativePath).constData(), &st) != 0) return 0;
     std::uint32_t result = 0;
     const QString name = QFileInfo(nativePath).fileName();
-    if (name.startsWith(u'.') && name != QStringLiteral(".") && name != QStringLiteral(".."))
-        result |= kHidden;
+    if (name.startsWith(u'.') && name != QStringLiteral(".") && name != QStringLiteral("..")) result |= kHidden;
     if (S_ISDIR(st.st_mode)) {
         result |= kDirectory;
     } else {
         result |= kArchive;
-        if ((st.st_mode & S_IWUSR) == 0)
-            result |= kReadOnly;
+        if ((st.st_mode & S_IWUSR) == 0) result |= kReadOnly;
     }
     return result;
 }
 
 platform::Result<std::uint32_t> fileAttributes(const QString& windowsPath) {
     const platform::Result<QString> native = nativePath(windowsPath);
-    if (auto failed = native.failure())
-        return *failed;
+    if (auto failed = native.failure()) return *failed;
     if (!QFileInfo::exists(*native))
         return platform::Result<std::uint32_t>::failure(
             QStringLiteral("Die Datei %1 wurde nicht gefunden.").arg(windowsPath));
@@ -71,8 +65,7 @@ platform::Result<std::uint32_t> fileAttributes(const QString& windowsPath) {
 
 platform::Status setReadOnly(const QString& windowsPath, bool readOnly) {
     const platform::Result<QString> native = nativePath(windowsPath);
-    if (!native)
-        return native.status();
+    if (!native) return native.status();
     struct stat st;
     const QByteArray encoded = QFile::encodeName(*native);
     if (::stat(encoded.constData(), &st) != 0)

@@ -23,14 +23,12 @@ QString rootOf(QChar drive) { return QString(drive.toUpper()) + QStringLiteral("
 
 // Drops the trailing backslash except for a drive root.
 QString tidy(QString dir) {
-    while (dir.size() > 3 && dir.endsWith(u'\\'))
-        dir.chop(1);
+    while (dir.size() > 3 && dir.endsWith(u'\\')) dir.chop(1);
     return dir;
 }
 
 void initialiseLocked() {
-    if (state.initialised)
-        return;
+    if (state.initialised) return;
     state.initialised = true;
     const QString start = windowsPath(QDir::currentPath());
     state.drive = start[0];
@@ -57,20 +55,15 @@ QString currentDirectory(QChar drive) {
     return state.directories.value(drive.toUpper(), rootOf(drive));
 }
 
-platform::Status setCurrentDrive(QChar drive) {
-    return setCurrentDirectory(currentDirectory(drive));
-}
+platform::Status setCurrentDrive(QChar drive) { return setCurrentDirectory(currentDirectory(drive)); }
 
 platform::Status setCurrentDirectory(const QString& windowsPath) {
     const platform::Result<QString> full = fullWindowsPath(windowsPath);
-    if (!full)
-        return full.status();
+    if (!full) return full.status();
     const platform::Result<QString> native = nativePath(*full);
-    if (!native)
-        return native.status();
+    if (!native) return native.status();
     if (!QFileInfo(*native).isDir())
-        return platform::Status::failure(
-            QStringLiteral("Das Verzeichnis %1 existiert nicht.").arg(*full));
+        return platform::Status::failure(QStringLiteral("Das Verzeichnis %1 existiert nicht.").arg(*full));
     QDir::setCurrent(*native);
     QMutexLocker lock(&stateMutex);
     initialiseLocked();

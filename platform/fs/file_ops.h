@@ -36,7 +36,6 @@ platform::Status deleteFile(const QString& windowsPath);
 
 // Copies a file with its permissions and last-write time. An existing target is replaced
 // only when failIfExists is false, and never when it is read-only or held open.
-platform::Status copyFile(const QString& fromWindowsPath, const QString& toWindowsPath,
-                          bool failIfExists = true);
+platform::Status copyFile(const QString& fromWindowsPath, const QString& toWindowsPath, bool failIfExists = true);
 
 }  // namespace platform::fs

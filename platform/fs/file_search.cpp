@@ -29,25 +29,20 @@ FoundEntry entryFor(const QString& name, const QString& path) {
 
 platform::Result<QList<FoundEntry>> findFiles(const QString& windowsMask) {
     if (windowsMask.isEmpty() || hasTrailingBackslash(windowsMask) || windowsMask.endsWith(u':'))
-        return platform::Result<QList<FoundEntry>>::failure(
-            QStringLiteral("Ungültige Suchmaske: %1").arg(windowsMask));
+        return platform::Result<QList<FoundEntry>>::failure(QStringLiteral("Ungültige Suchmaske: %1").arg(windowsMask));
     const QString pattern = fileNamePart(windowsMask);
     QString dirPart = directoryPart(windowsMask);
-    if (dirPart.isEmpty())
-        dirPart = QStringLiteral(".");
+    if (dirPart.isEmpty()) dirPart = QStringLiteral(".");
     const platform::Result<QString> dir = nativePath(dirPart);
-    if (auto failed = dir.failure())
-        return *failed;
+    if (auto failed = dir.failure()) return *failed;
 
     QList<FoundEntry> found;
-    if (!QFileInfo(*dir).isDir())
-        return found;
+    if (!QFileInfo(*dir).isDir()) return found;
 
     if (!isMask(pattern)) {
         // One entry: the one the drive map resolves to, in whatever case it is stored.
         const platform::Result<QString> exact = nativePath(windowsMask);
-        if (exact && QFileInfo::exists(*exact) && pattern != QStringLiteral(".") &&
-            pattern != QStringLiteral(".."))
+        if (exact && QFileInfo::exists(*exact) && pattern != QStringLiteral(".") && pattern != QStringLiteral(".."))
             found.append(entryFor(QFileInfo(*exact).fileName(), *exact));
         return found;
     }
@@ -55,18 +50,15 @@ platform::Result<QList<FoundEntry>> findFiles(const QString& windowsMask) {
     const bool isRoot = fullWindowsPath(dirPart).valueOr(QString()).size() <= 3;
     if (!isRoot) {
         for (const QString& special : {QStringLiteral("."), QStringLiteral("..")}) {
-            if (matchesMask(special, pattern))
-                found.append(entryFor(special, *dir + u'/' + special));
+            if (matchesMask(special, pattern)) found.append(entryFor(special, *dir + u'/' + special));
         }
     }
 
     QList<FoundEntry> regular;
     const QStringList names =
-        QDir(*dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                             QDir::NoSort);
+        QDir(*dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QString& name : names) {
-        if (matchesMask(name, pattern))
-            regular.append(entryFor(name, QDir(*dir).filePath(name)));
+        if (matchesMask(name, pattern)) regular.append(entryFor(name, QDir(*dir).filePath(name)));
     }
     std::sort(regular.begin(), regular.end(), [](const FoundEntry& a, const FoundEntry& b) {
         const QString ua = a.name.toUpper(), ub = b.name.toUpper();

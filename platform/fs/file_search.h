@@ -26,11 +26,11 @@
 namespace platform::fs {
 
 struct FoundEntry {
-    QString name;        // the name on disk
-    QString nativePath;  // its real path
-    std::int64_t size = 0;  // 0 for a directory
-    QDateTime lastWrite;    // local time
-    QDateTime created;      // local time; the last status change when the birth time is unknown
+    QString name;                  // the name on disk
+    QString nativePath;            // its real path
+    std::int64_t size = 0;         // 0 for a directory
+    QDateTime lastWrite;           // local time
+    QDateTime created;             // local time; the last status change when the birth time is unknown
     std::uint32_t attributes = 0;  // see attributes.h
 };
 

@@ -11,8 +11,7 @@ using FileSearchTest = testing::DriveFixture;
 
 QStringList namesOf(const QList<FoundEntry>& entries) {
     QStringList names;
-    for (const FoundEntry& e : entries)
-        names.append(e.name);
+    for (const FoundEntry& e : entries) names.append(e.name);
     return names;
 }
 

@@ -3,9 +3,7 @@
 namespace platform::fs {
 namespace {
 
-bool sameLetter(QChar a, QChar b) {
-    return a == b || a.toCaseFolded() == b.toCaseFolded();
-}
+bool sameLetter(QChar a, QChar b) { return a == b || a.toCaseFolded() == b.toCaseFolded(); }
 
 // Iterative glob with backtracking over the last '*'.
 bool glob(const QString& name, const QString& mask) {
@@ -24,20 +22,16 @@ bool glob(const QString& name, const QString& mask) {
             return false;
         }
     }
-    while (m < mask.size() && mask[m] == u'*')
-        ++m;
+    while (m < mask.size() && mask[m] == u'*') ++m;
     return m == mask.size();
 }
 
 }  // namespace
 
 bool matchesMask(const QString& name, const QString& mask) {
-    if (mask == QStringLiteral("*.*") || mask == QStringLiteral("*"))
-        return true;
-    if (glob(name, mask))
-        return true;
-    if (mask.endsWith(QStringLiteral(".*")) && !name.contains(u'.'))
-        return glob(name, mask.left(mask.size() - 2));
+    if (mask == QStringLiteral("*.*") || mask == QStringLiteral("*")) return true;
+    if (glob(name, mask)) return true;
+    if (mask.endsWith(QStringLiteral(".*")) && !name.contains(u'.')) return glob(name, mask.left(mask.size() - 2));
     return false;
 }
 

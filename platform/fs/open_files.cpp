@@ -28,8 +28,7 @@ std::uint64_t nextToken = 1;
 
 std::optional<FileId> idOf(const QString& path) {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
     return FileId{st.st_dev, st.st_ino};
 }
 
@@ -39,8 +38,7 @@ QString cleanAbsolute(const QString& path) { return QDir::cleanPath(QDir(path).a
 
 std::uint64_t registerOpenFile(const QString& nativePath) {
     const std::optional<FileId> id = idOf(nativePath);
-    if (!id)
-        return 0;
+    if (!id) return 0;
     QMutexLocker lock(&registryMutex);
     const std::uint64_t token = nextToken++;
     entries.emplace(token, Entry{*id, cleanAbsolute(nativePath)});
@@ -54,22 +52,18 @@ void releaseOpenFile(std::uint64_t token) {
 
 bool isHeldOpen(const QString& nativePath) {
     const std::optional<FileId> id = idOf(nativePath);
-    if (!id)
-        return false;
+    if (!id) return false;
     struct stat st;
     const bool isDir = ::stat(QFile::encodeName(nativePath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
     QString prefix = cleanAbsolute(nativePath);
-    if (!prefix.endsWith(u'/'))
-        prefix += u'/';
+    if (!prefix.endsWith(u'/')) prefix += u'/';
     QMutexLocker lock(&registryMutex);
     for (const auto& [token, entry] : entries) {
-        if (entry.id.device == id->device && entry.id.inode == id->inode)
-            return true;
+        if (entry.id.device == id->device && entry.id.inode == id->inode) return true;
         if (isDir && entry.path.startsWith(prefix)) {
             // Still the same file there (it may have been replaced since).
             const std::optional<FileId> now = idOf(entry.path);
-            if (now && now->device == entry.id.device && now->inode == entry.id.inode)
-                return true;
+            if (now && now->device == entry.id.device && now->inode == entry.id.inode) return true;
         }
     }
     return false;
@@ -85,8 +79,7 @@ OpenFileRegistration& OpenFileRegistration::operator=(OpenFileRegistration&& oth
 }
 
 void OpenFileRegistration::release() {
-    if (token_ != 0)
-        releaseOpenFile(token_);
+    if (token_ != 0) releaseOpenFile(token_);
     token_ = 0;
 }
 

@@ -28,11 +28,9 @@ bool isAsciiLetter(QChar c) {
 // "C=/dir" or "C:=/dir"; the directory must be absolute.
 void addMapping(QMap<QChar, QString>& map, const QString& letterPart, const QString& dirPart) {
     QString letter = letterPart.trimmed();
-    if (letter.endsWith(u':'))
-        letter.chop(1);
+    if (letter.endsWith(u':')) letter.chop(1);
     const QString dir = dirPart.trimmed();
-    if (letter.size() != 1 || !isAsciiLetter(letter[0]) || !QDir::isAbsolutePath(dir))
-        return;
+    if (letter.size() != 1 || !isAsciiLetter(letter[0]) || !QDir::isAbsolutePath(dir)) return;
     map.insert(letter[0].toUpper(), QDir::cleanPath(dir));
 }
 
@@ -43,30 +41,25 @@ QMap<QChar, QString> loadMap() {
     if (!env.trimmed().isEmpty()) {
         for (const QString& entry : env.split(u';', Qt::SkipEmptyParts)) {
             const qsizetype eq = entry.indexOf(u'=');
-            if (eq > 0)
-                addMapping(map, entry.left(eq), entry.mid(eq + 1));
+            if (eq > 0) addMapping(map, entry.left(eq), entry.mid(eq + 1));
         }
         return map;
     }
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + QStringLiteral("/.config");
+    if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
     QFile file(config + QStringLiteral("/korvalin/drives.ini"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return map;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return map;
     QTextStream in(&file);
     bool inDrives = false;
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
         if (line.startsWith(u'[')) {
             inDrives = line.compare(QStringLiteral("[Drives]"), Qt::CaseInsensitive) == 0;
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (inDrives && eq > 0)
-            addMapping(map, line.left(eq), line.mid(eq + 1));
+        if (inDrives && eq > 0) addMapping(map, line.left(eq), line.mid(eq + 1));
     }
     return map;
 }
@@ -84,13 +77,11 @@ QString joinNative(const QString& dir, const QString& name) {
 // when several do.
 std::optional<QString> findCaseInsensitive(const QString& dir, const QString& name) {
     const QStringList entries =
-        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDir::NoSort);
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     std::optional<QString> best;
     QByteArray bestBytes;
     for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
+        if (entry.compare(name, Qt::CaseInsensitive) != 0) continue;
         const QByteArray bytes = QFile::encodeName(entry);
         if (!best || bytes < bestBytes) {
             best = entry;
@@ -102,12 +93,10 @@ std::optional<QString> findCaseInsensitive(const QString& dir, const QString& na
 
 // The entry whose derived short name is the given one ("LANGER~1.TEX").
 std::optional<QString> findByShortName(const QString& dir, const QString& name) {
-    if (!name.contains(u'~') || !isShortName(name))
-        return std::nullopt;
+    if (!name.contains(u'~') || !isShortName(name)) return std::nullopt;
     const QMap<QString, QString> names = shortNames(dir);
     for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
-        if (it.value().compare(name, Qt::CaseInsensitive) == 0)
-            return it.key();
+        if (it.value().compare(name, Qt::CaseInsensitive) == 0) return it.key();
     }
     return std::nullopt;
 }
@@ -116,8 +105,7 @@ std::optional<QString> findByShortName(const QString& dir, const QString& name) 
 
 QMap<QChar, QString> driveMap() {
     QMutexLocker lock(&mapMutex);
-    if (!cachedMap)
-        cachedMap = loadMap();
+    if (!cachedMap) cachedMap = loadMap();
     return *cachedMap;
 }
 
@@ -150,8 +138,7 @@ platform::Result<QString> fullWindowsPath(const QString& windowsPath) {
     if (path.size() >= 2 && path[1] == u':' && isAsciiLetter(path[0])) {
         drive = path[0].toUpper();
         rest = path.mid(2);
-        if (!rest.startsWith(u'\\'))
-            base = currentDirectory(drive);
+        if (!rest.startsWith(u'\\')) base = currentDirectory(drive);
     } else if (path.startsWith(u'\\')) {
         drive = currentDrive();
         rest = path;
@@ -164,31 +151,26 @@ platform::Result<QString> fullWindowsPath(const QString& windowsPath) {
     QStringList parts;
     auto addComponents = [&parts](const QString& text) {
         for (const QString& part : text.split(u'\\', Qt::SkipEmptyParts)) {
-            if (part == u'.')
-                continue;
+            if (part == u'.') continue;
             if (part == QStringLiteral("..")) {
-                if (!parts.isEmpty())
-                    parts.removeLast();
+                if (!parts.isEmpty()) parts.removeLast();
                 continue;
             }
             parts.append(part);
         }
     };
-    if (!base.isEmpty())
-        addComponents(base.mid(2));  // skip "X:"
+    if (!base.isEmpty()) addComponents(base.mid(2));  // skip "X:"
     addComponents(rest);
     return QString(drive) + QStringLiteral(":\\") + parts.join(u'\\');
 }
 
 platform::Result<QString> nativePath(const QString& windowsPath) {
     const platform::Result<QString> full = fullWindowsPath(windowsPath);
-    if (auto failed = full.failure())
-        return *failed;
+    if (auto failed = full.failure()) return *failed;
     const platform::Result<QString> root = driveRoot(full->at(0));
     if (!root)
         return platform::Result<QString>::failure(
-            QStringLiteral("Das Laufwerk %1: ist nicht zugeordnet (Pfad %2).")
-                .arg(full->at(0), windowsPath));
+            QStringLiteral("Das Laufwerk %1: ist nicht zugeordnet (Pfad %2).").arg(full->at(0), windowsPath));
 
     QString current = *root;
     bool missing = false;
@@ -242,8 +224,7 @@ QString windowsPath(const QString& posixPath) {
     }
     QString result = bestRest;
     result.replace(u'/', u'\\');
-    while (result.startsWith(u'\\'))
-        result.remove(0, 1);
+    while (result.startsWith(u'\\')) result.remove(0, 1);
     return QString(bestLetter) + QStringLiteral(":\\") + result;
 }
 

@@ -67,8 +67,7 @@ TEST_F(PathMapTest, ExactMatchWinsElseFirstInByteOrder) {
 
 TEST_F(PathMapTest, BothSeparatorsDotsAndDoubleSeparators) {
     const QString dir = windowsPath(root);
-    EXPECT_EQ(nativePath(dir + "/sub\\\\deeper\\..\\.\\KORVALIN.ini").value(),
-              root + "/Sub/Korvalin.ini");
+    EXPECT_EQ(nativePath(dir + "/sub\\\\deeper\\..\\.\\KORVALIN.ini").value(), root + "/Sub/Korvalin.ini");
 }
 
 TEST_F(PathMapTest, FurtherDrivesFromTheEnvironment) {
@@ -117,9 +116,7 @@ TEST_F(PathMapTest, FullWindowsPathFoldsWithoutTouchingTheDisk) {
     EXPECT_EQ(fullWindowsPath("C:\\..\\..").value(), "C:\\");
 }
 
-TEST_F(PathMapTest, WindowsPathOfAWindowsPathIsItsFullForm) {
-    EXPECT_EQ(windowsPath("Z:/tmp/x/../y"), "Z:\\tmp\\y");
-}
+TEST_F(PathMapTest, WindowsPathOfAWindowsPathIsItsFullForm) { EXPECT_EQ(windowsPath("Z:/tmp/x/../y"), "Z:\\tmp\\y"); }
 
 }  // namespace
 }  // namespace platform::fs

@@ -6,8 +6,7 @@ namespace {
 bool isSeparator(QChar c) { return c == u'\\' || c == u'/'; }
 
 bool hasDrive(const QString& path) {
-    if (path.size() < 2 || path[1] != u':')
-        return false;
+    if (path.size() < 2 || path[1] != u':') return false;
     const char16_t u = path[0].unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
@@ -15,8 +14,7 @@ bool hasDrive(const QString& path) {
 // Index just past the directory part.
 qsizetype nameStart(const QString& path) {
     for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        if (isSeparator(path[i]))
-            return i + 1;
+        if (isSeparator(path[i])) return i + 1;
     }
     return hasDrive(path) ? 2 : 0;
 }
@@ -44,16 +42,14 @@ QString baseNamePart(const QString& path) {
 bool hasTrailingBackslash(const QString& path) { return !path.isEmpty() && isSeparator(path.back()); }
 
 QString withTrailingBackslash(const QString& path) {
-    if (path.isEmpty() || hasTrailingBackslash(path))
-        return path;
+    if (path.isEmpty() || hasTrailingBackslash(path)) return path;
     return path + u'\\';
 }
 
 QString withoutTrailingBackslash(const QString& path) {
     QString result = path;
     const qsizetype keep = hasDrive(path) ? 3 : 1;
-    while (result.size() > keep && hasTrailingBackslash(result))
-        result.chop(1);
+    while (result.size() > keep && hasTrailingBackslash(result)) result.chop(1);
     return result;
 }
 

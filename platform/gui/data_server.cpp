@@ -9,8 +9,7 @@ DataServer::~DataServer() = default;
 int DataServer::FieldPos(const QString& name) const {
     const QString wanted = name.trimmed();
     for (int i = 1; i <= FCount(); ++i)
-        if (FieldName(i).compare(wanted, Qt::CaseInsensitive) == 0)
-            return i;
+        if (FieldName(i).compare(wanted, Qt::CaseInsensitive) == 0) return i;
     return 0;
 }
 
@@ -26,14 +25,12 @@ bool DataServer::FieldPutByName(const QString& name, const QVariant& value) {
 
 QStringList DataServer::FieldNames() const {
     QStringList names;
-    for (int i = 1; i <= FCount(); ++i)
-        names << FieldName(i);
+    for (int i = 1; i <= FCount(); ++i) names << FieldName(i);
     return names;
 }
 
 void DataServer::RegisterClient(DataClient* client) {
-    if (client && std::find(clients_.begin(), clients_.end(), client) == clients_.end())
-        clients_.push_back(client);
+    if (client && std::find(clients_.begin(), clients_.end(), client) == clients_.end()) clients_.push_back(client);
 }
 
 void DataServer::UnregisterClient(DataClient* client) {
@@ -41,11 +38,9 @@ void DataServer::UnregisterClient(DataClient* client) {
 }
 
 void DataServer::Notify(int code) {
-    if (suspended_ > 0)
-        return;
+    if (suspended_ > 0) return;
     const std::vector<DataClient*> clients = clients_;
-    for (DataClient* c : clients)
-        c->Notify(code);
+    for (DataClient* c : clients) c->Notify(code);
 }
 
 }  // namespace platform::gui

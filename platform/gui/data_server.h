@@ -26,9 +26,16 @@ namespace platform::gui {
 
 // The class library's notification codes.
 enum NotifyCode : int {
-    NOTIFYFIELDCHANGE = 1, NOTIFYCLOSE = 2, NOTIFYCOMPLETION = 3, NOTIFYINTENTTOMOVE = 4,
-    NOTIFYRECORDCHANGE = 5, NOTIFYGOBOTTOM = 6, NOTIFYGOTOP = 7, NOTIFYDELETE = 8,
-    NOTIFYAPPEND = 9, NOTIFYFILECHANGE = 10
+    NOTIFYFIELDCHANGE = 1,
+    NOTIFYCLOSE = 2,
+    NOTIFYCOMPLETION = 3,
+    NOTIFYINTENTTOMOVE = 4,
+    NOTIFYRECORDCHANGE = 5,
+    NOTIFYGOBOTTOM = 6,
+    NOTIFYGOTOP = 7,
+    NOTIFYDELETE = 8,
+    NOTIFYAPPEND = 9,
+    NOTIFYFILECHANGE = 10
 };
 
 class DataClient {
@@ -83,7 +90,9 @@ public:
     void RegisterClient(DataClient* client);
     void UnregisterClient(DataClient* client);
     virtual void SuspendNotification() { ++suspended_; }
-    virtual void ResetNotification() { if (suspended_ > 0) --suspended_; }
+    virtual void ResetNotification() {
+        if (suspended_ > 0) --suspended_;
+    }
     bool NotificationSuspended() const { return suspended_ > 0; }
     // Tells every client (none while suspended).
     virtual void Notify(int code);

@@ -61,8 +61,7 @@ public:
             server->GoTop();
             while (!server->EoF()) {
                 QVariantList row;
-                for (int i = 1; i <= server->FCount(); ++i)
-                    row << server->FieldGet(i);
+                for (int i = 1; i <= server->FCount(); ++i) row << server->FieldGet(i);
                 rows_.push_back(row);
                 server->Skip(1);
             }
@@ -75,13 +74,11 @@ public:
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(headers_.size()); }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
         return rows_[std::size_t(index.row())].value(index.column());
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        if (role == Qt::DisplayRole && o == Qt::Horizontal)
-            return headers_.value(section);
+        if (role == Qt::DisplayRole && o == Qt::Horizontal) return headers_.value(section);
         return QAbstractTableModel::headerData(section, o, role);
     }
 
@@ -94,8 +91,7 @@ DataWindow::DataWindow(QWidget* owner, const QString& resourceName, int controlI
     : QWidget(owner), owner_(owner), units_(DialogUnits::of(font)) {
     setFont(font);
     setObjectName(resourceName);
-    if (controlId)
-        setControlId(this, controlId);
+    if (controlId) setControlId(this, controlId);
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     surface_ = new QWidget(this);
@@ -110,8 +106,7 @@ DataWindow::DataWindow(QWidget* owner, const QString& resourceName, int controlI
 }
 
 DataWindow::~DataWindow() {
-    if (server_)
-        server_->UnregisterClient(this);
+    if (server_) server_->UnregisterClient(this);
 }
 
 void DataWindow::setLayoutSize(int widthUnits, int heightUnits) {
@@ -122,11 +117,9 @@ void DataWindow::setLayoutSize(int widthUnits, int heightUnits) {
 QSize DataWindow::sizeHint() const { return layoutSize_.isValid() ? layoutSize_ : QWidget::sizeHint(); }
 
 void DataWindow::Use(DataServer* server) {
-    if (server_)
-        server_->UnregisterClient(this);
+    if (server_) server_->UnregisterClient(this);
     server_ = server;
-    if (server_)
-        server_->RegisterClient(this);
+    if (server_) server_->RegisterClient(this);
     RefreshControls();
 }
 
@@ -142,19 +135,16 @@ QString boundText(const QVariant& v) {
 }
 
 void DataWindow::RefreshControls() {
-    if (!server_)
-        return;
+    if (!server_) return;
     for (QWidget* w : surface_->findChildren<QWidget*>()) {
         const int pos = w->objectName().isEmpty() ? 0 : server_->FieldPos(w->objectName());
-        if (pos == 0)
-            continue;
+        if (pos == 0) continue;
         const QVariant v = server_->FieldGet(pos);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             bindEditLength(e, server_->FieldLength(pos), w->objectName());
             e->setText(boundText(v));
             e->setCursorPosition(0);
-        }
-        else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+        } else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
             t->setPlainText(v.toString());
         else if (auto* c = qobject_cast<QCheckBox*>(w))
             c->setChecked(v.toBool());
@@ -162,8 +152,7 @@ void DataWindow::RefreshControls() {
             if (b->lineEdit()) bindEditLength(b->lineEdit(), server_->FieldLength(pos), w->objectName());
             b->setCurrentText(boundText(v));
             if (b->lineEdit()) b->lineEdit()->setCursorPosition(0);
-        }
-        else if (auto* l = qobject_cast<QLabel*>(w))
+        } else if (auto* l = qobject_cast<QLabel*>(w))
             l->setText(boundText(v));
     }
 }
@@ -206,9 +195,9 @@ platform::Status DataWindow::WriteControls() {
             refused_ = b.control;
             const QString field = server_->FieldName(b.pos);
             const QString why = server_->ErrorText();
-            return platform::Status::failure(namedByCaption(
-                why.isEmpty() ? QStringLiteral("Der Wert passt nicht in das Feld %1.").arg(field) : why, field,
-                b.control));
+            return platform::Status::failure(
+                namedByCaption(why.isEmpty() ? QStringLiteral("Der Wert passt nicht in das Feld %1.").arg(field) : why,
+                               field, b.control));
         }
     return platform::Status::success();
 }
@@ -288,8 +277,7 @@ QString namedByCaption(const QString& reason, const QString& field, const QWidge
     for (QRegularExpressionMatchIterator it = mention.globalMatch(reason); it.hasNext();) last = it.next();
     if (!last.hasMatch()) return reason;
     QString named = reason;
-    named.replace(last.capturedStart(), last.capturedLength(),
-                  last.captured(1) + u'"' + caption + u'"');
+    named.replace(last.capturedStart(), last.capturedLength(), last.captured(1) + u'"' + caption + u'"');
     return named;
 }
 
@@ -360,11 +348,12 @@ private:
             if (!fits.ok()) reason = fits.message();
         }
         if (reason.isEmpty())
-            reason = field.isEmpty() ? QStringLiteral("Der Text \"%1\" ist länger als %2 Zeichen.")
-                                           .arg(candidate.trimmed(), QString::number(length))
-                                     : namedByCaption(QStringLiteral("Der Text \"%1\" passt nicht in das Feld %2 (Länge %3).")
-                                                          .arg(candidate.trimmed(), field.toUpper(), QString::number(length)),
-                                                      field, edit_);
+            reason = field.isEmpty()
+                         ? QStringLiteral("Der Text \"%1\" ist länger als %2 Zeichen.")
+                               .arg(candidate.trimmed(), QString::number(length))
+                         : namedByCaption(QStringLiteral("Der Text \"%1\" passt nicht in das Feld %2 (Länge %3).")
+                                              .arg(candidate.trimmed(), field.toUpper(), QString::number(length)),
+                                          field, edit_);
         QPointer<QLineEdit> edit(edit_);
         if (window)
             window->TellRefused(reason);
@@ -431,18 +420,15 @@ void DataWindow::ViewAs(DataView view) {
 }
 
 void DataWindow::NotifyBrowser(int code) {
-    if (code == NOTIFYFILECHANGE && view_ == DataView::Browse)
-        model_->reload(server_);
+    if (code == NOTIFYFILECHANGE && view_ == DataView::Browse) model_->reload(server_);
 }
 
 bool DataWindow::InvokeMember(const QString& name) {
     const QString upper = name.trimmed().toUpper();
-    if (OwnMember(upper))
-        return true;
+    if (OwnMember(upper)) return true;
     auto& members = addedMembers();
     auto it = members.find(upper);
-    if (it == members.end())
-        return false;
+    if (it == members.end()) return false;
     it->second(*this);
     return true;
 }
@@ -451,9 +437,7 @@ void DataWindow::AddMember(const QString& name, Member member) {
     addedMembers()[name.trimmed().toUpper()] = std::move(member);
 }
 
-bool DataWindow::HasAddedMember(const QString& name) {
-    return addedMembers().count(name.trimmed().toUpper()) > 0;
-}
+bool DataWindow::HasAddedMember(const QString& name) { return addedMembers().count(name.trimmed().toUpper()) > 0; }
 
 void DataWindow::ListViewColumnClick(ListView*, const QString&) {}
 
@@ -471,11 +455,8 @@ void DataWindow::Notify(int code) {
         else
             model_->reload(server_);
         break;
-    case NOTIFYCLOSE:
-        server_ = nullptr;
-        break;
-    default:
-        break;
+    case NOTIFYCLOSE: server_ = nullptr; break;
+    default: break;
     }
 }
 
@@ -489,8 +470,7 @@ void DataWindow::closeEvent(QCloseEvent* event) {
 
 void DataWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (isWindow())
-        screenshotWhenShown(this);
+    if (isWindow()) screenshotWhenShown(this);
 }
 
 }  // namespace platform::gui

@@ -5,13 +5,13 @@
 // and writes it back when edited. The browse view lists the records in a table. Use() binds
 // the window to its table (DataServer); the window registers for the table's notifications.
 // A bound line edit, and the edit of a bound editable combo box, takes no more than its field's
-// edit length (set whenever the controls are filled) and shows the value without its padding; a paste or drop that would carry more into it is refused aloud (TellRefused), never
-// cut. A value chosen from a list or taken over is asked against its field (FieldFits) before
-// it fills an edit, since an edit cuts what it is given to its length without a word.
-// WriteControls() writes every bound control and answers the first refusal: the refused field
-// keeps its stored value, and the caller tells the user (reportRefusedPut) and does not save or
-// move as if the entry had been taken. A refusal names the field by the caption the user reads
-// beside its control (captionBeside), and by the field's name where the window shows none.
+// edit length (set whenever the controls are filled) and shows the value without its padding; a paste or drop that
+// would carry more into it is refused aloud (TellRefused), never cut. A value chosen from a list or taken over is asked
+// against its field (FieldFits) before it fills an edit, since an edit cuts what it is given to its length without a
+// word. WriteControls() writes every bound control and answers the first refusal: the refused field keeps its stored
+// value, and the caller tells the user (reportRefusedPut) and does not save or move as if the entry had been taken. A
+// refusal names the field by the caption the user reads beside its control (captionBeside), and by the field's name
+// where the window shows none.
 //
 // Menu items and automation clients reach a window's members by name (InvokeMember): first
 // the window's own Member() (subclasses), then the members added to all data windows by
@@ -39,8 +39,7 @@ enum class DataView { Form, Browse };
 class DataWindow : public QWidget, public DataClient {
     Q_OBJECT
 public:
-    DataWindow(QWidget* owner, const QString& resourceName = {}, int controlId = 0,
-               const QFont& font = dialogFont());
+    DataWindow(QWidget* owner, const QString& resourceName = {}, int controlId = 0, const QFont& font = dialogFont());
     ~DataWindow() override;
 
     QWidget* Owner() const { return owner_; }

@@ -7,8 +7,8 @@ namespace platform::gui {
 
 QFont dialogFont(const QString& face, int pointSize) {
     QFont font;
-    font.setFamilies({face, QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Sans Serif")});
+    font.setFamilies(
+        {face, QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Sans Serif")});
     font.setPointSize(pointSize);
     font.setStyleHint(QFont::SansSerif);
     return font;
@@ -16,15 +16,12 @@ QFont dialogFont(const QString& face, int pointSize) {
 
 DialogUnits DialogUnits::of(const QFont& font) {
     const QFontMetrics m(font);
-    const QString letters =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     DialogUnits u;
     u.baseX = (m.horizontalAdvance(letters) / 26 + 1) / 2;
     u.baseY = m.height();
-    if (u.baseX <= 0)
-        u.baseX = 6;
-    if (u.baseY <= 0)
-        u.baseY = 13;
+    if (u.baseX <= 0) u.baseX = 6;
+    if (u.baseY <= 0) u.baseY = 13;
     return u;
 }
 

@@ -11,8 +11,7 @@
 namespace platform::gui {
 
 void applyShowState(QWidget* window, int state) {
-    if (!window)
-        return;
+    if (!window) return;
     switch (state) {
     case SW_HIDE: window->hide(); break;
     case SW_SHOWMINIMIZED:
@@ -84,8 +83,7 @@ void DialogWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     // The resize that Qt delivers when a window is first shown only reports the size the
     // layout gave it (it has no old size); it is no change of size.
-    if (event->oldSize().isValid())
-        CanvasResized(event->size(), isMinimized());
+    if (event->oldSize().isValid()) CanvasResized(event->size(), isMinimized());
 }
 
 void DialogWindow::showEvent(QShowEvent* event) {

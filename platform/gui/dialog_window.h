@@ -19,8 +19,15 @@
 namespace platform::gui {
 
 // Windows show states used by the system.
-enum ShowState { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
-                 SW_SHOW = 5, SW_MINIMIZE = 6, SW_RESTORE = 9 };
+enum ShowState {
+    SW_HIDE = 0,
+    SW_SHOWNORMAL = 1,
+    SW_SHOWMINIMIZED = 2,
+    SW_SHOWMAXIMIZED = 3,
+    SW_SHOW = 5,
+    SW_MINIMIZE = 6,
+    SW_RESTORE = 9
+};
 void applyShowState(QWidget* window, int state);
 
 // Places a window at `offset` from its owner's top left corner (top-level windows: in screen
@@ -35,8 +42,7 @@ void setControlId(QWidget* control, int id);
 class DialogWindow : public QDialog {
     Q_OBJECT
 public:
-    DialogWindow(QWidget* owner, bool modal, const QString& resourceName = {},
-                 const QFont& font = dialogFont());
+    DialogWindow(QWidget* owner, bool modal, const QString& resourceName = {}, const QFont& font = dialogFont());
     ~DialogWindow() override;
 
     QWidget* Owner() const { return owner_; }

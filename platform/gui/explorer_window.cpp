@@ -9,8 +9,11 @@
 namespace platform::gui {
 
 ExplorerWindow::ExplorerWindow(QWidget* owner)
-    : QWidget(owner), owner_(owner), splitter_(new QSplitter(this)),
-      tree_(new TreeView(splitter_)), list_(new ListView(splitter_)) {
+    : QWidget(owner),
+      owner_(owner),
+      splitter_(new QSplitter(this)),
+      tree_(new TreeView(splitter_)),
+      list_(new ListView(splitter_)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter_);

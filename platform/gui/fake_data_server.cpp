@@ -7,8 +7,7 @@ namespace platform::gui {
 FakeDataServer::FakeDataServer(QStringList fieldNames) : fields(std::move(fieldNames)) {}
 
 int FakeDataServer::addRecord(QVariantList values, bool deleted) {
-    while (values.size() < fields.size())
-        values << QVariant();
+    while (values.size() < fields.size()) values << QVariant();
     records.push_back(values);
     deletedFlags.push_back(deleted);
     if (current_ == 0) {
@@ -23,14 +22,12 @@ QString FakeDataServer::FieldName(int pos) const {
 }
 
 QVariant FakeDataServer::FieldGet(int pos) const {
-    if (current_ < 1 || eof_ || pos < 1 || pos > fields.size())
-        return {};
+    if (current_ < 1 || eof_ || pos < 1 || pos > fields.size()) return {};
     return records[current_ - 1].at(pos - 1);
 }
 
 bool FakeDataServer::FieldPut(int pos, const QVariant& value) {
-    if (current_ < 1 || eof_ || pos < 1 || pos > fields.size())
-        return false;
+    if (current_ < 1 || eof_ || pos < 1 || pos > fields.size()) return false;
     records[current_ - 1][pos - 1] = value;
     return true;
 }
@@ -42,15 +39,12 @@ std::vector<int> FakeDataServer::sequence() const {
     if (!order.empty())
         seq = order;
     else
-        for (int i = 1; i <= int(records.size()); ++i)
-            seq.push_back(i);
+        for (int i = 1; i <= int(records.size()); ++i) seq.push_back(i);
     seq.erase(std::remove_if(seq.begin(), seq.end(), [this](int r) { return !visible(r); }), seq.end());
     return seq;
 }
 
-bool FakeDataServer::visible(int recno) const {
-    return !(skipDeleted && deletedFlags[recno - 1]);
-}
+bool FakeDataServer::visible(int recno) const { return !(skipDeleted && deletedFlags[recno - 1]); }
 
 bool FakeDataServer::GoTop() {
     const auto seq = sequence();
@@ -110,8 +104,7 @@ bool FakeDataServer::SetSkipDeleted(bool on) {
 bool FakeDataServer::Append() {
     calls << QStringLiteral("APPEND");
     QVariantList blank;
-    for (int i = 0; i < fields.size(); ++i)
-        blank << QVariant();
+    for (int i = 0; i < fields.size(); ++i) blank << QVariant();
     records.push_back(blank);
     deletedFlags.push_back(false);
     current_ = int(records.size());
@@ -121,16 +114,27 @@ bool FakeDataServer::Append() {
 
 bool FakeDataServer::Delete() {
     calls << QStringLiteral("DELETE");
-    if (current_ < 1 || eof_)
-        return false;
+    if (current_ < 1 || eof_) return false;
     deletedFlags[current_ - 1] = true;
     return true;
 }
 
-bool FakeDataServer::Commit() { calls << QStringLiteral("COMMIT"); return true; }
-bool FakeDataServer::SaveRecord() { calls << QStringLiteral("SAVERECORD"); return true; }
-bool FakeDataServer::RLock() { calls << QStringLiteral("RLOCK"); return !refuseLock; }
-bool FakeDataServer::Unlock() { calls << QStringLiteral("UNLOCK"); return true; }
+bool FakeDataServer::Commit() {
+    calls << QStringLiteral("COMMIT");
+    return true;
+}
+bool FakeDataServer::SaveRecord() {
+    calls << QStringLiteral("SAVERECORD");
+    return true;
+}
+bool FakeDataServer::RLock() {
+    calls << QStringLiteral("RLOCK");
+    return !refuseLock;
+}
+bool FakeDataServer::Unlock() {
+    calls << QStringLiteral("UNLOCK");
+    return true;
+}
 
 void FakeDataServer::Notify(int code) {
     calls

@@ -21,7 +21,7 @@ public:
     QStringList fields;
     std::vector<QVariantList> records;  // index = record number - 1
     std::vector<bool> deletedFlags;
-    std::vector<int> order;              // active index order (record numbers); empty: none
+    std::vector<int> order;  // active index order (record numbers); empty: none
     bool refuseLock = false;
     bool skipDeleted = false;
     QStringList calls;
@@ -48,8 +48,14 @@ public:
     bool RLock() override;
     bool Unlock() override;
     void Notify(int code) override;
-    void SuspendNotification() override { calls << QStringLiteral("SUSPEND"); DataServer::SuspendNotification(); }
-    void ResetNotification() override { calls << QStringLiteral("RESET"); DataServer::ResetNotification(); }
+    void SuspendNotification() override {
+        calls << QStringLiteral("SUSPEND");
+        DataServer::SuspendNotification();
+    }
+    void ResetNotification() override {
+        calls << QStringLiteral("RESET");
+        DataServer::ResetNotification();
+    }
 
 private:
     std::vector<int> sequence() const;  // record numbers in the current order

@@ -23,8 +23,7 @@ QFont Font::ToQFont() const {
     f.setItalic(d_.italic != 0);
     f.setUnderline(d_.underline != 0);
     f.setStrikeOut(d_.strikeOut != 0);
-    if (d_.weight > 0)
-        f.setWeight(QFont::Weight(std::min<int>(1000, std::max<int>(1, d_.weight))));
+    if (d_.weight > 0) f.setWeight(QFont::Weight(std::min<int>(1000, std::max<int>(1, d_.weight))));
     return f;
 }
 

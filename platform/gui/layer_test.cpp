@@ -12,9 +12,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QImage>
 #include <QDate>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTableView>
@@ -93,8 +93,7 @@ TEST(ListView, SortsStablyWithTheComparatorAndAutoSizes) {
     });
     lv.SortItems();
     std::vector<int> order;
-    for (int i = 0; i < lv.ItemCount(); ++i)
-        order.push_back(lv.Item(i)->data(0, Qt::UserRole + 9).toInt());
+    for (int i = 0; i < lv.ItemCount(); ++i) order.push_back(lv.Item(i)->data(0, Qt::UserRole + 9).toInt());
     EXPECT_EQ(order, (std::vector<int>{2, 1, 3, 4}));
     lv.SetCaption(1, "Ein sehr langer Spaltentitel");
     lv.AutoSizeColumn(1);
@@ -152,7 +151,7 @@ TEST(ListView, ASelectedRowWithGridLinesShowsTheHighlightWithAndWithoutFocus) {
         const QColor background = image.pixelColor(280, selected.center().y());
         const QColor base = image.pixelColor(280, plain.center().y());
         EXPECT_GT(distance(background, base), 60) << "focus on " << focus->metaObject()->className() << ": "
-                                                   << qPrintable(background.name()) << " on " << qPrintable(base.name());
+                                                  << qPrintable(background.name()) << " on " << qPrintable(base.name());
         // The key's text stands out from the highlight.
         int textPixels = 0;
         for (int x = selected.left() + 1; x < 140; ++x)
@@ -262,7 +261,11 @@ namespace {
 class ReportingDataServer : public platform::gui::FakeDataServer {
 public:
     using FakeDataServer::FakeDataServer;
-    bool GoTop() override { const bool r = FakeDataServer::GoTop(); DataServer::Notify(NOTIFYGOTOP); return r; }
+    bool GoTop() override {
+        const bool r = FakeDataServer::GoTop();
+        DataServer::Notify(NOTIFYGOTOP);
+        return r;
+    }
     bool Skip(int n) override {
         const bool r = FakeDataServer::Skip(n);
         DataServer::Notify(NOTIFYRECORDCHANGE);
@@ -278,8 +281,7 @@ public:
 
 TEST(DataWindow, TheBrowseViewReadsATableThatReportsItsMovesOnce) {
     ReportingDataServer table({"NAME"});
-    for (const char* n : {"Celle", "Aachen", "Bonn"})
-        table.addRecord({QString::fromLatin1(n)});
+    for (const char* n : {"Celle", "Aachen", "Bonn"}) table.addRecord({QString::fromLatin1(n)});
     platform::gui::DataWindow window(nullptr);
     window.Use(&table);
     table.GoTo(2);

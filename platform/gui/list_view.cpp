@@ -31,15 +31,12 @@ public:
 };
 
 void ListViewItem::SetValue(int column, const QVariant& value, const QString& display) {
-    if (column < 1)
-        return;
+    if (column < 1) return;
     setData(column - 1, kValueRole, value);
     setText(column - 1, display.isNull() ? value.toString() : display);
 }
 
-QVariant ListViewItem::GetValue(int column) const {
-    return column >= 1 ? data(column - 1, kValueRole) : QVariant();
-}
+QVariant ListViewItem::GetValue(int column) const { return column >= 1 ? data(column - 1, kValueRole) : QVariant(); }
 
 void ListViewItem::SetValue(const ListView* view, const QString& column, const QVariant& value,
                             const QString& display) {
@@ -74,8 +71,7 @@ int ListView::AddColumn(const QString& name, const QString& caption, int width) 
 
 int ListView::ColumnIndex(const QString& name) const {
     for (int i = 0; i < names_.size(); ++i)
-        if (names_.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i + 1;
+        if (names_.at(i).compare(name, Qt::CaseInsensitive) == 0) return i + 1;
     return 0;
 }
 
@@ -84,8 +80,7 @@ QString ListView::Caption(int index) const {
     return index >= 1 && index <= columnCount() ? headerItem()->text(index - 1) : QString();
 }
 void ListView::SetCaption(int index, const QString& caption) {
-    if (index >= 1 && index <= columnCount())
-        headerItem()->setText(index - 1, caption);
+    if (index >= 1 && index <= columnCount()) headerItem()->setText(index - 1, caption);
 }
 
 ListViewItem* ListView::AddItem(ListViewItem* item) {
@@ -96,31 +91,25 @@ ListViewItem* ListView::AddItem(ListViewItem* item) {
 ListViewItem* ListView::Item(int row) const { return static_cast<ListViewItem*>(topLevelItem(row)); }
 
 void ListView::SortItems() {
-    if (!comparator_)
-        return;
+    if (!comparator_) return;
     std::vector<ListViewItem*> items;
-    while (topLevelItemCount() > 0)
-        items.push_back(static_cast<ListViewItem*>(takeTopLevelItem(0)));
+    while (topLevelItemCount() > 0) items.push_back(static_cast<ListViewItem*>(takeTopLevelItem(0)));
     std::stable_sort(items.begin(), items.end(),
                      [this](const ListViewItem* a, const ListViewItem* b) { return comparator_(a, b) < 0; });
-    for (ListViewItem* item : items)
-        addTopLevelItem(item);
+    for (ListViewItem* item : items) addTopLevelItem(item);
 }
 
 void ListView::SetExtendedStyle(int style) {
     exStyle_ = style;
     header()->setSectionsMovable((style & LVS_EX_HEADERDRAGDROP) != 0);
     setSelectionBehavior((style & LVS_EX_FULLROWSELECT) ? SelectRows : SelectItems);
-    if (!plainDelegate_)
-        plainDelegate_ = itemDelegate();
-    if ((style & LVS_EX_GRIDLINES) && !gridLines_)
-        gridLines_ = new GridLineDelegate(this);
+    if (!plainDelegate_) plainDelegate_ = itemDelegate();
+    if ((style & LVS_EX_GRIDLINES) && !gridLines_) gridLines_ = new GridLineDelegate(this);
     setItemDelegate((style & LVS_EX_GRIDLINES) ? static_cast<QAbstractItemDelegate*>(gridLines_) : plainDelegate_);
 }
 
 void ListView::AutoSizeColumn(int index) {
-    if (index < 1 || index > columnCount())
-        return;
+    if (index < 1 || index > columnCount()) return;
     const int contents = sizeHintForColumn(index - 1);
     const int head = header()->sectionSizeHint(index - 1);
     setColumnWidth(index - 1, std::max(contents, head));

@@ -21,9 +21,7 @@
 namespace platform::gui {
 
 enum ListViewStyle : int { LVS_SORTASCENDING = 0x10, LVS_SORTDESCENDING = 0x20 };
-enum ListViewExStyle : int {
-    LVS_EX_GRIDLINES = 0x1, LVS_EX_HEADERDRAGDROP = 0x10, LVS_EX_FULLROWSELECT = 0x20
-};
+enum ListViewExStyle : int { LVS_EX_GRIDLINES = 0x1, LVS_EX_HEADERDRAGDROP = 0x10, LVS_EX_FULLROWSELECT = 0x20 };
 enum class ListViewMode { Icon, SmallIcon, List, Report };
 
 class ListView;
@@ -33,8 +31,7 @@ class ListViewItem : public QTreeWidgetItem {
 public:
     ListViewItem() = default;
     // Sets the value of a column and shows it (`display` when given, else the value's text).
-    void SetValue(const ListView* view, const QString& column, const QVariant& value,
-                  const QString& display = {});
+    void SetValue(const ListView* view, const QString& column, const QVariant& value, const QString& display = {});
     QVariant GetValue(const ListView* view, const QString& column) const;
     void SetValue(int column, const QVariant& value, const QString& display = {});
     QVariant GetValue(int column) const;

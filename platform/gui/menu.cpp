@@ -35,15 +35,13 @@ Menu::Menu() : root_(std::make_unique<Node>()) { root_->kind = Node::Popup; }
 Menu::~Menu() = default;
 
 Menu::Node* Menu::findPopup(const QString& caption) const {
-    if (caption.isEmpty())
-        return root_.get();
+    if (caption.isEmpty()) return root_.get();
     std::vector<Node*> todo{root_.get()};
     while (!todo.empty()) {
         Node* n = todo.back();
         todo.pop_back();
         for (auto& c : n->children) {
-            if (c->kind == Node::Popup && c->caption == caption)
-                return c.get();
+            if (c->kind == Node::Popup && c->caption == caption) return c.get();
             todo.push_back(c.get());
         }
     }
@@ -51,23 +49,21 @@ Menu::Node* Menu::findPopup(const QString& caption) const {
 }
 
 Menu::Node* Menu::findItem(int id) const {
-    if (id == 0)
-        return nullptr;
+    if (id == 0) return nullptr;
     std::vector<Node*> todo{root_.get()};
     while (!todo.empty()) {
         Node* n = todo.front();
         todo.erase(todo.begin());
         for (auto& c : n->children) {
-            if (c->kind == Node::Item && c->id == id)
-                return c.get();
+            if (c->kind == Node::Item && c->id == id) return c.get();
             todo.push_back(c.get());
         }
     }
     return nullptr;
 }
 
-void Menu::AddItem(const QString& popup, int id, const QString& name, const QString& caption,
-                   const QString& statusText, const QKeySequence& accelerator) {
+void Menu::AddItem(const QString& popup, int id, const QString& name, const QString& caption, const QString& statusText,
+                   const QKeySequence& accelerator) {
     Node* n = appendNode(findPopup(popup), *root_, Node::Item);
     n->id = id;
     n->name = name.toUpper();
@@ -84,22 +80,19 @@ void Menu::AddPopup(const QString& parentPopup, const QString& caption) {
 void Menu::AddSeparator(const QString& popup) { appendNode(findPopup(popup), *root_, Node::Separator); }
 
 void Menu::update(Node* n) const {
-    if (!n->action)
-        return;
+    if (!n->action) return;
     n->action->setEnabled((n->state & (MF_GRAYED | MF_DISABLED)) == 0);
     n->action->setCheckable((n->state & MF_CHECKED) != 0 || n->action->isCheckable());
     n->action->setChecked((n->state & MF_CHECKED) != 0);
 }
 
 void Menu::updateItems() const {
-    for (const MenuEntry& e : entries_)
-        update(findItem(e.id));
+    for (const MenuEntry& e : entries_) update(findItem(e.id));
 }
 
 bool Menu::SetState(int id, int flags) {
     Node* n = findItem(id);
-    if (!n)
-        return false;
+    if (!n) return false;
     n->state = flags;
     update(n);
     return true;
@@ -171,13 +164,11 @@ void fill(QMenu* qmenu, QMenuBar* bar, Menu::Node* node, const Menu::Handler& ha
             QAction* a = qmenu ? qmenu->addAction(c->caption) : bar->addAction(c->caption);
             a->setData(c->id);
             a->setStatusTip(c->status);
-            if (!c->accelerator.isEmpty())
-                a->setShortcut(c->accelerator);
+            if (!c->accelerator.isEmpty()) a->setShortcut(c->accelerator);
             const int id = c->id;
             const QString name = c->name;
             QObject::connect(a, &QAction::triggered, a, [handler, id, name] {
-                if (handler)
-                    handler(id, name);
+                if (handler) handler(id, name);
             });
             c->action = a;
             break;

@@ -54,7 +54,7 @@ public:
     const std::vector<MenuEntry>& Items() const { return entries_; }
 
     bool EnableItem(int id);
-    bool DisableItem(int id);   // greyed, as the class library does
+    bool DisableItem(int id);  // greyed, as the class library does
     bool CheckItem(int id);
     bool UncheckItem(int id);
     // Sets raw state flags (tests, highlighting).

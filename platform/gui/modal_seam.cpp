@@ -34,8 +34,7 @@ QString toWindows(const QString& native) {
 
 QString toNative(const QString& windows) {
 #if KV_HAVE_FS
-    if (windows.isEmpty())
-        return {};
+    if (windows.isEmpty()) return {};
     auto r = platform::fs::nativePath(windows);
     return r ? r.value() : QString();
 #else
@@ -44,8 +43,7 @@ QString toNative(const QString& windows) {
 }
 
 bool kindMatches(ModalKind asked, ModalKind queued) {
-    if (queued == ModalKind::Any)
-        return asked != ModalKind::Beep;
+    if (queued == ModalKind::Any) return asked != ModalKind::Beep;
     return asked == queued;
 }
 
@@ -85,7 +83,10 @@ int runMessageBox(QWidget* owner, const QString& caption, const QString& text, u
     case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
     default: break;
     }
-    struct B { const char* label; int code; };
+    struct B {
+        const char* label;
+        int code;
+    };
     std::vector<B> buttons;
     switch (style & kButtonMask) {
     case MB_OKCANCEL: buttons = {{"OK", IDOK}, {"Abbrechen", IDCANCEL}}; break;
@@ -101,12 +102,9 @@ int runMessageBox(QWidget* owner, const QString& caption, const QString& text, u
     for (const B& b : buttons)
         made.emplace_back(box.addButton(QString::fromUtf8(b.label), QMessageBox::AcceptRole), b.code);
     const std::size_t def = ((style >> 8) & 0xF);
-    if (def < made.size())
-        box.setDefaultButton(made[def].first);
-    if (buttons.size() == 1 || (style & kButtonMask) != MB_YESNO)
-        box.setEscapeButton(made.back().first);
-    if (style & MB_TOPMOST)
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (def < made.size()) box.setDefaultButton(made[def].first);
+    if (buttons.size() == 1 || (style & kButtonMask) != MB_YESNO) box.setEscapeButton(made.back().first);
+    if (style & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (style & MB_SETFOREGROUND)
         QTimer::singleShot(0, &box, [&box] {
             box.raise();
@@ -114,12 +112,10 @@ int runMessageBox(QWidget* owner, const QString& caption, const QString& text, u
         });
     box.exec();
     const int cancelled = made.size() == 1 ? IDOK : IDCANCEL;
-    if (!guard)
-        return cancelled;
+    if (!guard) return cancelled;
     int answer = cancelled;
     for (auto& [button, code] : made)
-        if (guard->clickedButton() == button)
-            answer = code;
+        if (guard->clickedButton() == button) answer = code;
     delete guard.data();
     return answer;
 }
@@ -134,9 +130,8 @@ ModalRequest requestFrom(ModalKind kind, QWidget* owner, const QString& caption 
     return r;
 }
 
-FileDialogResult runFileDialog(ModalKind kind, QWidget* owner, const QString& caption,
-                               const QString& initialPath, const std::vector<FileFilter>& filters,
-                               int filterIndex, bool multiple) {
+FileDialogResult runFileDialog(ModalKind kind, QWidget* owner, const QString& caption, const QString& initialPath,
+                               const std::vector<FileFilter>& filters, int filterIndex, bool multiple) {
     FileDialogResult result;
     result.filterIndex = filterIndex;
     // Its owner's alone, as a box is; gone with the owner, it was cancelled.
@@ -150,17 +145,13 @@ FileDialogResult runFileDialog(ModalKind kind, QWidget* owner, const QString& ca
         dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
     const QStringList names = dialog.nameFilters();
-    if (kind == ModalKind::SaveFile)
-        followTypeSuffix(dialog, filters, filterIndex);
-    if (filterIndex >= 1 && filterIndex <= names.size())
-        dialog.selectNameFilter(names.at(filterIndex - 1));
+    if (kind == ModalKind::SaveFile) followTypeSuffix(dialog, filters, filterIndex);
+    if (filterIndex >= 1 && filterIndex <= names.size()) dialog.selectNameFilter(names.at(filterIndex - 1));
     const bool accepted = dialog.exec() == QDialog::Accepted;
-    if (!guard)
-        return result;
+    if (!guard) return result;
     result.accepted = accepted;
     if (result.accepted) {
-        for (const QString& f : dialog.selectedFiles())
-            result.files << toWindows(f);
+        for (const QString& f : dialog.selectedFiles()) result.files << toWindows(f);
         result.filterIndex = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
     }
     delete guard.data();
@@ -234,15 +225,12 @@ ModalAnswer ModalSeam::take(ModalRequest& request, bool* found) {
         }
     }
     request.answered = *found;
-    if (script_)
-        script_->requests_.push_back(request);
+    if (script_) script_->requests_.push_back(request);
     return answer;
 }
 
-int ModalSeam::messageBox(QWidget* owner, const QString& caption, const QString& text,
-                          unsigned style) {
-    if (!scripted())
-        return runMessageBox(owner, caption, text, style);
+int ModalSeam::messageBox(QWidget* owner, const QString& caption, const QString& text, unsigned style) {
+    if (!scripted()) return runMessageBox(owner, caption, text, style);
     ModalRequest r = requestFrom(ModalKind::MessageBox, owner, caption);
     r.text = text;
     r.style = style;
@@ -253,27 +241,20 @@ int ModalSeam::messageBox(QWidget* owner, const QString& caption, const QString&
     return answer.code;
 }
 
-FileDialogResult ModalSeam::openFile(QWidget* owner, const QString& caption,
-                                     const QString& initialPath,
-                                     const std::vector<FileFilter>& filters, int filterIndex,
-                                     bool multiple) {
-    return fileDialog(ModalKind::OpenFile, owner, caption, initialPath, filters, filterIndex,
-                      multiple);
+FileDialogResult ModalSeam::openFile(QWidget* owner, const QString& caption, const QString& initialPath,
+                                     const std::vector<FileFilter>& filters, int filterIndex, bool multiple) {
+    return fileDialog(ModalKind::OpenFile, owner, caption, initialPath, filters, filterIndex, multiple);
 }
 
-FileDialogResult ModalSeam::saveFile(QWidget* owner, const QString& caption,
-                                     const QString& initialPath,
+FileDialogResult ModalSeam::saveFile(QWidget* owner, const QString& caption, const QString& initialPath,
                                      const std::vector<FileFilter>& filters, int filterIndex) {
-    return fileDialog(ModalKind::SaveFile, owner, caption, initialPath, filters, filterIndex,
-                      false);
+    return fileDialog(ModalKind::SaveFile, owner, caption, initialPath, filters, filterIndex, false);
 }
 
 FileDialogResult ModalSeam::fileDialog(ModalKind kind, QWidget* owner, const QString& caption,
-                                       const QString& initialPath,
-                                       const std::vector<FileFilter>& filters, int filterIndex,
-                                       bool multiple) {
-    if (!scripted())
-        return runFileDialog(kind, owner, caption, initialPath, filters, filterIndex, multiple);
+                                       const QString& initialPath, const std::vector<FileFilter>& filters,
+                                       int filterIndex, bool multiple) {
+    if (!scripted()) return runFileDialog(kind, owner, caption, initialPath, filters, filterIndex, multiple);
     FileDialogResult result;
     result.filterIndex = filterIndex;
     ModalRequest r = requestFrom(kind, owner, caption);
@@ -295,8 +276,7 @@ FileDialogResult ModalSeam::fileDialog(ModalKind kind, QWidget* owner, const QSt
 std::optional<ModalAnswer> ModalSeam::acceptedAnswer(ModalRequest& request) {
     bool found = false;
     ModalAnswer a = take(request, &found);
-    if (!found || !a.accept)
-        return std::nullopt;
+    if (!found || !a.accept) return std::nullopt;
     return a;
 }
 
@@ -307,8 +287,7 @@ bool ModalSeam::choose(ModalRequest request, T& value, T ModalAnswer::*answered,
         chosen = live();
     else if (std::optional<ModalAnswer> a = acceptedAnswer(request))
         chosen = (*a).*answered;
-    if (chosen)
-        value = *chosen;
+    if (chosen) value = *chosen;
     return chosen.has_value();
 }
 
@@ -317,10 +296,9 @@ QString ModalSeam::folder(QWidget* owner, const QString& title, const QString& i
     r.initialPath = initialPath;
     QString chosen;
     choose(r, chosen, &ModalAnswer::text, [&]() -> std::optional<QString> {
-        const QString native = QFileDialog::getExistingDirectory(
-            owner, title, toNative(initialPath), QFileDialog::DontUseNativeDialog);
-        if (native.isEmpty())
-            return std::nullopt;
+        const QString native =
+            QFileDialog::getExistingDirectory(owner, title, toNative(initialPath), QFileDialog::DontUseNativeDialog);
+        if (native.isEmpty()) return std::nullopt;
         return toWindows(native);
     });
     return chosen;
@@ -332,8 +310,7 @@ bool ModalSeam::chooseFont(QWidget* owner, QFont& font) {
     return choose(r, font, &ModalAnswer::font, [&]() -> std::optional<QFont> {
         bool ok = false;
         const QFont chosen = QFontDialog::getFont(&ok, font, owner, QStringLiteral("Schriftart"));
-        if (!ok)
-            return std::nullopt;
+        if (!ok) return std::nullopt;
         return chosen;
     });
 }
@@ -343,24 +320,20 @@ bool ModalSeam::chooseColour(QWidget* owner, QColor& colour) {
     r.text = colour.name();
     return choose(r, colour, &ModalAnswer::colour, [&]() -> std::optional<QColor> {
         const QColor chosen = QColorDialog::getColor(colour, owner, QStringLiteral("Farbe"));
-        if (!chosen.isValid())
-            return std::nullopt;
+        if (!chosen.isValid()) return std::nullopt;
         return chosen;
     });
 }
 
-bool ModalSeam::input(QWidget* owner, const QString& caption, const QString& prompt,
-                      QString& text, bool password) {
+bool ModalSeam::input(QWidget* owner, const QString& caption, const QString& prompt, QString& text, bool password) {
     ModalRequest r = requestFrom(ModalKind::Input, owner, caption);
     r.text = prompt;
     r.password = password;
     return choose(r, text, &ModalAnswer::text, [&]() -> std::optional<QString> {
         bool ok = false;
         const QString got = QInputDialog::getText(owner, caption, prompt,
-                                                  password ? QLineEdit::Password : QLineEdit::Normal,
-                                                  text, &ok);
-        if (!ok)
-            return std::nullopt;
+                                                  password ? QLineEdit::Password : QLineEdit::Normal, text, &ok);
+        if (!ok) return std::nullopt;
         return got;
     });
 }
@@ -377,8 +350,7 @@ void ModalSeam::beep(unsigned type) {
 }
 
 int ModalSeam::runDialog(QDialog* dialog) {
-    if (!dialog)
-        return 0;
+    if (!dialog) return 0;
     if (!scripted()) {
         screenshotWhenShown(dialog);
         return dialog->exec();
@@ -389,14 +361,11 @@ int ModalSeam::runDialog(QDialog* dialog) {
     ModalAnswer a = take(r, &found);
     QPointer<QDialog> guard(dialog);
     QTimer::singleShot(0, dialog, [guard, drive = a.drive] {
-        if (!guard)
-            return;
+        if (!guard) return;
         QCoreApplication::sendPostedEvents();
         saveScreenshot(guard);
-        if (drive)
-            drive(guard);
-        if (guard && guard->isVisible())
-            guard->reject();
+        if (drive) drive(guard);
+        if (guard && guard->isVisible()) guard->reject();
     });
     dialog->setProperty("kvScreenshotTaken", true);
     return dialog->exec();
@@ -417,8 +386,7 @@ ModalScript& ModalScript::push(ModalAnswer answer) {
 std::vector<ModalRequest> ModalScript::requests(ModalKind kind) const {
     std::vector<ModalRequest> out;
     for (const ModalRequest& r : requests_)
-        if (r.kind == kind)
-            out.push_back(r);
+        if (r.kind == kind) out.push_back(r);
     return out;
 }
 

@@ -33,21 +33,31 @@ class QDialog;
 namespace platform::gui {
 
 // Windows answer codes of message boxes and dialogs.
-enum AnswerCode : int {
-    IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7
-};
+enum AnswerCode : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
 // Windows message box styles (combine one button set, one icon, one default button).
 enum MessageBoxStyle : unsigned {
-    MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
-    MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5,
-    MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20,
-    MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30, MB_ICONASTERISK = 0x40,
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_ABORTRETRYIGNORE = 0x2,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5,
+    MB_ICONHAND = 0x10,
+    MB_ICONSTOP = 0x10,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONEXCLAMATION = 0x30,
+    MB_ICONWARNING = 0x30,
+    MB_ICONASTERISK = 0x40,
     MB_ICONINFORMATION = 0x40,
-    MB_DEFBUTTON1 = 0x000, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200,
+    MB_DEFBUTTON1 = 0x000,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
     // A box of a program without a window of its own: it comes to the foreground and stays
     // above other programs' windows (the CAD program's) while it is open.
-    MB_SETFOREGROUND = 0x10000, MB_TOPMOST = 0x40000,
+    MB_SETFOREGROUND = 0x10000,
+    MB_TOPMOST = 0x40000,
 };
 constexpr unsigned kButtonMask = 0x0F;
 constexpr unsigned kIconMask = 0xF0;
@@ -63,29 +73,29 @@ struct FileFilter {
 // What the system asked. Paths are in Windows form.
 struct ModalRequest {
     ModalKind kind = ModalKind::MessageBox;
-    QPointer<QWidget> owner;   // none for an ownerless box
-    bool hadOwner = false;     // an owner was given (owner may be gone by now)
+    QPointer<QWidget> owner;  // none for an ownerless box
+    bool hadOwner = false;    // an owner was given (owner may be gone by now)
     QString caption;
-    QString text;              // message text, input prompt, default file name
-    unsigned style = 0;        // message box style / beep type
-    QString initialPath;       // file and folder dialogs
+    QString text;         // message text, input prompt, default file name
+    unsigned style = 0;   // message box style / beep type
+    QString initialPath;  // file and folder dialogs
     std::vector<FileFilter> filters;
-    int filterIndex = 1;       // 1-based, as given
-    bool password = false;     // input dialog
-    QString dialogClass;       // our own dialogs: the class name
-    bool answered = false;     // a queued answer was used
+    int filterIndex = 1;    // 1-based, as given
+    bool password = false;  // input dialog
+    QString dialogClass;    // our own dialogs: the class name
+    bool answered = false;  // a queued answer was used
 };
 
 // A scripted answer.
 struct ModalAnswer {
     ModalKind kind = ModalKind::Any;
-    int code = IDOK;           // message boxes; for dialogs the wanted end result is up to `drive`
-    QString text;              // input text; chosen folder or file (Windows form)
-    QStringList files;         // several chosen files (open dialog)
-    int filterIndex = 1;       // chosen filter (1-based)
+    int code = IDOK;      // message boxes; for dialogs the wanted end result is up to `drive`
+    QString text;         // input text; chosen folder or file (Windows form)
+    QStringList files;    // several chosen files (open dialog)
+    int filterIndex = 1;  // chosen filter (1-based)
     QFont font;
     QColor colour;
-    bool accept = true;        // false: the dialog was cancelled
+    bool accept = true;  // false: the dialog was cancelled
     // Our own dialogs; for a message box or a file dialog, run (with no dialog) before it
     // answers.
     std::function<void(QDialog*)> drive;
@@ -102,8 +112,8 @@ struct ModalAnswer {
 
 struct FileDialogResult {
     bool accepted = false;
-    QStringList files;   // Windows form
-    int filterIndex = 1; // 1-based position of the filter chosen
+    QStringList files;    // Windows form
+    int filterIndex = 1;  // 1-based position of the filter chosen
 };
 
 class ModalSeam {
@@ -114,8 +124,7 @@ public:
     int messageBox(QWidget* owner, const QString& caption, const QString& text, unsigned style);
 
     FileDialogResult openFile(QWidget* owner, const QString& caption, const QString& initialPath,
-                              const std::vector<FileFilter>& filters, int filterIndex = 1,
-                              bool multiple = false);
+                              const std::vector<FileFilter>& filters, int filterIndex = 1, bool multiple = false);
     FileDialogResult saveFile(QWidget* owner, const QString& caption, const QString& initialPath,
                               const std::vector<FileFilter>& filters, int filterIndex = 1);
     // The chosen folder in Windows form, empty when cancelled.
@@ -124,8 +133,7 @@ public:
     bool chooseFont(QWidget* owner, QFont& font);
     bool chooseColour(QWidget* owner, QColor& colour);
     // False when cancelled; `text` holds the input otherwise.
-    bool input(QWidget* owner, const QString& caption, const QString& prompt, QString& text,
-               bool password = false);
+    bool input(QWidget* owner, const QString& caption, const QString& prompt, QString& text, bool password = false);
     // MessageBeep; type is the MB_ICON* value.
     void beep(unsigned type);
 
@@ -146,12 +154,11 @@ private:
     // when something was chosen; answers whether it was.
     template <typename T, typename Live>
     bool choose(ModalRequest request, T& value, T ModalAnswer::*answered, Live live);
-    FileDialogResult fileDialog(ModalKind kind, QWidget* owner, const QString& caption,
-                                const QString& initialPath, const std::vector<FileFilter>& filters,
-                                int filterIndex, bool multiple);
+    FileDialogResult fileDialog(ModalKind kind, QWidget* owner, const QString& caption, const QString& initialPath,
+                                const std::vector<FileFilter>& filters, int filterIndex, bool multiple);
 
     class ModalScript* script_ = nullptr;
-    std::vector<ModalAnswer> offscreenQueue_;   // unused queue when unscripted offscreen
+    std::vector<ModalAnswer> offscreenQueue_;  // unused queue when unscripted offscreen
 };
 
 // A test's script of answers; records every request while it lives. Only one at a time.
@@ -164,9 +171,7 @@ public:
 
     ModalScript& push(ModalAnswer answer);
     ModalScript& pushButton(int code) { return push(ModalAnswer::button(code)); }
-    ModalScript& pushDialog(std::function<void(QDialog*)> drive) {
-        return push(ModalAnswer::dialog(std::move(drive)));
-    }
+    ModalScript& pushDialog(std::function<void(QDialog*)> drive) { return push(ModalAnswer::dialog(std::move(drive))); }
 
     const std::vector<ModalRequest>& requests() const { return requests_; }
     // The requests of one kind, in order.

@@ -31,9 +31,15 @@ TEST(ModalSeam, ScriptedBoxesAnswerQueuedCodesAndRecordTheRequest) {
 
 TEST(ModalSeam, UnscriptedRequestsGetTheCancelAnswer) {
     ModalScript script;
-    struct Case { unsigned style; int expected; } cases[] = {
-        {MB_OK, IDOK}, {MB_OKCANCEL, IDCANCEL}, {MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL},
-        {MB_RETRYCANCEL, IDCANCEL}, {MB_ABORTRETRYIGNORE, IDABORT}};
+    struct Case {
+        unsigned style;
+        int expected;
+    } cases[] = {{MB_OK, IDOK},
+                 {MB_OKCANCEL, IDCANCEL},
+                 {MB_YESNO, IDNO},
+                 {MB_YESNOCANCEL, IDCANCEL},
+                 {MB_RETRYCANCEL, IDCANCEL},
+                 {MB_ABORTRETRYIGNORE, IDABORT}};
     for (const Case& c : cases)
         EXPECT_EQ(ModalSeam::instance().messageBox(nullptr, "T", "X", c.style), c.expected) << c.style;
     QString text = "vorher";
@@ -53,8 +59,8 @@ TEST(ModalSeam, AnswersAreMatchedByKind) {
     FileDialogResult none = ModalSeam::instance().openFile(nullptr, "Öffnen", "", {});
     EXPECT_FALSE(none.accepted);
     script.push(ModalAnswer::file("C:\\X.ZIP", 2));
-    FileDialogResult r = ModalSeam::instance().saveFile(
-        nullptr, "Export", "C:\\", {{"Zip-Archiv", "*.zip"}, {"Text", "*.txt"}});
+    FileDialogResult r =
+        ModalSeam::instance().saveFile(nullptr, "Export", "C:\\", {{"Zip-Archiv", "*.zip"}, {"Text", "*.txt"}});
     EXPECT_TRUE(r.accepted);
     EXPECT_EQ(r.files, QStringList{"C:\\X.ZIP"});
     EXPECT_EQ(r.filterIndex, 2);
@@ -67,7 +73,10 @@ TEST(ModalSeam, OwnDialogsRunTheirLoopAndAreDrivenByTheScript) {
     QDialog dialog;
     dialog.setWindowTitle("Probe");
     bool sawVisible = false;
-    script.pushDialog([&](QDialog* d) { sawVisible = d->isVisible(); d->done(7); });
+    script.pushDialog([&](QDialog* d) {
+        sawVisible = d->isVisible();
+        d->done(7);
+    });
     EXPECT_EQ(ModalSeam::instance().runDialog(&dialog), 7);
     EXPECT_TRUE(sawVisible);
     // Without a driver the dialog is cancelled, never left waiting.
@@ -86,8 +95,8 @@ TEST(ModalSeam, BeepsAreRecorded) {
 // A save dialog gives a name typed without its suffix the chosen type's suffix (so that its
 // question about an existing file is about the file written); a type of several masks adds none.
 TEST(SaveDialogSuffix, FollowsTheChosenTypeOfASingleMask) {
-    const std::vector<FileFilter> filters = {{"Excel-Arbeitsmappe", "*.xlsx"}, {"Datenbank", "*.dbf;*.DBF"},
-                                             {"Alle", "*.*"}};
+    const std::vector<FileFilter> filters = {
+        {"Excel-Arbeitsmappe", "*.xlsx"}, {"Datenbank", "*.dbf;*.DBF"}, {"Alle", "*.*"}};
     QFileDialog dialog(nullptr, "Speichern", testing_env::scratchDir());
     dialog.setNameFilters({"Excel-Arbeitsmappe (*.xlsx)", "Datenbank (*.dbf *.DBF)", "Alle (*.*)"});
     followTypeSuffix(dialog, filters, 1);
@@ -118,8 +127,9 @@ TEST(ModalSeamFilters, EachNameShowsItsMasksOnce) {
 // A box that names a path breaks its lines between words, never after the path's drive ("Z:" at
 // the end of one line and the rest of the path on the next); what was asked stays as it is.
 TEST(ModalSeamBoxText, APathIsNotBrokenAfterItsDrive) {
-    const QString text = QStringLiteral("Senden Sie folgende Dateien als Anhang mit:\r\nZ:\\HOME\\ANNA\\KORVALIN\\DBK\\"
-                                        "GENERROR.LOG und Z:\\HOME\\ANNA\\KORVALIN\\USR\\FEHLER.TXT");
+    const QString text = QStringLiteral(
+        "Senden Sie folgende Dateien als Anhang mit:\r\nZ:\\HOME\\ANNA\\KORVALIN\\DBK\\"
+        "GENERROR.LOG und Z:\\HOME\\ANNA\\KORVALIN\\USR\\FEHLER.TXT");
     const QString shown = MessageTextAsShown(text);
     EXPECT_EQ(QString(shown).remove(QChar(0x2060)), text);
     const auto lineEnds = [](const QString& laidOut, qreal width) {
@@ -139,6 +149,7 @@ TEST(ModalSeamBoxText, APathIsNotBrokenAfterItsDrive) {
     // Narrower than a path: the layout breaks where it may.
     const qreal width = QFontMetricsF(QFont()).horizontalAdvance(QStringLiteral("Z:\\HOME\\ANNA"));
     EXPECT_TRUE(lineEnds(text, width).contains(QStringLiteral("Z:"))) << "the fault this guards against";
-    EXPECT_FALSE(lineEnds(shown, width).contains(QStringLiteral("Z:"))) << lineEnds(shown, width).join(u'|').toStdString();
+    EXPECT_FALSE(lineEnds(shown, width).contains(QStringLiteral("Z:")))
+        << lineEnds(shown, width).join(u'|').toStdString();
     EXPECT_FALSE(lineEnds(shown, width).contains(QStringLiteral("Z:") + QChar(0x2060)));
 }

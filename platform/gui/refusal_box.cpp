@@ -47,8 +47,7 @@ void returnToRefusedField(QWidget* field) {
     // The key that asked (Enter in an entry line) may still have a move of the focus on its way,
     // posted before the box: the field takes the focus back once that has run.
     QPointer<QWidget> guarded(field);
-    if (field)
-        QTimer::singleShot(0, field, [guarded] { focusAndSelect(guarded); });
+    if (field) QTimer::singleShot(0, field, [guarded] { focusAndSelect(guarded); });
 }
 
 }  // namespace platform::gui

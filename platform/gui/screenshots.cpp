@@ -17,14 +17,11 @@ QString screenshotDir() { return qEnvironmentVariable("KORVALIN_SCREENSHOT_DIR")
 
 QString saveScreenshot(QWidget* window, const QString& name) {
     const QString dir = screenshotDir();
-    if (dir.isEmpty() || !window)
-        return {};
+    if (dir.isEmpty() || !window) return {};
     static int counter = 0;
     QString label = name;
-    if (label.isEmpty())
-        label = window->objectName();
-    if (label.isEmpty())
-        label = windowClassName(window);
+    if (label.isEmpty()) label = window->objectName();
+    if (label.isEmpty()) label = windowClassName(window);
     label.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
     QDir().mkpath(dir);
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
@@ -34,19 +31,16 @@ QString saveScreenshot(QWidget* window, const QString& name) {
                                     QStringLiteral("%1").arg(++counter, 2, 10, QLatin1Char('0')), label));
     window->ensurePolished();
     const QPixmap shot = window->grab();
-    if (shot.isNull() || !shot.save(file, "PNG"))
-        return {};
+    if (shot.isNull() || !shot.save(file, "PNG")) return {};
     return file;
 }
 
 void screenshotWhenShown(QWidget* window) {
-    if (screenshotDir().isEmpty() || !window || window->property("kvScreenshotTaken").toBool())
-        return;
+    if (screenshotDir().isEmpty() || !window || window->property("kvScreenshotTaken").toBool()) return;
     window->setProperty("kvScreenshotTaken", true);
     QPointer<QWidget> guard(window);
     QTimer::singleShot(0, window, [guard] {
-        if (guard && guard->isVisible())
-            saveScreenshot(guard);
+        if (guard && guard->isVisible()) saveScreenshot(guard);
     });
 }
 

@@ -8,8 +8,8 @@ namespace platform::gui {
 
 TabControl::TabControl(QWidget* owner, int id) : QTabWidget(owner) { setControlId(this, id); }
 
-int TabControl::AppendTab(const QString& name, const QString& caption, QWidget* page,
-                          const QString& tooltip, const QIcon& image) {
+int TabControl::AppendTab(const QString& name, const QString& caption, QWidget* page, const QString& tooltip,
+                          const QIcon& image) {
     page->setProperty("kvTabName", name.toUpper());
     const int at = addTab(page, image, caption);
     setTabToolTip(at, tooltip);
@@ -18,8 +18,7 @@ int TabControl::AppendTab(const QString& name, const QString& caption, QWidget* 
 
 int TabControl::TabPosition(const QString& name) const {
     for (int i = 0; i < count(); ++i)
-        if (widget(i)->property("kvTabName").toString() == name.toUpper())
-            return i + 1;
+        if (widget(i)->property("kvTabName").toString() == name.toUpper()) return i + 1;
     return 0;
 }
 
@@ -30,8 +29,7 @@ QWidget* TabControl::GetPage(const QString& name) const {
 
 bool TabControl::SelectTab(const QString& name) {
     const int pos = TabPosition(name);
-    if (pos)
-        setCurrentIndex(pos - 1);
+    if (pos) setCurrentIndex(pos - 1);
     return pos != 0;
 }
 

@@ -12,8 +12,8 @@ public:
     explicit TabControl(QWidget* owner, int id = 0);
 
     // Appends a page; answers its 1-based position.
-    int AppendTab(const QString& name, const QString& caption, QWidget* page,
-                  const QString& tooltip = {}, const QIcon& image = {});
+    int AppendTab(const QString& name, const QString& caption, QWidget* page, const QString& tooltip = {},
+                  const QIcon& image = {});
     QWidget* GetPage(const QString& name) const;
     int TabPosition(const QString& name) const;  // 1-based, 0 when none
     bool SelectTab(const QString& name);

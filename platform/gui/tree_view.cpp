@@ -14,8 +14,7 @@ QString key(const QString& name) { return name.toUpper(); }
 // The by-name operations: false for an unknown name, otherwise `act` on the item and true.
 template <typename Act>
 bool onItem(QTreeWidgetItem* item, Act act) {
-    if (!item)
-        return false;
+    if (!item) return false;
     act(item);
     return true;
 }
@@ -26,18 +25,13 @@ TreeView::TreeView(QWidget* owner, int id) : QTreeWidget(owner) {
     setHeaderHidden(true);
     setColumnCount(1);
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        if (ItemExpanding)
-            ItemExpanding(item);
+        if (ItemExpanding) ItemExpanding(item);
     });
-    connect(this, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
-                if (before)
-                    applyImage(before, false);
-                if (now)
-                    applyImage(now, true);
-                if (now && SelectionChanged)
-                    SelectionChanged(now);
-            });
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+        if (before) applyImage(before, false);
+        if (now) applyImage(now, true);
+        if (now && SelectionChanged) SelectionChanged(now);
+    });
 }
 
 void TreeView::applyImage(QTreeWidgetItem* item, bool selected) {
@@ -45,14 +39,11 @@ void TreeView::applyImage(QTreeWidgetItem* item, bool selected) {
     item->setIcon(0, n >= 1 && n <= images_.size() ? images_.at(n - 1) : QIcon());
 }
 
-QTreeWidgetItem* TreeView::AddItem(const QString& parentName, const QString& name,
-                                   const QString& text, const QVariant& value, int image,
-                                   int selectedImage, bool sorted) {
-    if (byName_.contains(key(name)))
-        return nullptr;
+QTreeWidgetItem* TreeView::AddItem(const QString& parentName, const QString& name, const QString& text,
+                                   const QVariant& value, int image, int selectedImage, bool sorted) {
+    if (byName_.contains(key(name))) return nullptr;
     QTreeWidgetItem* parent = parentName.isEmpty() ? nullptr : GetItem(parentName);
-    if (!parentName.isEmpty() && !parent)
-        return nullptr;
+    if (!parentName.isEmpty() && !parent) return nullptr;
     auto* item = new QTreeWidgetItem;
     item->setText(0, text);
     item->setData(0, kNameRole, name);
@@ -82,8 +73,7 @@ QTreeWidgetItem* TreeView::AddItem(const QString& parentName, const QString& nam
 QTreeWidgetItem* TreeView::GetItem(const QString& name) const { return byName_.value(key(name)); }
 
 void TreeView::forget(QTreeWidgetItem* item) {
-    for (int i = 0; i < item->childCount(); ++i)
-        forget(item->child(i));
+    for (int i = 0; i < item->childCount(); ++i) forget(item->child(i));
     byName_.remove(key(ItemName(item)));
 }
 
@@ -107,8 +97,7 @@ void TreeView::SetItemValue(QTreeWidgetItem* item, const QVariant& value) { item
 
 bool TreeView::Expand(const QString& name) {
     return onItem(GetItem(name), [this](QTreeWidgetItem* item) {
-        if (!item->isExpanded())
-            expandItem(item);
+        if (!item->isExpanded()) expandItem(item);
     });
 }
 

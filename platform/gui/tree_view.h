@@ -22,9 +22,8 @@ public:
     void SetImageList(QList<QIcon> images) { images_ = std::move(images); }
     // Adds an item below `parentName` (empty: at the root). `sorted`: by text, without regard
     // to case, among its siblings; else appended. Answers nullptr when the name is taken.
-    QTreeWidgetItem* AddItem(const QString& parentName, const QString& name, const QString& text,
-                             const QVariant& value, int image = 0, int selectedImage = 0,
-                             bool sorted = false);
+    QTreeWidgetItem* AddItem(const QString& parentName, const QString& name, const QString& text, const QVariant& value,
+                             int image = 0, int selectedImage = 0, bool sorted = false);
     QTreeWidgetItem* GetItem(const QString& name) const;
     bool DeleteItem(const QString& name);
     void DeleteAll();

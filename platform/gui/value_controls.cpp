@@ -12,20 +12,17 @@ RadioButtonGroup::RadioButtonGroup(QWidget* owner, const QString& caption, int i
 }
 
 QRadioButton* RadioButtonGroup::AddButton(QRadioButton* button, const QVariant& value) {
-    if (button->parentWidget() != this)
-        button->setParent(this);
+    if (button->parentWidget() != this) button->setParent(this);
     buttons_.emplace_back(button, value);
     connect(button, &QRadioButton::toggled, this, [this, value](bool on) {
-        if (on)
-            emit valueChanged(value);
+        if (on) emit valueChanged(value);
     });
     return button;
 }
 
 QVariant RadioButtonGroup::Value() const {
     for (const auto& [b, v] : buttons_)
-        if (b->isChecked())
-            return v;
+        if (b->isChecked()) return v;
     return {};
 }
 
@@ -55,8 +52,7 @@ void SetPicture(QLineEdit* edit, const QString& picture) {
         edit->setValidator(new UpperValidator(edit));
         p = p.mid(2).trimmed();
     }
-    if (!p.isEmpty())
-        edit->setMaxLength(int(p.size()));
+    if (!p.isEmpty()) edit->setMaxLength(int(p.size()));
 }
 
 }  // namespace platform::gui

@@ -14,35 +14,28 @@ WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 QWidget* findTopLevelWindow(const QString& title) {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == title)
-            return w;
+        if (w->isVisible() && w->windowTitle() == title) return w;
     return nullptr;
 }
 
 QWidget* levelWidget(QWidget* window) {
-    if (!window)
-        return nullptr;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-        return sub;
+    if (!window) return nullptr;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) return sub;
     return window;
 }
 
 std::vector<QWidget*> windowsOfLevel(QWidget* window) {
     std::vector<QWidget*> out;
     QWidget* level = levelWidget(window);
-    if (!level)
-        return out;
+    if (!level) return out;
     if (level->isWindow()) {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->windowType() != Qt::Desktop && (w->windowFlags() & Qt::Popup) != Qt::Popup)
-                out.push_back(w);
-        if (std::find(out.begin(), out.end(), level) == out.end())
-            out.push_back(level);
+            if (w->windowType() != Qt::Desktop && (w->windowFlags() & Qt::Popup) != Qt::Popup) out.push_back(w);
+        if (std::find(out.begin(), out.end(), level) == out.end()) out.push_back(level);
         return out;
     }
     for (QObject* o : level->parentWidget()->children())
-        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow())
-            out.push_back(w);
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) out.push_back(w);
     return out;
 }
 
@@ -53,14 +46,11 @@ bool isWindowEnabled(const QWidget* window) {
 }
 
 int ownerToolBarHeight(const QWidget* owner) {
-    if (!owner)
-        return 0;
+    if (!owner) return 0;
     const auto bars = owner->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
     for (QToolBar* bar : bars)
-        if (bar->isVisibleTo(owner))
-            return bar->height();
-    if (!bars.isEmpty())
-        return bars.first()->height();
+        if (bar->isVisibleTo(owner)) return bar->height();
+    if (!bars.isEmpty()) return bars.first()->height();
     return 0;
 }
 

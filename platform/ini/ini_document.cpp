@@ -44,8 +44,7 @@ Document Document::parse(const QByteArray& bytes) {
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype stop = start;
-        while (stop < text.size() && text[stop] != u'\n' && text[stop] != u'\r')
-            ++stop;
+        while (stop < text.size() && text[stop] != u'\n' && text[stop] != u'\r') ++stop;
         QByteArray end;
         if (stop < text.size()) {
             if (text[stop] == u'\r' && stop + 1 < text.size() && text[stop + 1] == u'\n')
@@ -65,46 +64,37 @@ Document Document::parse(const QByteArray& bytes) {
 
 QByteArray Document::serialize() const {
     QString text;
-    for (const Line& line : lines_)
-        text += line.text + QString::fromLatin1(line.end);
+    for (const Line& line : lines_) text += line.text + QString::fromLatin1(line.end);
     return platform::encodeTextFile(text, encoding_);
 }
 
 QString Document::unreadableReason() const {
     bool blank = true;
     for (const Line& line : lines_) {
-        if (line.text.contains(QChar(u'\0')))
-            return QStringLiteral("Die Datei enthält Binärdaten");
+        if (line.text.contains(QChar(u'\0'))) return QStringLiteral("Die Datei enthält Binärdaten");
         blank = blank && line.text.trimmed().isEmpty();
     }
-    if (blank)
-        return {};
+    if (blank) return {};
     for (const SectionRange& range : sections())
-        if (!range.name.isEmpty())
-            return {};
+        if (!range.name.isEmpty()) return {};
     return QStringLiteral("Die Datei enthält keinen Abschnitt mit Einstellungen");
 }
 
 std::optional<QString> Document::sectionName(const QString& line) {
     const QString trimmed = line.trimmed();
-    if (!trimmed.startsWith(u'['))
-        return std::nullopt;
+    if (!trimmed.startsWith(u'[')) return std::nullopt;
     const qsizetype close = trimmed.indexOf(u']');
-    if (close < 0)
-        return std::nullopt;
+    if (close < 0) return std::nullopt;
     return trimmed.mid(1, close - 1).trimmed();
 }
 
 std::optional<EntryPosition> Document::entry(const QString& line) {
     const QString trimmed = line.trimmed();
-    if (trimmed.startsWith(u';') || trimmed.startsWith(u'['))
-        return std::nullopt;
+    if (trimmed.startsWith(u';') || trimmed.startsWith(u'[')) return std::nullopt;
     const qsizetype eq = trimmed.indexOf(u'=');
-    if (eq <= 0)
-        return std::nullopt;
+    if (eq <= 0) return std::nullopt;
     const QString key = trimmed.left(eq).trimmed();
-    if (key.isEmpty())
-        return std::nullopt;
+    if (key.isEmpty()) return std::nullopt;
     EntryPosition position;
     position.key = key;
     position.value = trimmed.mid(eq + 1).trimmed();
@@ -115,8 +105,7 @@ QList<SectionRange> Document::sections() const {
     QList<SectionRange> result;
     for (int i = 0; i < lines_.size(); ++i) {
         if (const std::optional<QString> name = sectionName(lines_[i].text)) {
-            if (!result.isEmpty())
-                result.last().end = i;
+            if (!result.isEmpty()) result.last().end = i;
             result.append(SectionRange{i, int(lines_.size()), *name});
         }
     }
@@ -126,8 +115,7 @@ QList<SectionRange> Document::sections() const {
 std::optional<SectionRange> Document::findSection(const QString& name) const {
     const QString wanted = name.trimmed();
     for (const SectionRange& range : sections()) {
-        if (range.name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return range;
+        if (range.name.compare(wanted, Qt::CaseInsensitive) == 0) return range;
     }
     return std::nullopt;
 }

@@ -18,7 +18,7 @@ namespace platform::ini::internal {
 using Encoding = platform::TextEncoding;
 
 struct Line {
-    QString text;   // without its line end
+    QString text;    // without its line end
     QByteArray end;  // "\r\n", "\n", "\r" or empty for a last line without one
 };
 

@@ -13,8 +13,7 @@ QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 QByteArray everyByte() {
     QByteArray bytes;
     for (int b = 0; b < 256; ++b) {
-        if (b != '\r' && b != '\n')
-            bytes += char(b);
+        if (b != '\r' && b != '\n') bytes += char(b);
     }
     return bytes;
 }
@@ -35,7 +34,10 @@ TEST(IniDocument, WritesBackExactlyTheBytesItRead) {
         {"mixed ends: the first one counts", "a\nb\r\nc\rd", Encoding::Windows1252, "\n", 4},
         {"LF CR is two ends", "a\n\rb", Encoding::Windows1252, "\n", 3},
         {"blank lines", "\r\n\r\n", Encoding::Windows1252, "\r\n", 2},
-        {"Windows-1252 umlauts and euro", "[Gr\xF6\xDF" "e]\r\nk=\x80\x81\xE4\r\n", Encoding::Windows1252, "\r\n", 2},
+        {"Windows-1252 umlauts and euro",
+         "[Gr\xF6\xDF"
+         "e]\r\nk=\x80\x81\xE4\r\n",
+         Encoding::Windows1252, "\r\n", 2},
         {"every byte", everyByte() + "\r\n" + everyByte(), Encoding::Windows1252, "\r\n", 2},
         {"UTF-8", "[S]\nk=\xC3\xA4\xE2\x82\xAC\n", Encoding::Utf8, "\n", 2},
         {"UTF-8 with byte-order mark", "\xEF\xBB\xBF[S]\r\nk=\xC3\xBC\r\n", Encoding::Utf8WithBom, "\r\n", 2},
@@ -52,7 +54,9 @@ TEST(IniDocument, WritesBackExactlyTheBytesItRead) {
 }
 
 TEST(IniDocument, LinesHoldTheirTextAndTheirOwnEnd) {
-    const Document doc = Document::parse("[Gr\xF6\xDF" "e]\r\nk=\x80\x81\x9F\n\rletzte");
+    const Document doc = Document::parse(
+        "[Gr\xF6\xDF"
+        "e]\r\nk=\x80\x81\x9F\n\rletzte");
     ASSERT_EQ(doc.lines().size(), 4);
     EXPECT_EQ(doc.lines()[0].text, u("[Größe]"));
     EXPECT_EQ(doc.lines()[0].end, QByteArray("\r\n"));
@@ -95,9 +99,9 @@ TEST(IniDocument, Windows1252CodecKeepsEveryByte) {
         char byte;
         char16_t unicode;
     };
-    const Case cases[] = {{'\x80', 0x20AC}, {'\x81', 0x0081}, {'\x8A', 0x0160}, {'\x8D', 0x008D}, {'\x8F', 0x008F},
-                          {'\x90', 0x0090}, {'\x9D', 0x009D}, {'\x9F', 0x0178}, {'\xA0', 0x00A0}, {'\xE4', 0x00E4},
-                          {'\xFF', 0x00FF}, {'A', u'A'}};
+    const Case cases[] = {{'\x80', 0x20AC}, {'\x81', 0x0081}, {'\x8A', 0x0160}, {'\x8D', 0x008D},
+                          {'\x8F', 0x008F}, {'\x90', 0x0090}, {'\x9D', 0x009D}, {'\x9F', 0x0178},
+                          {'\xA0', 0x00A0}, {'\xE4', 0x00E4}, {'\xFF', 0x00FF}, {'A', u'A'}};
     for (const Case& c : cases) {
         EXPECT_EQ(decodeWindows1252(QByteArray(1, c.byte)), QString(QChar(c.unicode))) << int(uchar(c.byte));
         EXPECT_EQ(encodeWindows1252(QString(QChar(c.unicode))), QByteArray(1, c.byte)) << int(uchar(c.byte));
@@ -110,16 +114,12 @@ TEST(IniDocument, ReadsSectionHeadersAndEntries) {
         std::optional<QString> name;
     };
     const SectionCase sections[] = {
-        {"[A]", u("A")},
-        {"  [ Große Liste ]  ; Notiz", u("Große Liste")},
-        {"[]", QString()},
-        {"[A", std::nullopt},
-        {"A]", std::nullopt},
-        {"; [A]", std::nullopt},
+        {"[A]", u("A")},         {"  [ Große Liste ]  ; Notiz", u("Große Liste")},
+        {"[]", QString()},       {"[A", std::nullopt},
+        {"A]", std::nullopt},    {"; [A]", std::nullopt},
         {"k=[A]", std::nullopt},
     };
-    for (const SectionCase& c : sections)
-        EXPECT_EQ(Document::sectionName(u(c.line)), c.name) << c.line;
+    for (const SectionCase& c : sections) EXPECT_EQ(Document::sectionName(u(c.line)), c.name) << c.line;
 
     struct EntryCase {
         const char* line;
@@ -184,11 +184,10 @@ TEST(IniDocument, FindsSectionsAndKeysWholeWithoutRegardToCaseFirstMatchFirst) {
         const char* value;
     };
     const KeyCase keys[] = {
-        {"daten", 1, "C:\\A"},     // first of the two
-        {" DATENALT ", 3, "C:\\B"},
-        {"Date", -1, nullptr},     // a prefix of a key
-        {"Temp", -1, nullptr},     // commented out here, set in the other spelling's section
-        {"Liste", -1, nullptr},    // in another section
+        {"daten", 1, "C:\\A"},                              // first of the two
+        {" DATENALT ", 3, "C:\\B"}, {"Date", -1, nullptr},  // a prefix of a key
+        {"Temp", -1, nullptr},                              // commented out here, set in the other spelling's section
+        {"Liste", -1, nullptr},                             // in another section
     };
     for (const KeyCase& c : keys) {
         const std::optional<EntryPosition> found = doc.findKey(*pfade, u(c.key));

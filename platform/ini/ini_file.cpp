@@ -27,41 +27,34 @@ using internal::SectionRange;
 // The file a Windows path names; a symbolic link is followed so that writing keeps it.
 platform::Result<QString> resolve(const QString& file) {
     platform::Result<QString> native = platform::fs::nativePath(file);
-    if (!native)
-        return native;
+    if (!native) return native;
     const QFileInfo info(*native);
     if (info.isSymLink()) {
         const QString target = info.canonicalFilePath();
-        if (!target.isEmpty())
-            return target;
+        if (!target.isEmpty()) return target;
     }
     return native;
 }
 
 std::optional<Document> load(const QString& native) {
     QFile f(native);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     return Document::parse(f.readAll());
 }
 
 std::optional<Document> loadByWindowsPath(const QString& file) {
     const platform::Result<QString> native = resolve(file);
-    if (!native)
-        return std::nullopt;
+    if (!native) return std::nullopt;
     return load(*native);
 }
 
 std::optional<QString> lookup(const QString& file, const QString& section, const QString& key) {
     const std::optional<Document> doc = loadByWindowsPath(file);
-    if (!doc)
-        return std::nullopt;
+    if (!doc) return std::nullopt;
     const std::optional<SectionRange> range = doc->findSection(section);
-    if (!range)
-        return std::nullopt;
+    if (!range) return std::nullopt;
     const std::optional<EntryPosition> position = doc->findKey(*range, key);
-    if (!position)
-        return std::nullopt;
+    if (!position) return std::nullopt;
     return position->value;
 }
 
@@ -73,9 +66,8 @@ QString unquote(const QString& value) {
 
 bool isValidName(const QString& name) {
     const QString trimmed = name.trimmed();
-    return !trimmed.isEmpty() && !trimmed.contains(u'=') && !trimmed.contains(u'[') &&
-           !trimmed.contains(u']') && !trimmed.contains(u'\n') && !trimmed.contains(u'\r') &&
-           !trimmed.startsWith(u';');
+    return !trimmed.isEmpty() && !trimmed.contains(u'=') && !trimmed.contains(u'[') && !trimmed.contains(u']') &&
+           !trimmed.contains(u'\n') && !trimmed.contains(u'\r') && !trimmed.startsWith(u';');
 }
 
 // Serialises writers of one file across threads and processes: an exclusive flock on a lock
@@ -87,8 +79,7 @@ public:
     explicit WriteLock(const QString& nativePath) {
         const QByteArray hash =
             QCryptographicHash::hash(QFile::encodeName(nativePath), QCryptographicHash::Sha1).toHex().left(16);
-        const QByteArray lockPath =
-            QFile::encodeName(QDir::tempPath()) + "/korvalin-ini-" + hash + ".lock";
+        const QByteArray lockPath = QFile::encodeName(QDir::tempPath()) + "/korvalin-ini-" + hash + ".lock";
         fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
             ::close(fd_);
@@ -96,11 +87,11 @@ public:
         }
     }
     ~WriteLock() {
-        if (fd_ >= 0)
-            ::close(fd_);  // releases the lock
+        if (fd_ >= 0) ::close(fd_);  // releases the lock
     }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
+
 private:
     int fd_ = -1;
 };
@@ -109,8 +100,7 @@ private:
 // change() reports a change.
 platform::Status modify(const QString& file, const std::function<bool(Document&)>& change) {
     const platform::Result<QString> native = resolve(file);
-    if (!native)
-        return native.status();
+    if (!native) return native.status();
     const WriteLock lock(*native);
 
     Document doc;
@@ -128,8 +118,7 @@ platform::Status modify(const QString& file, const std::function<bool(Document&)
                 QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden: %2. Sie wird nicht verändert.")
                     .arg(file, why));
     }
-    if (!change(doc))
-        return {};
+    if (!change(doc)) return {};
     // A character the file's encoding has no byte for would be stored as '?' and read back as
     // another value: the write is refused before anything is stored.
     if (doc.encoding() == internal::Encoding::Windows1252)
@@ -151,27 +140,23 @@ platform::Status modify(const QString& file, const std::function<bool(Document&)
 // Makes sure the last line of a non-empty document ends, so that an added line stands on
 // its own.
 void terminateLastLine(Document& doc) {
-    if (!doc.lines().isEmpty() && doc.lines().last().end.isEmpty())
-        doc.lines().last().end = doc.defaultLineEnd();
+    if (!doc.lines().isEmpty() && doc.lines().last().end.isEmpty()) doc.lines().last().end = doc.defaultLineEnd();
 }
 
 }  // namespace
 
-QString readString(const QString& file, const QString& section, const QString& key,
-                   const QString& defaultValue) {
+QString readString(const QString& file, const QString& section, const QString& key, const QString& defaultValue) {
     const std::optional<QString> value = lookup(file, section, key);
     return value ? unquote(*value) : defaultValue;
 }
 
 int readInt(const QString& file, const QString& section, const QString& key, int defaultValue) {
     const std::optional<QString> raw = lookup(file, section, key);
-    if (!raw)
-        return defaultValue;
+    if (!raw) return defaultValue;
     const QString text = unquote(*raw).trimmed();
     qsizetype i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
     int base = 10;
     if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
         base = 16;
@@ -179,19 +164,15 @@ int readInt(const QString& file, const QString& section, const QString& key, int
     }
     auto digitOf = [](QChar c) -> int {
         const char16_t u = c.unicode();
-        if (u >= '0' && u <= '9')
-            return u - '0';
-        if (u >= 'a' && u <= 'f')
-            return u - 'a' + 10;
-        if (u >= 'A' && u <= 'F')
-            return u - 'A' + 10;
+        if (u >= '0' && u <= '9') return u - '0';
+        if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+        if (u >= 'A' && u <= 'F') return u - 'A' + 10;
         return -1;
     };
     quint32 value = 0;
     for (; i < text.size(); ++i) {
         const int digit = digitOf(text[i]);
-        if (digit < 0 || digit >= base)
-            break;
+        if (digit < 0 || digit >= base) break;
         value = value * quint32(base) + quint32(digit);  // wraps like the 32-bit original
     }
     return int(negative ? 0u - value : value);
@@ -206,8 +187,7 @@ bool hasKey(const QString& file, const QString& section, const QString& key) {
     return lookup(file, section, key).has_value();
 }
 
-platform::Status writeString(const QString& file, const QString& section, const QString& key,
-                             const QString& value) {
+platform::Status writeString(const QString& file, const QString& section, const QString& key, const QString& value) {
     if (!isValidName(section) || !isValidName(key))
         return platform::Status::failure(
             QStringLiteral("Ungültiger Eintrag [%1] %2 für die Einstellungsdatei %3.").arg(section, key, file));
@@ -220,18 +200,15 @@ platform::Status writeString(const QString& file, const QString& section, const 
             if (const std::optional<EntryPosition> position = doc.findKey(*range, key)) {
                 QString& text = doc.lines()[position->line].text;
                 const QString updated = position->key + u'=' + clean;
-                if (text == updated)
-                    return false;
+                if (text == updated) return false;
                 text = updated;
                 return true;
             }
             // After the section's last non-blank line, so blank separators stay before the
             // next section.
             int insertAt = range->end;
-            while (insertAt > range->header + 1 && doc.lines()[insertAt - 1].text.trimmed().isEmpty())
-                --insertAt;
-            if (insertAt == doc.lines().size())
-                terminateLastLine(doc);
+            while (insertAt > range->header + 1 && doc.lines()[insertAt - 1].text.trimmed().isEmpty()) --insertAt;
+            if (insertAt == doc.lines().size()) terminateLastLine(doc);
             doc.lines().insert(insertAt, Line{key.trimmed() + u'=' + clean, doc.defaultLineEnd()});
             return true;
         }
@@ -246,11 +223,9 @@ platform::Status writeString(const QString& file, const QString& section, const 
 platform::Status deleteKey(const QString& file, const QString& section, const QString& key) {
     return modify(file, [&](Document& doc) {
         const std::optional<SectionRange> range = doc.findSection(section);
-        if (!range)
-            return false;
+        if (!range) return false;
         const std::optional<EntryPosition> position = doc.findKey(*range, key);
-        if (!position)
-            return false;
+        if (!position) return false;
         doc.lines().removeAt(position->line);
         return true;
     });
@@ -259,8 +234,7 @@ platform::Status deleteKey(const QString& file, const QString& section, const QS
 platform::Status deleteSection(const QString& file, const QString& section) {
     return modify(file, [&](Document& doc) {
         const std::optional<SectionRange> range = doc.findSection(section);
-        if (!range)
-            return false;
+        if (!range) return false;
         doc.lines().remove(range->header, range->end - range->header);
         return true;
     });
@@ -269,11 +243,9 @@ platform::Status deleteSection(const QString& file, const QString& section) {
 QStringList sections(const QString& file) {
     const std::optional<Document> doc = loadByWindowsPath(file);
     QStringList names;
-    if (!doc)
-        return names;
+    if (!doc) return names;
     for (const SectionRange& range : doc->sections()) {
-        if (!names.contains(range.name, Qt::CaseInsensitive))
-            names.append(range.name);
+        if (!names.contains(range.name, Qt::CaseInsensitive)) names.append(range.name);
     }
     return names;
 }
@@ -281,15 +253,12 @@ QStringList sections(const QString& file) {
 QStringList keys(const QString& file, const QString& section) {
     const std::optional<Document> doc = loadByWindowsPath(file);
     QStringList names;
-    if (!doc)
-        return names;
+    if (!doc) return names;
     const std::optional<SectionRange> range = doc->findSection(section);
-    if (!range)
-        return names;
+    if (!range) return names;
     for (int i = range->header + 1; i < range->end; ++i) {
         const std::optional<EntryPosition> position = Document::entry(doc->lines()[i].text);
-        if (position && !names.contains(position->key, Qt::CaseInsensitive))
-            names.append(position->key);
+        if (position && !names.contains(position->key, Qt::CaseInsensitive)) names.append(position->key);
     }
     return names;
 }

@@ -53,8 +53,7 @@ bool hasKey(const QString& file, const QString& section, const QString& key);
 // Sets [section] key to value: replaces the first such entry (keeping the key's spelling in
 // the file), else adds it at the end of the first such section, else adds the section at the
 // end of the file.
-platform::Status writeString(const QString& file, const QString& section, const QString& key,
-                             const QString& value);
+platform::Status writeString(const QString& file, const QString& section, const QString& key, const QString& value);
 
 // Removes the first [section] key entry; success also when there is none.
 platform::Status deleteKey(const QString& file, const QString& section, const QString& key);

@@ -73,14 +73,10 @@ TEST_F(IniFileTest, LookupRules) {
         const char* key;
         const char* expected;
     } const cases[] = {
-        {"allgemein", "NAME", "Wert mit Blanks"},
-        {"Allgemein", "Leer", ""},
-        {"Allgemein", "Quote", "  in Quotes  "},
-        {"Allgemein", "Single", "x"},
-        {"Allgemein", "Halb", "\"offen"},
-        {"Allgemein", "Nur", "<default>"},  // the first section wins
-        {"Allgemein", "vor", "<default>"},
-        {"Fehlt", "Name", "<default>"},
+        {"allgemein", "NAME", "Wert mit Blanks"}, {"Allgemein", "Leer", ""},
+        {"Allgemein", "Quote", "  in Quotes  "},  {"Allgemein", "Single", "x"},
+        {"Allgemein", "Halb", "\"offen"},         {"Allgemein", "Nur", "<default>"},  // the first section wins
+        {"Allgemein", "vor", "<default>"},        {"Fehlt", "Name", "<default>"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(readString(win, c.section, c.key, "<default>"), QString::fromUtf8(c.expected))
@@ -127,7 +123,9 @@ TEST_F(IniFileTest, NewFileIsWindows1252WithCrLf) {
     ASSERT_FALSE(QFile::exists(path));
     EXPECT_EQ(readString(win, "S", "k", "d"), "d");
     ASSERT_TRUE(writeString(win, "Größe", "Maß", "Bär").ok());
-    EXPECT_EQ(content(), "[Gr\xF6\xDF" "e]\r\nMa\xDF=B\xE4r\r\n");
+    EXPECT_EQ(content(),
+              "[Gr\xF6\xDF"
+              "e]\r\nMa\xDF=B\xE4r\r\n");
     EXPECT_EQ(readString(win, "GRÖßE", "maß"), "Bär");
 }
 
@@ -164,12 +162,15 @@ TEST_F(IniFileTest, ACharacterTheFilesEncodingCannotHoldIsRefusedAndNothingChang
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        put("[S]\r\nk=\x80" "alt\r\n");
+        put("[S]\r\nk=\x80"
+            "alt\r\n");
         const platform::Status s = writeString(win, c.section, c.key, c.value);
         ASSERT_FALSE(s.ok());
         EXPECT_TRUE(s.is(platform::ErrorKind::Refused));
         EXPECT_TRUE(s.message().contains(u'"' + c.shown + u'"')) << s.message().toStdString();
-        EXPECT_EQ(content(), "[S]\r\nk=\x80" "alt\r\n");
+        EXPECT_EQ(content(),
+                  "[S]\r\nk=\x80"
+                  "alt\r\n");
     }
     // No file comes into being for a value it could not hold.
     ASSERT_TRUE(QFile::remove(path));
@@ -239,8 +240,7 @@ TEST_F(IniFileTest, WritesThroughASymbolicLink) {
 
 TEST_F(IniFileTest, GarbageNeverCrashes) {
     QByteArray junk;
-    for (int i = 0; i < 4096; ++i)
-        junk += char((i * 131 + 7) % 256);
+    for (int i = 0; i < 4096; ++i) junk += char((i * 131 + 7) % 256);
     put(junk + "\n[S]\nk=v\n" + junk);
     EXPECT_EQ(readString(win, "S", "k"), "v");
     // Binary bytes around it: the file is not a settings file, and a write would damage it.
@@ -330,8 +330,7 @@ TEST_F(IniFileTest, ConcurrentWritersLoseNoEntry) {
                 EXPECT_TRUE(writeString(win, "S", QStringLiteral("k%1_%2").arg(t).arg(i), "v").ok());
         });
     }
-    for (std::thread& w : writers)
-        w.join();
+    for (std::thread& w : writers) w.join();
     EXPECT_EQ(keys(win, "S").size(), 100);
 }
 

@@ -2,8 +2,8 @@
 
 #include "platform/base/system_detail.h"
 #include "platform/fs/path_map.h"
-#include "platform/xbase/lock_wait.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/lock_wait.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,9 +11,9 @@
 
 #include <algorithm>
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 using platform::Status;
 using platform::xbase::Table;
@@ -107,16 +107,25 @@ qint64 dbAutoInc::NewID(const QString& key) {
 }
 
 qint64 dbAutoInc::NewID(const QString& key, const LowestFree& lowest) {
-    if (!Used()) { fail(QStringLiteral("Die Zählertabelle ist nicht geöffnet.")); return 0; }
+    if (!Used()) {
+        fail(QStringLiteral("Die Zählertabelle ist nicht geöffnet."));
+        return 0;
+    }
     const QString wanted = platform::xbase::Upper(key.trimmed());
     if (wanted.isEmpty() || wanted.size() > 10) {
         fail(QStringLiteral("Der Zählerschlüssel \"%1\" ist leer oder länger als 10 Zeichen.").arg(key));
         return 0;
     }
     Status st = writeBuffer();
-    if (!st.ok()) { fail(st); return 0; }
+    if (!st.ok()) {
+        fail(st);
+        return 0;
+    }
     SuspendNotification();
-    struct Resume { dbAutoInc* s; ~Resume() { s->ResetNotification(); } } resume{this};
+    struct Resume {
+        dbAutoInc* s;
+        ~Resume() { s->ResetNotification(); }
+    } resume{this};
     if (OrderName().compare(order().name, Qt::CaseInsensitive) != 0 && !SetOrder(order().name)) return 0;
 
     Table& t = *table();
@@ -198,7 +207,10 @@ qint64 dbAutoInc::NewID(const QString& key, const LowestFree& lowest) {
         attempt, kLockWait,
         [&] { return QStringLiteral("Der Zähler \"%1\" ist von einem anderen Benutzer gesperrt.").arg(wanted); },
         backOff);
-    if (!st.ok()) { fail(st); return 0; }
+    if (!st.ok()) {
+        fail(st);
+        return 0;
+    }
     clearError();
     return taken;
 }

@@ -40,7 +40,10 @@ TEST_F(DbAutoIncTest, NumbersOfAKeyNeverRepeat) {
     // Seeded as the application seeds the project counter.
     ASSERT_TRUE(counters.Append() && counters.FieldPut("SEARCHKEY", Value("P_NR")) &&
                 counters.FieldPut("COUNTER", Value(1000)) && counters.Commit());
-    struct Step { const char* key; qint64 expected; } steps[] = {
+    struct Step {
+        const char* key;
+        qint64 expected;
+    } steps[] = {
         {"P_NR", 1000}, {"p_nr", 1001}, {"OBJPROF", 1}, {"P_NR", 1002}, {"OBJPROF", 2}, {" BIL_NR ", 1}, {"bil_nr", 2},
     };
     for (const Step& s : steps) EXPECT_EQ(counters.NewID(QString::fromLatin1(s.key)), s.expected) << s.key;
@@ -65,7 +68,7 @@ TEST_F(DbAutoIncTest, TheLowestFreeNumberTheCallerNamesIsNeverUndercut) {
         const char* key;
         qint64 lowestFree;  // -1: the caller cannot tell
         qint64 expected;
-    } steps[] = {{"P_NR", 1005, 1005}, {"P_NR", 0, 1006}, {"P_NR", 1003, 1007}, {"P_NR", -1, 0},
+    } steps[] = {{"P_NR", 1005, 1005}, {"P_NR", 0, 1006},  {"P_NR", 1003, 1007}, {"P_NR", -1, 0},
                  {"P_NR", 0, 1008},    {"BIL_NR", 40, 40}, {"BIL_NR", 0, 41}};
     for (const Step& st : steps) {
         const qint64 got =

@@ -62,8 +62,10 @@ const char* kNotOpen = "Die Tabelle ist nicht geöffnet.";
 
 bool typeFits(char fieldType, const Value& value) {
     switch (fieldType) {
-    case 'C': case 'M': return value.isText();
-    case 'N': case 'F': return value.isNumber();
+    case 'C':
+    case 'M': return value.isText();
+    case 'N':
+    case 'F': return value.isNumber();
     case 'D': return value.isDate();
     case 'L': return value.isLogical();
     default: return false;
@@ -134,9 +136,7 @@ int dbBufferedServer::FieldPos(const QString& name) const { return table() ? tab
 platform::xbase::Structure dbBufferedServer::DbStruct() const {
     return table() ? table()->structure() : platform::xbase::Structure();
 }
-QString dbBufferedServer::FullPath() const {
-    return table() ? platform::fs::windowsPath(table()->path()) : QString();
-}
+QString dbBufferedServer::FullPath() const { return table() ? platform::fs::windowsPath(table()->path()) : QString(); }
 
 // --- The buffer ----------------------------------------------------------------------------
 
@@ -183,7 +183,10 @@ Status dbBufferedServer::writeBuffer(bool save) {
         for (size_t i = 0; i < s.edits.size(); ++i) {
             if (!s.edits[i] || !s.readBefore[i]) continue;
             platform::Result<Value> stored = t->fieldGet(static_cast<int>(i) + 1);
-            if (!stored.ok()) { st = stored.status(); break; }
+            if (!stored.ok()) {
+                st = stored.status();
+                break;
+            }
             if (sameStored(*stored, *s.readBefore[i]) || sameStored(*stored, *s.edits[i])) continue;
             if (sameStored(*s.edits[i], *s.readBefore[i])) {
                 s.edits[i].reset();  // unchanged here: the other's value stays
@@ -235,7 +238,10 @@ Status dbBufferedServer::writeBuffer(bool save) {
 
 Value dbBufferedServer::FieldGet(const FieldRef& field) const {
     Table* t = table();
-    if (!t) { fail(QString::fromUtf8(kNotOpen)); return {}; }
+    if (!t) {
+        fail(QString::fromUtf8(kNotOpen));
+        return {};
+    }
     const int pos = field.position > 0 ? field.position : t->fieldPos(field.name.trimmed());
     if (pos < 1 || pos > t->fieldCount()) {
         fail(QStringLiteral("Das Feld %1 gibt es nicht.")
@@ -247,7 +253,10 @@ Value dbBufferedServer::FieldGet(const FieldRef& field) const {
     if (d_->pendingAppend)
         return platform::xbase::blankFieldValue(fieldInfoOf(t->structure()[static_cast<size_t>(pos - 1)]));
     platform::Result<Value> v = t->fieldGet(pos);
-    if (!v.ok()) { fail(v.status()); return {}; }
+    if (!v.ok()) {
+        fail(v.status());
+        return {};
+    }
     if (!t->eof()) {
         if (d_->seenRecno != t->recNo()) {
             d_->forgetSeen();
@@ -313,8 +322,9 @@ std::vector<FieldConflict> dbBufferedServer::Conflicts() const { return d_->conf
 bool dbBufferedServer::ResolveConflict(const QString& field, bool keepOwn) {
     Table* t = table();
     if (!t) return fail(QString::fromUtf8(kNotOpen));
-    auto c = std::find_if(d_->conflicts.begin(), d_->conflicts.end(),
-                          [&](const FieldConflict& f) { return f.field.compare(field.trimmed(), Qt::CaseInsensitive) == 0; });
+    auto c = std::find_if(d_->conflicts.begin(), d_->conflicts.end(), [&](const FieldConflict& f) {
+        return f.field.compare(field.trimmed(), Qt::CaseInsensitive) == 0;
+    });
     if (c == d_->conflicts.end())
         return fail(QStringLiteral("Das Feld %1 wurde nicht an einem anderen Arbeitsplatz geändert.").arg(field));
     const size_t at = static_cast<size_t>(t->fieldPos(c->field) - 1);
@@ -425,7 +435,10 @@ std::uint32_t dbBufferedServer::RecCount() const {
     Table* t = table();
     if (!t) return 0;
     platform::Result<std::uint32_t> n = t->recCount();
-    if (!n.ok()) { fail(n.status()); return 0; }
+    if (!n.ok()) {
+        fail(n.status());
+        return 0;
+    }
     return *n;
 }
 
@@ -523,7 +536,9 @@ bool dbBufferedServer::Delete() {
     if (t->shared() && !t->fileLocked() && !t->recordLocked(rec)) {
         platform::Result<bool> got = t->lockRecord(rec);
         if (!got.ok()) return fail(got.status());
-        if (!*got) return failHeldElsewhere(QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.").arg(rec));
+        if (!*got)
+            return failHeldElsewhere(
+                QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.").arg(rec));
         autoLocked = rec;
     }
     st = t->deleteRecord();
@@ -576,7 +591,7 @@ bool dbBufferedServer::RLock(std::uint32_t recno) {
     if (!got.ok()) return fail(got.status());
     if (!*got)
         return failHeldElsewhere(QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.")
-                        .arg(recno ? recno : t->recNo()));
+                                     .arg(recno ? recno : t->recNo()));
     d_->forgetSeen();  // what is read from now on was read under the lock
     return true;
 }
@@ -595,7 +610,8 @@ bool dbBufferedServer::FLock() {
     platform::Result<bool> got = t->lockFile();
     if (!got.ok()) return fail(got.status());
     if (!*got)
-        return failHeldElsewhere(QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer gesperrt.").arg(FullPath()));
+        return failHeldElsewhere(
+            QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer gesperrt.").arg(FullPath()));
     d_->forgetSeen();  // what is read from now on was read under the lock
     return true;
 }
@@ -645,7 +661,9 @@ void dbBufferedServer::DetachObserver(ServerObserver* observer) {
 }
 
 void dbBufferedServer::SuspendNotification() { ++d_->suspended; }
-void dbBufferedServer::ResetNotification() { if (d_->suspended > 0) --d_->suspended; }
+void dbBufferedServer::ResetNotification() {
+    if (d_->suspended > 0) --d_->suspended;
+}
 bool dbBufferedServer::NotificationSuspended() const { return d_->suspended > 0; }
 
 void dbBufferedServer::Notify(int code) {

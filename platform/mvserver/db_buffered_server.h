@@ -56,8 +56,8 @@
 
 // A field by 1-based position or by name (case-insensitive).
 struct FieldRef {
-    FieldRef(int position) : position(position) {}              // NOLINT: implicit by design
-    FieldRef(const QString& name) : name(name) {}               // NOLINT
+    FieldRef(int position) : position(position) {}                 // NOLINT: implicit by design
+    FieldRef(const QString& name) : name(name) {}                  // NOLINT
     FieldRef(const char* name) : name(QString::fromUtf8(name)) {}  // NOLINT
     int position = 0;
     QString name;
@@ -83,7 +83,7 @@ public:
 
     // --- Structure ------------------------------------------------------------------------
     int FCount() const;
-    QString FieldName(int position) const;  // empty when out of range
+    QString FieldName(int position) const;    // empty when out of range
     int FieldPos(const QString& name) const;  // 0 when missing
     platform::xbase::Structure DbStruct() const;
     // The table file in its Windows form.

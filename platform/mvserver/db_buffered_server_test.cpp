@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-using platform::xbase::Value;
 using mvserver_test::MyServerTest;
+using platform::xbase::Value;
 namespace mvs = platform::mvserver;
 
 namespace {
@@ -133,11 +133,19 @@ TEST_F(MyServerTest, PendingAppendExistsOnlyOnceSaved) {
 
 TEST_F(MyServerTest, FieldPutRefusals) {
     MyServer s(path);
-    struct Case { FieldRef field; Value value; } cases[] = {
-        {"ZAHL", Value("zwölf")}, {"NAME", Value(12)}, {"DATUM", Value(true)}, {"OK", Value("J")},
-        {"FEHLT", Value("x")}, {99, Value("x")},
-        // Values the field cannot hold whole: refused before anything is stored.
-        {"ID", Value("A100000000X")}, {"ZAHL", Value::number(123456.5, 2)}, {"ZAHL", Value::number(std::nan(""), 2)}};
+    struct Case {
+        FieldRef field;
+        Value value;
+    } cases[] = {{"ZAHL", Value("zwölf")},
+                 {"NAME", Value(12)},
+                 {"DATUM", Value(true)},
+                 {"OK", Value("J")},
+                 {"FEHLT", Value("x")},
+                 {99, Value("x")},
+                 // Values the field cannot hold whole: refused before anything is stored.
+                 {"ID", Value("A100000000X")},
+                 {"ZAHL", Value::number(123456.5, 2)},
+                 {"ZAHL", Value::number(std::nan(""), 2)}};
     for (const Case& c : cases) {
         EXPECT_FALSE(s.FieldPut(c.field, c.value)) << c.field.name.toStdString() << c.field.position;
         EXPECT_FALSE(s.ErrorText().isEmpty());
@@ -391,7 +399,11 @@ TEST_F(MyServerTest, OperationsNotifyObservers) {
     MyServer s(path);
     Recorder r;
     s.AttachObserver(&r);
-    struct Case { const char* what; std::function<bool()> op; std::vector<int> codes; } cases[] = {
+    struct Case {
+        const char* what;
+        std::function<bool()> op;
+        std::vector<int> codes;
+    } cases[] = {
         {"GoTop", [&] { return s.GoTop(); }, {mvs::NOTIFYGOTOP}},
         {"GoBottom", [&] { return s.GoBottom(); }, {mvs::NOTIFYGOBOTTOM}},
         {"Skip", [&] { return s.Skip(-1); }, {mvs::NOTIFYRECORDCHANGE}},
@@ -401,7 +413,12 @@ TEST_F(MyServerTest, OperationsNotifyObservers) {
         {"Refresh", [&] { return s.Refresh(); }, {mvs::NOTIFYRECORDCHANGE}},
         {"Append", [&] { return s.Append(); }, {mvs::NOTIFYAPPEND}},
         {"Delete", [&] { return s.Delete(); }, {mvs::NOTIFYDELETE}},
-        {"Notify", [&] { s.Notify(mvs::NOTIFYCOMPLETION); return true; }, {mvs::NOTIFYCOMPLETION}},
+        {"Notify",
+         [&] {
+             s.Notify(mvs::NOTIFYCOMPLETION);
+             return true;
+         },
+         {mvs::NOTIFYCOMPLETION}},
     };
     for (const Case& c : cases) {
         r.codes.clear();

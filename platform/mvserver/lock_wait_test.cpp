@@ -129,8 +129,7 @@ TEST_P(LockWaitHeldTest, ALockHeldPastTheBoundGivesTheReason) {
     EXPECT_TRUE(take(waiter));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locks, LockWaitHeldTest,
-                         ::testing::Values(Held{"Datei", false}, Held{"Satz", true}),
+INSTANTIATE_TEST_SUITE_P(Locks, LockWaitHeldTest, ::testing::Values(Held{"Datei", false}, Held{"Satz", true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(LockWaitTest, AFreeLockIsHadAtOnceWithoutAPause) {

@@ -80,8 +80,10 @@ KV_TEST_CHILD_ENTRY(MvServerChildSaveText) {
     if (dir.isEmpty()) return 2;
     MyServer table(QString::fromLocal8Bit(dir) + QStringLiteral("/NOTIZEN"));
     int rc = 0;
-    if (!table.Used() || !table.SetOrder(0) || !table.GoTo(1)) rc = fail("open", table);
-    else if (!table.FieldPut("TEXT", Value("Von B")) || !table.SaveRecord()) rc = fail("save", table);
+    if (!table.Used() || !table.SetOrder(0) || !table.GoTo(1))
+        rc = fail("open", table);
+    else if (!table.FieldPut("TEXT", Value("Von B")) || !table.SaveRecord())
+        rc = fail("save", table);
     fflush(stderr);
     std::_Exit(rc);
 }

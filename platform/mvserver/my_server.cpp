@@ -69,8 +69,10 @@ void MyServer::openWith(const QString& file, const platform::xbase::OpenOptions&
     }
     if (!OpenTable(file, options)) return;
     Status st;
-    if (!options.requiredOrders.empty()) st = table()->setOrder(options.requiredOrders.front().name);
-    else if (!table()->orderNames().isEmpty()) st = table()->setOrder(1);
+    if (!options.requiredOrders.empty())
+        st = table()->setOrder(options.requiredOrders.front().name);
+    else if (!table()->orderNames().isEmpty())
+        st = table()->setOrder(1);
     if (st.ok()) st = table()->goTop();
     if (!st.ok()) fail(st);
 }
@@ -115,8 +117,14 @@ bool MyServer::Locate(const QString& condition) {
     st = table()->goTop();
     while (st.ok() && !table()->eof()) {
         platform::Result<bool> holds = expr->evaluateCondition(record);
-        if (!holds.ok()) { st = holds.status(); break; }
-        if (*holds) { found = true; break; }
+        if (!holds.ok()) {
+            st = holds.status();
+            break;
+        }
+        if (*holds) {
+            found = true;
+            break;
+        }
         st = table()->skip(1);
     }
     Notify(platform::mvserver::NOTIFYRECORDCHANGE);
@@ -130,7 +138,10 @@ bool MyServer::Locate(const std::function<bool(MyServer&)>& condition) {
     bool found = false;
     st = table()->goTop();
     while (st.ok() && !table()->eof()) {
-        if (condition(*this)) { found = true; break; }
+        if (condition(*this)) {
+            found = true;
+            break;
+        }
         st = writeBuffer();  // the condition may have edited the record
         if (st.ok()) st = table()->skip(1);
     }
@@ -142,11 +153,17 @@ bool MyServer::Locate(const std::function<bool(MyServer&)>& condition) {
 Value MyServer::GetLookupTable(int maxCount, const FieldRef& first, const FieldRef& second) {
     std::vector<Value> rows;
     Status st = writeBuffer();
-    if (!st.ok()) { fail(st); return Value::array(); }
+    if (!st.ok()) {
+        fail(st);
+        return Value::array();
+    }
     while (static_cast<int>(rows.size()) < maxCount && !table()->eof()) {
         rows.push_back(Value::array({FieldGet(first), FieldGet(second)}));
         st = table()->skip(1);
-        if (!st.ok()) { fail(st); break; }
+        if (!st.ok()) {
+            fail(st);
+            break;
+        }
     }
     Notify(platform::mvserver::NOTIFYRECORDCHANGE);
     return Value::array(std::move(rows));
@@ -204,7 +221,10 @@ bool MyServer::CopyDB(const QString& file) {
 
 std::uint32_t MyServer::Count() {
     Status st = writeBuffer();
-    if (!st.ok()) { fail(st); return 0; }
+    if (!st.ok()) {
+        fail(st);
+        return 0;
+    }
     Table& t = *table();
     const bool wasEof = t.eof();
     const std::uint32_t wasRecno = t.recNo();
@@ -220,5 +240,7 @@ std::uint32_t MyServer::Count() {
 }
 
 void MyServer::TurboEin() { ++turbo_; }
-void MyServer::TurboAus() { if (turbo_ > 0) --turbo_; }
+void MyServer::TurboAus() {
+    if (turbo_ > 0) --turbo_;
+}
 bool MyServer::Turbo() const { return turbo_ > 0; }

@@ -7,9 +7,9 @@
 
 #include <QFile>
 
+using mvserver_test::MyServerTest;
 using platform::xbase::Table;
 using platform::xbase::Value;
-using mvserver_test::MyServerTest;
 
 namespace {
 
@@ -47,20 +47,25 @@ TEST_F(MyServerTest, FieldGetTrimAndTypes) {
 
 TEST_F(MyServerTest, SeekExactTreatsAPrefixHitAsNotFound) {
     MyServer s(path);
-    struct Case { const char* key; bool seek; bool exact; const char* id; } cases[] = {
-        {"A100", true, true, "A100"},   // A100 sorts before A1000
-        {"A1000", true, true, "A1000"},
-        {"A10", true, false, nullptr},  // prefix of both
-        {"B", true, false, nullptr},
-        {"B200      ", true, true, "B200"},  // padded to the key width
-        {"C3000", false, false, nullptr},
-        {"Z", false, false, nullptr},
+    struct Case {
+        const char* key;
+        bool seek;
+        bool exact;
+        const char* id;
+    } cases[] = {
+        {"A100", true, true, "A100"},                                          // A100 sorts before A1000
+        {"A1000", true, true, "A1000"},   {"A10", true, false, nullptr},       // prefix of both
+        {"B", true, false, nullptr},      {"B200      ", true, true, "B200"},  // padded to the key width
+        {"C3000", false, false, nullptr}, {"Z", false, false, nullptr},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(s.Seek(Value(c.key)), c.seek) << c.key;
         EXPECT_EQ(s.SeekExact(Value(c.key)), c.exact) << c.key;
-        if (c.exact) { EXPECT_EQ(s.FieldGetTrim("ID"), QString::fromLatin1(c.id)) << c.key; }
-        else { EXPECT_TRUE(s.EoF()) << c.key; }
+        if (c.exact) {
+            EXPECT_EQ(s.FieldGetTrim("ID"), QString::fromLatin1(c.id)) << c.key;
+        } else {
+            EXPECT_TRUE(s.EoF()) << c.key;
+        }
     }
     ASSERT_TRUE(s.SetOrder("name"));
     EXPECT_TRUE(s.SeekExact(Value("WEIß")));
@@ -165,7 +170,10 @@ TEST_F(MyServerTest, TableThatCannotBeOpenedGivesUsedFalseAndAGermanText) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("das ist keine Tabelle");
     }
-    struct Case { QString file; QString driver; QString textPart;
+    struct Case {
+        QString file;
+        QString driver;
+        QString textPart;
     } cases[] = {
         {testing_env::scratchDir() + QStringLiteral("/GIBTSNICHT"), QStringLiteral("DBFCDX"),
          QStringLiteral("gibt es nicht")},
@@ -176,7 +184,9 @@ TEST_F(MyServerTest, TableThatCannotBeOpenedGivesUsedFalseAndAGermanText) {
         MyServer s(c.file, true, false, c.driver);
         EXPECT_FALSE(s.Used()) << c.file.toStdString();
         EXPECT_FALSE(s.ErrorText().isEmpty());
-        if (!c.textPart.isEmpty()) { EXPECT_TRUE(s.ErrorText().contains(c.textPart)) << s.ErrorText().toStdString(); }
+        if (!c.textPart.isEmpty()) {
+            EXPECT_TRUE(s.ErrorText().contains(c.textPart)) << s.ErrorText().toStdString();
+        }
         const QString kept = s.ErrorText();
         EXPECT_FALSE(s.GoTop());
         EXPECT_FALSE(s.Skip(1));

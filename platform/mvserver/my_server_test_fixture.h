@@ -2,8 +2,8 @@
 // two tags, its indexes checked after every test that leaves it behind.
 #pragma once
 
-#include "platform/mvserver/my_server.h"
 #include "platform/mvserver/mvserver_test_util.h"
+#include "platform/mvserver/my_server.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +13,17 @@
 namespace mvserver_test {
 
 inline platform::xbase::Structure structure() {
-    return {{"ID", 'C', 10, 0}, {"NAME", 'C', 20, 0}, {"ZAHL", 'N', 8, 2}, {"DATUM", 'D', 8, 0},
-            {"OK", 'L', 1, 0}, {"NOTIZ", 'M', 10, 0}};
+    return {{"ID", 'C', 10, 0},   {"NAME", 'C', 20, 0}, {"ZAHL", 'N', 8, 2},
+            {"DATUM", 'D', 8, 0}, {"OK", 'L', 1, 0},    {"NOTIZ", 'M', 10, 0}};
 }
 
-struct Row { const char* id; const char* name; double zahl; };
-inline const Row kRows[] = {{"A100", "Müller", 1.5}, {"A1000", "Meier", 2}, {"B200", "Schulze", -3.25}, {"C300", "Weiß", 0}};
+struct Row {
+    const char* id;
+    const char* name;
+    double zahl;
+};
+inline const Row kRows[] = {
+    {"A100", "Müller", 1.5}, {"A1000", "Meier", 2}, {"B200", "Schulze", -3.25}, {"C300", "Weiß", 0}};
 
 class MyServerTest : public ::testing::Test {
 protected:

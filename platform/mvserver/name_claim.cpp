@@ -1,9 +1,9 @@
 #include "platform/mvserver/name_claim.h"
 
-#include "platform/xbase/lock_wait.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/lock_wait.h"
 #include "platform/xbase/seek_key.h"
 
 namespace platform::mvserver {
@@ -75,7 +75,9 @@ platform::Status claimName(MyServer& table, const NameRule& rule, const QString&
                            const NameClaimTexts& texts, bool* taken, std::chrono::milliseconds lockWait) {
     if (taken) *taken = false;
     if (!table.Used()) return platform::Status::failure(table.ErrorText());
-    if (const platform::Status locked = platform::xbase::waitForLock([&] { return table.FLock(); }, lockWait, texts.busy); !locked.ok())
+    if (const platform::Status locked =
+            platform::xbase::waitForLock([&] { return table.FLock(); }, lockWait, texts.busy);
+        !locked.ok())
         return platform::Status::failure(platform::ErrorKind::HeldElsewhere, locked.message());
     platform::Status result;
     if (nameHeld(table, rule, name, isOwn)) {

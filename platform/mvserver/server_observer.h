@@ -18,7 +18,7 @@ enum NotifyCode : int {
     NOTIFYGOTOP = 7,
     NOTIFYDELETE = 8,
     NOTIFYAPPEND = 9,
-    NOTIFYFILECHANGE = 10    // the current record was changed elsewhere; it has been re-read
+    NOTIFYFILECHANGE = 10  // the current record was changed elsewhere; it has been re-read
 };
 
 class ServerObserver {

@@ -21,8 +21,7 @@ QString decode(const QByteArray& bytes) {
     QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(body);
-    if (!utf8.hasError())
-        return text;
+    if (!utf8.hasError()) return text;
     return QString::fromLatin1(body);  // an old ANSI export
 }
 
@@ -30,8 +29,7 @@ QString escape(const QString& s) {
     QString out;
     out.reserve(s.size() + 2);
     for (QChar c : s) {
-        if (c == u'\\' || c == u'"')
-            out += u'\\';
+        if (c == u'\\' || c == u'"') out += u'\\';
         out += c;
     }
     return out;
@@ -43,12 +41,10 @@ bool readQuoted(const QString& line, qsizetype& pos, QString* out) {
     out->clear();
     while (pos < line.size()) {
         QChar c = line[pos++];
-        if (c == u'"')
-            return true;
+        if (c == u'"') return true;
         if (c == u'\\' && pos < line.size()) {
             QChar n = line[pos++];
-            if (n != u'\\' && n != u'"')
-                *out += u'\\';  // a lone backslash written by hand stays as it is
+            if (n != u'\\' && n != u'"') *out += u'\\';  // a lone backslash written by hand stays as it is
             *out += n;
             continue;
         }
@@ -63,16 +59,13 @@ bool parseHexBytes(const QString& text, QByteArray* out) {
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString item = items[i].trimmed();
         if (item.isEmpty()) {
-            if (i == items.size() - 1 && i > 0)
-                break;  // a trailing comma
-            if (items.size() == 1)
-                break;  // no data at all
+            if (i == items.size() - 1 && i > 0) break;  // a trailing comma
+            if (items.size() == 1) break;               // no data at all
             return false;
         }
         bool ok = false;
         uint b = item.toUInt(&ok, 16);
-        if (!ok || item.size() > 2 || b > 0xFF)
-            return false;
+        if (!ok || item.size() > 2 || b > 0xFF) return false;
         out->append(char(b));
     }
     return true;
@@ -83,8 +76,7 @@ QString hexList(const QByteArray& data, int firstLineLength) {
     int column = firstLineLength;
     for (qsizetype i = 0; i < data.size(); ++i) {
         QString item = QString::asprintf("%02x", uchar(data[i]));
-        if (i + 1 < data.size())
-            item += u',';
+        if (i + 1 < data.size()) item += u',';
         if (column + item.size() > 78) {
             out += QStringLiteral("\\\n  ");
             column = 2;
@@ -119,8 +111,7 @@ QString textOf(const QByteArray& data) {
     QString out;
     for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
         char16_t c = char16_t(uchar(data[i]) | (uchar(data[i + 1]) << 8));
-        if (c == 0)
-            break;
+        if (c == 0) break;
         out += QChar(c);
     }
     return out;
@@ -128,14 +119,12 @@ QString textOf(const QByteArray& data) {
 
 Key* Key::child(const QString& name) const {
     for (const auto& c : children_)
-        if (sameName(c->name(), name))
-            return c.get();
+        if (sameName(c->name(), name)) return c.get();
     return nullptr;
 }
 
 Key* Key::addChild(const QString& name) {
-    if (Key* k = child(name))
-        return k;
+    if (Key* k = child(name)) return k;
     children_.push_back(std::make_unique<Key>(name));
     return children_.back().get();
 }
@@ -152,15 +141,13 @@ bool Key::removeChild(const QString& name) {
 
 QStringList Key::childNames() const {
     QStringList out;
-    for (const auto& c : children_)
-        out << c->name();
+    for (const auto& c : children_) out << c->name();
     return out;
 }
 
 const Value* Key::value(const QString& name) const {
     for (const auto& v : values_)
-        if (sameName(v.name, name))
-            return &v;
+        if (sameName(v.name, name)) return &v;
     return nullptr;
 }
 
@@ -187,8 +174,7 @@ bool Key::removeValue(const QString& name) {
 
 bool splitKeyPath(const QString& path, QStringList* parts) {
     parts->clear();
-    if (path.isEmpty())
-        return true;
+    if (path.isEmpty()) return true;
     const QStringList items = path.split(u'\\');
     for (const QString& item : items) {
         if (item.isEmpty()) {
@@ -202,29 +188,24 @@ bool splitKeyPath(const QString& path, QStringList* parts) {
 
 Key* Hive::find(const QString& path) const {
     QStringList parts;
-    if (!splitKeyPath(path, &parts))
-        return nullptr;
+    if (!splitKeyPath(path, &parts)) return nullptr;
     const Key* k = &root_;
     for (const QString& p : parts) {
         k = k->child(p);
-        if (!k)
-            return nullptr;
+        if (!k) return nullptr;
     }
     return const_cast<Key*>(k);
 }
 
 Key* Hive::create(const QString& path) {
     QStringList parts;
-    if (!splitKeyPath(path, &parts))
-        return nullptr;
+    if (!splitKeyPath(path, &parts)) return nullptr;
     Key* k = &root_;
-    for (const QString& p : parts)
-        k = k->addChild(p);
+    for (const QString& p : parts) k = k->addChild(p);
     return k;
 }
 
-Result<std::shared_ptr<Hive>> Hive::parse(const QString& rootName, const QByteArray& bytes,
-                                           const QString& sourceName) {
+Result<std::shared_ptr<Hive>> Hive::parse(const QString& rootName, const QByteArray& bytes, const QString& sourceName) {
     auto hive = std::make_shared<Hive>(rootName);
     const QStringList lines = decode(bytes).split(u'\n');
     auto damaged = [&](qsizetype lineIndex, const QString& why) {
@@ -237,11 +218,9 @@ Result<std::shared_ptr<Hive>> Hive::parse(const QString& rootName, const QByteAr
     Key* current = nullptr;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+        if (line.endsWith(u'\r')) line.chop(1);
         const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u';'))
-            continue;
+        if (trimmed.isEmpty() || trimmed.startsWith(u';')) continue;
         if (!headerSeen) {
             if (trimmed != kHeader5 && trimmed != kHeader4)
                 return damaged(i, QStringLiteral("Kopfzeile \u201E%1\u201C erwartet").arg(kHeader5));
@@ -249,8 +228,7 @@ Result<std::shared_ptr<Hive>> Hive::parse(const QString& rootName, const QByteAr
             continue;
         }
         if (trimmed.startsWith(u'[')) {
-            if (!trimmed.endsWith(u']'))
-                return damaged(i, QStringLiteral("Schlüsselzeile ohne \u201E]\u201C"));
+            if (!trimmed.endsWith(u']')) return damaged(i, QStringLiteral("Schlüsselzeile ohne \u201E]\u201C"));
             const QString path = trimmed.mid(1, trimmed.size() - 2);
             if (path.startsWith(u'-'))
                 return damaged(i, QStringLiteral("Löschanweisungen gehören nicht in eine Registrierungsdatei"));
@@ -263,8 +241,7 @@ Result<std::shared_ptr<Hive>> Hive::parse(const QString& rootName, const QByteAr
             current = hive->create(parts.join(u'\\'));
             continue;
         }
-        if (!current)
-            return damaged(i, QStringLiteral("Wert vor dem ersten Schlüssel"));
+        if (!current) return damaged(i, QStringLiteral("Wert vor dem ersten Schlüssel"));
 
         Value v;
         qsizetype pos = 0;
@@ -277,13 +254,11 @@ Result<std::shared_ptr<Hive>> Hive::parse(const QString& rootName, const QByteAr
         } else {
             return damaged(i, QStringLiteral("unverständliche Zeile"));
         }
-        while (pos < body.size() && body[pos].isSpace())
-            ++pos;
+        while (pos < body.size() && body[pos].isSpace()) ++pos;
         if (pos >= body.size() || body[pos] != u'=')
             return damaged(i, QStringLiteral("\u201E=\u201C nach dem Wertnamen erwartet"));
         ++pos;
-        while (pos < body.size() && body[pos].isSpace())
-            ++pos;
+        while (pos < body.size() && body[pos].isSpace()) ++pos;
         QString data = body.mid(pos);
 
         if (data.startsWith(u'"')) {
@@ -291,8 +266,7 @@ Result<std::shared_ptr<Hive>> Hive::parse(const QString& rootName, const QByteAr
             QString text;
             if (!readQuoted(data, p, &text))
                 return damaged(i, QStringLiteral("Text ohne schließendes Anführungszeichen"));
-            if (!data.mid(p).trimmed().isEmpty())
-                return damaged(i, QStringLiteral("Zeichen nach dem Text"));
+            if (!data.mid(p).trimmed().isEmpty()) return damaged(i, QStringLiteral("Zeichen nach dem Text"));
             v.type = kRegSz;
             v.data = textData(text);
         } else if (data.startsWith(QStringLiteral("dword:"), Qt::CaseInsensitive)) {
@@ -309,13 +283,11 @@ Result<std::shared_ptr<Hive>> Hive::parse(const QString& rootName, const QByteAr
                 data = data.trimmed();
                 data.chop(1);
                 QString next = lines[++i];
-                if (next.endsWith(u'\r'))
-                    next.chop(1);
+                if (next.endsWith(u'\r')) next.chop(1);
                 data += next.trimmed();
             }
             qsizetype colon = data.indexOf(u':');
-            if (colon < 0)
-                return damaged(i, QStringLiteral("\u201E:\u201C nach \u201Ehex\u201C erwartet"));
+            if (colon < 0) return damaged(i, QStringLiteral("\u201E:\u201C nach \u201Ehex\u201C erwartet"));
             const QString kind = data.left(colon).trimmed();
             if (kind.compare(QStringLiteral("hex"), Qt::CaseInsensitive) == 0) {
                 v.type = kRegBinary;
@@ -323,13 +295,11 @@ Result<std::shared_ptr<Hive>> Hive::parse(const QString& rootName, const QByteAr
                        kind.endsWith(u')')) {
                 bool ok = false;
                 v.type = kind.mid(4, kind.size() - 5).toUInt(&ok, 16);
-                if (!ok)
-                    return damaged(i, QStringLiteral("ungültiger Typ \u201E%1\u201C").arg(kind));
+                if (!ok) return damaged(i, QStringLiteral("ungültiger Typ \u201E%1\u201C").arg(kind));
             } else {
                 return damaged(i, QStringLiteral("ungültiger Typ \u201E%1\u201C").arg(kind));
             }
-            if (!parseHexBytes(data.mid(colon + 1), &v.data))
-                return damaged(i, QStringLiteral("ungültige Hex-Daten"));
+            if (!parseHexBytes(data.mid(colon + 1), &v.data)) return damaged(i, QStringLiteral("ungültige Hex-Daten"));
         } else if (data.trimmed() == u"-") {
             return damaged(i, QStringLiteral("Löschanweisungen gehören nicht in eine Registrierungsdatei"));
         } else {
@@ -352,15 +322,13 @@ void writeKey(const Key& key, const QString& path, QString& out) {
         } else if (v.type == kRegDword && v.data.size() == 4) {
             line += QString::asprintf("dword:%08x", byte_order::readLe32(v.data, 0));
         } else {
-            line += v.type == kRegBinary ? QStringLiteral("hex:")
-                                         : QStringLiteral("hex(%1):").arg(v.type, 0, 16);
+            line += v.type == kRegBinary ? QStringLiteral("hex:") : QStringLiteral("hex(%1):").arg(v.type, 0, 16);
             line += hexList(v.data, int(line.size()));
         }
         out += line + u'\n';
     }
     out += u'\n';
-    for (const auto& c : key.children())
-        writeKey(*c, path + u'\\' + c->name(), out);
+    for (const auto& c : key.children()) writeKey(*c, path + u'\\' + c->name(), out);
 }
 
 }  // namespace

@@ -39,14 +39,14 @@ enum ValueType : std::uint32_t {
 };
 
 struct Value {
-    QString name;          // empty: the default value
+    QString name;  // empty: the default value
     std::uint32_t type = kRegNone;
-    QByteArray data;       // as the registry stores it: texts in UTF-16LE with their NUL
+    QByteArray data;  // as the registry stores it: texts in UTF-16LE with their NUL
 };
 
 // Data helpers for the common types.
-QByteArray textData(const QString& text);          // UTF-16LE plus a terminating NUL
-QByteArray dwordData(std::uint32_t number);        // 4 bytes, little endian
+QByteArray textData(const QString& text);    // UTF-16LE plus a terminating NUL
+QByteArray dwordData(std::uint32_t number);  // 4 bytes, little endian
 // The text of REG_SZ-like data: UTF-16LE up to the first NUL (or the end).
 QString textOf(const QByteArray& data);
 
@@ -58,13 +58,13 @@ public:
 
     // Sub-keys and values in the order they were created.
     Key* child(const QString& name) const;
-    Key* addChild(const QString& name);      // returns the existing child when there is one
+    Key* addChild(const QString& name);  // returns the existing child when there is one
     bool removeChild(const QString& name);
     QStringList childNames() const;
     bool hasChildren() const { return !children_.empty(); }
 
     const Value* value(const QString& name) const;
-    void setValue(Value v);                   // keeps the case of an existing name
+    void setValue(Value v);  // keeps the case of an existing name
     bool removeValue(const QString& name);
     const std::vector<Value>& values() const { return values_; }
 

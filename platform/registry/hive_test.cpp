@@ -34,7 +34,11 @@ TEST(Hive, HandWrittenExportLoads) {
     const Key* k = h->find(QStringLiteral("software\\VELDRAK"));
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->name(), QStringLiteral("Veldrak"));
-    struct Case { const char* name; std::uint32_t type; QByteArray data; };
+    struct Case {
+        const char* name;
+        std::uint32_t type;
+        QByteArray data;
+    };
     const Case cases[] = {
         {"", kRegSz, textData(QStringLiteral("Standard"))},
         {"pfad", kRegSz, textData(QStringLiteral("C:\\Programme\\Korvalin"))},
@@ -96,8 +100,8 @@ TEST(Hive, NamesKeepTheirFirstCase) {
 }
 
 TEST(Hive, ReadsUtf16WithByteOrderMarkAndOldHeader) {
-    const QString text = QStringLiteral(
-        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"Größe\"=\"groß\"\r\n");
+    const QString text =
+        QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"Größe\"=\"groß\"\r\n");
     const QByteArray utf16 = testing_env::utf16WithMark(text);
     auto h = parseOk(utf16);
     const Key* k = h->find(QStringLiteral("a"));
@@ -114,7 +118,10 @@ TEST(Hive, EmptyFileIsAnEmptyHive) {
 }
 
 TEST(Hive, DamagedTextIsRefusedWithTheLine) {
-    struct Case { const char* text; int line; };
+    struct Case {
+        const char* text;
+        int line;
+    };
     const Case cases[] = {
         {"Hallo\n", 1},
         {"Windows Registry Editor Version 5.00\n\"x\"=\"y\"\n", 2},
@@ -168,7 +175,10 @@ TEST(Hive, MutatedFilesLoadOrAreRefused) {
     k->setValue({QStringLiteral("Multi"), kRegMultiSz, QByteArray("a\0\0\0", 4)});
     const QByteArray base = h.serialize();
     std::uint32_t seed = 12345;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xFFFFFF; };
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFFFF;
+    };
     const char alphabet[] = "[]\"\\=@:,;\n\r -hexdword(0)1aF\xC3\xA4\xFF";
     int loaded = 0, refused = 0;
     for (int round = 0; round < 3000; ++round) {

@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <cerrno>
@@ -55,12 +55,11 @@ struct HiveState {
     int keptFd = -1;
     std::shared_ptr<Hive> hive;  // null when the file is damaged or unreadable
     QString error;
-    QByteArray bytes;            // the text parsed last
+    QByteArray bytes;  // the text parsed last
     long long loadedAtNs = 0;
 
     void keep(int fd) {
-        if (keptFd >= 0)
-            ::close(keptFd);
+        if (keptFd >= 0) ::close(keptFd);
         keptFd = fd;
     }
     void invalidate() {
@@ -96,12 +95,10 @@ bool readAll(int fd, QByteArray* out) {
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
-        if (n == 0)
-            return true;
+        if (n == 0) return true;
         out->append(buf, n);
     }
 }
@@ -112,8 +109,7 @@ bool writeAll(int fd, const QByteArray& data) {
     while (left > 0) {
         ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         p += n;
@@ -134,13 +130,11 @@ void refresh(Root root, bool force) {
     if (!force && st.loaded) {
         struct stat now {};
         FileIdentity current;
-        if (::stat(nativePath.constData(), &now) == 0)
-            current = FileIdentity::of(now);
+        if (::stat(nativePath.constData(), &now) == 0) current = FileIdentity::of(now);
         // File times are coarse: a file changed in place within the same tick as our
         // read keeps its identity, so a file that changed shortly before (or after) our
         // read is compared by content.
-        if (current == st.identity && current.mtimeNs + 2000000000LL < st.loadedAtNs)
-            return;
+        if (current == st.identity && current.mtimeNs + 2000000000LL < st.loadedAtNs) return;
         if (current == st.identity) {
             QFile f(path);
             if (f.open(QIODevice::ReadOnly) && f.readAll() == st.bytes) {
@@ -167,7 +161,8 @@ void refresh(Root root, bool force) {
     QByteArray bytes;
     if (::fstat(fd, &fst) != 0 || !readAll(fd, &bytes)) {
         const QString detail = errnoText(errno);
-        st.error = QStringLiteral("Die Registrierungsdatei \u201E%1\u201C kann nicht gelesen werden").arg(path) + detail;
+        st.error =
+            QStringLiteral("Die Registrierungsdatei \u201E%1\u201C kann nicht gelesen werden").arg(path) + detail;
         ::close(fd);
         return;
     }
@@ -184,12 +179,10 @@ void refresh(Root root, bool force) {
 
 // Runs a read of the current hive. Caller holds the mutex.
 long withHive(Root root, const std::function<long(Hive&)>& read) {
-    if (root == Root::DynData)
-        return kInvalidHandle;
+    if (root == Root::DynData) return kInvalidHandle;
     refresh(root, false);
     HiveState& st = states()[int(root)];
-    if (!st.hive)
-        return kBadDb;
+    if (!st.hive) return kBadDb;
     return read(*st.hive);
 }
 
@@ -197,8 +190,7 @@ class LockFile {
 public:
     explicit LockFile(const QByteArray& path) {
         fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0)
-            return;
+        if (fd_ < 0) return;
         struct flock fl {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
@@ -212,8 +204,7 @@ public:
         }
     }
     ~LockFile() {
-        if (fd_ >= 0)
-            ::close(fd_);  // releases the lock
+        if (fd_ >= 0) ::close(fd_);  // releases the lock
     }
     bool locked() const { return fd_ >= 0; }
 
@@ -224,23 +215,18 @@ private:
 // Runs a change as read-modify-write under the hive's lock. `change` answers a result code
 // and sets *changed when the hive must be written. Caller holds the mutex.
 long withChange(Root root, const std::function<long(Hive&, bool*)>& change) {
-    if (root == Root::DynData)
-        return kInvalidHandle;
+    if (root == Root::DynData) return kInvalidHandle;
     const QString path = hiveFilePath(root);
     const QString dir = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(dir))
-        return kCantWrite;
+    if (!QDir().mkpath(dir)) return kCantWrite;
     LockFile lock(QFile::encodeName(path + QStringLiteral(".lock")));
-    if (!lock.locked())
-        return kCantWrite;
+    if (!lock.locked()) return kCantWrite;
     refresh(root, true);
     HiveState& st = states()[int(root)];
-    if (!st.hive)
-        return kBadDb;
+    if (!st.hive) return kBadDb;
     bool changed = false;
     const long rc = change(*st.hive, &changed);
-    if (rc != kSuccess || !changed)
-        return rc;
+    if (rc != kSuccess || !changed) return rc;
 
     const QByteArray bytes = st.hive->serialize();
     QByteArray tmpl = QFile::encodeName(dir + u'/' + u'.' + rootName(root) + QStringLiteral(".XXXXXX"));
@@ -275,8 +261,7 @@ long withChange(Root root, const std::function<long(Hive&, bool*)>& change) {
         st.bytes = bytes;
         st.loadedAtNs = nowNs();
     } else {
-        if (keep >= 0)
-            ::close(keep);
+        if (keep >= 0) ::close(keep);
         st.invalidate();
     }
     return kSuccess;
@@ -290,8 +275,7 @@ bool validPath(const QString& path) {
 // Reads the key at `path` under the mutex; a bad path, an unreadable hive or a missing key
 // answer their code before `read` is called.
 long readKey(Root root, const QString& path, const std::function<long(const Key&)>& read) {
-    if (!validPath(path))
-        return kBadPathname;
+    if (!validPath(path)) return kBadPathname;
     std::lock_guard g(registryMutex());
     return withHive(root, [&](Hive& h) {
         const Key* k = h.find(path);
@@ -301,8 +285,7 @@ long readKey(Root root, const QString& path, const std::function<long(const Key&
 
 // Runs `change` (see withChange) for the key at `path`, once the path is known to be sound.
 long changeAt(Root root, const QString& path, const std::function<long(Hive&, bool*)>& change) {
-    if (!validPath(path))
-        return kBadPathname;
+    if (!validPath(path)) return kBadPathname;
     std::lock_guard g(registryMutex());
     return withChange(root, change);
 }
@@ -323,11 +306,9 @@ QString rootName(Root root) {
 
 QString registryDirectory() {
     QString dir = qEnvironmentVariable("KORVALIN_REGISTRY_DIR");
-    if (!dir.isEmpty())
-        return dir;
+    if (!dir.isEmpty()) return dir;
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + QStringLiteral("/.config");
+    if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
     return config + QStringLiteral("/korvalin/registry");
 }
 
@@ -335,8 +316,7 @@ namespace {
 
 // Also before (or without) an application object, from the running program itself.
 QString programDirectory() {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
@@ -354,11 +334,9 @@ QString machineRegistryDirectory() {
     const QString programDir = programDirectory();
     if (environmentMayMoveMachineHive(programDir)) {
         const QString dir = qEnvironmentVariable("KORVALIN_MACHINE_REGISTRY_DIR");
-        if (!dir.isEmpty())
-            return dir;
+        if (!dir.isEmpty()) return dir;
         // A registry directory named for the process (tests, the demo) holds every hive.
-        if (!qEnvironmentVariableIsEmpty("KORVALIN_REGISTRY_DIR"))
-            return registryDirectory();
+        if (!qEnvironmentVariableIsEmpty("KORVALIN_REGISTRY_DIR")) return registryDirectory();
     }
     return programDir + QStringLiteral("/registry");
 }
@@ -410,13 +388,11 @@ Result<QString> setDamagedHiveAside(Root root) {
             QStringLiteral("Die Registrierungsdatei \u201E%1\u201C ist gesperrt.").arg(path));
     refresh(root, true);
     HiveState& st = states()[int(root)];
-    if (st.hive)
-        return QString();  // in order (another process may have moved it first)
+    if (st.hive) return QString();  // in order (another process may have moved it first)
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString stem = path.left(path.size() - 4) + QStringLiteral("-beschädigt-") + stamp;
     QString aside = stem + QStringLiteral(".reg");
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = stem + QStringLiteral("-%1.reg").arg(n);
+    for (int n = 2; QFileInfo::exists(aside); ++n) aside = stem + QStringLiteral("-%1.reg").arg(n);
     // A hard link and an unlink, so that a file of that name is never replaced.
     const QByteArray from = QFile::encodeName(path);
     const QByteArray to = QFile::encodeName(aside);
@@ -436,8 +412,7 @@ long openKey(Root root, const QString& path) {
 
 long createKey(Root root, const QString& path) {
     return changeAt(root, path, [&](Hive& h, bool* changed) {
-        if (h.find(path))
-            return kSuccess;
+        if (h.find(path)) return kSuccess;
         h.create(path);
         *changed = true;
         return kSuccess;
@@ -447,8 +422,7 @@ long createKey(Root root, const QString& path) {
 long queryValue(Root root, const QString& path, const QString& name, QueriedValue* out) {
     return readKey(root, path, [&](const Key& k) {
         const Value* v = k.value(name);
-        if (!v)
-            return kFileNotFound;
+        if (!v) return kFileNotFound;
         out->type = v->type;
         out->data = v->data;
         return kSuccess;
@@ -469,8 +443,7 @@ long queryText(Root root, const QString& path, const QString& name, QString* tex
     return kSuccess;
 }
 
-long setValue(Root root, const QString& path, const QString& name, std::uint32_t type,
-              const QByteArray& data) {
+long setValue(Root root, const QString& path, const QString& name, std::uint32_t type, const QByteArray& data) {
     return changeAt(root, path, [&](Hive& h, bool* changed) {
         Key* k = h.create(path);
         const Value* old = k->value(name);
@@ -493,8 +466,7 @@ long setDword(Root root, const QString& path, const QString& name, std::uint32_t
 long deleteValue(Root root, const QString& path, const QString& name) {
     return changeAt(root, path, [&](Hive& h, bool* changed) {
         Key* k = h.find(path);
-        if (!k || !k->removeValue(name))
-            return kFileNotFound;
+        if (!k || !k->removeValue(name)) return kFileNotFound;
         *changed = true;
         return kSuccess;
     });
@@ -504,19 +476,15 @@ namespace {
 
 long removeKey(Root root, const QString& path, bool recursive) {
     QStringList parts;
-    if (!splitKeyPath(path, &parts))
-        return kBadPathname;
-    if (parts.isEmpty())
-        return kAccessDenied;  // a root key cannot be deleted
+    if (!splitKeyPath(path, &parts)) return kBadPathname;
+    if (parts.isEmpty()) return kAccessDenied;  // a root key cannot be deleted
     std::lock_guard g(registryMutex());
     return withChange(root, [&](Hive& h, bool* changed) {
         const QString leaf = parts.takeLast();
         Key* parent = h.find(parts.join(u'\\'));
         Key* k = parent ? parent->child(leaf) : nullptr;
-        if (!k)
-            return kFileNotFound;
-        if (!recursive && k->hasChildren())
-            return kAccessDenied;
+        if (!k) return kFileNotFound;
+        if (!recursive && k->hasChildren()) return kAccessDenied;
         parent->removeChild(leaf);
         *changed = true;
         return kSuccess;
@@ -547,17 +515,14 @@ long enumValues(Root root, const QString& path, std::vector<Value>* values) {
 long enumSubKey(Root root, const QString& path, int index, QString* name) {
     QStringList names;
     const long rc = enumSubKeys(root, path, &names);
-    if (rc != kSuccess)
-        return rc;
-    if (index < 0 || index >= names.size())
-        return kNoMoreItems;
+    if (rc != kSuccess) return rc;
+    if (index < 0 || index >= names.size()) return kNoMoreItems;
     *name = names[index];
     return kSuccess;
 }
 
 long flush(Root root) {
-    if (root == Root::DynData)
-        return kInvalidHandle;
+    if (root == Root::DynData) return kInvalidHandle;
     return kSuccess;
 }
 

@@ -43,15 +43,15 @@ enum class Root { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig, 
 
 // Windows result codes answered by this layer.
 inline constexpr long kSuccess = 0;
-inline constexpr long kFileNotFound = 2;     // no such key or value
-inline constexpr long kAccessDenied = 5;     // e.g. deleting a root, or a key that has sub-keys
-inline constexpr long kInvalidHandle = 6;    // a root without a hive (HKEY_DYN_DATA)
+inline constexpr long kFileNotFound = 2;   // no such key or value
+inline constexpr long kAccessDenied = 5;   // e.g. deleting a root, or a key that has sub-keys
+inline constexpr long kInvalidHandle = 6;  // a root without a hive (HKEY_DYN_DATA)
 inline constexpr long kInvalidParameter = 87;
 inline constexpr long kBadPathname = 161;
 inline constexpr long kMoreData = 234;
 inline constexpr long kNoMoreItems = 259;
-inline constexpr long kBadDb = 1009;         // the hive file is damaged
-inline constexpr long kCantWrite = 1013;     // the hive file could not be written
+inline constexpr long kBadDb = 1009;      // the hive file is damaged
+inline constexpr long kCantWrite = 1013;  // the hive file could not be written
 
 // "HKEY_CURRENT_USER" and so on.
 QString rootName(Root root);
@@ -94,8 +94,7 @@ long queryText(Root root, const QString& path, const QString& name, QString* tex
 // The longest text those callers write whole: a longer one would not read back as written.
 inline constexpr qsizetype kLongestText = 2046;
 // Writes one value, creating the key and every missing key on its path.
-long setValue(Root root, const QString& path, const QString& name, std::uint32_t type,
-              const QByteArray& data);
+long setValue(Root root, const QString& path, const QString& name, std::uint32_t type, const QByteArray& data);
 long setString(Root root, const QString& path, const QString& name, const QString& text);
 long setDword(Root root, const QString& path, const QString& name, std::uint32_t number);
 

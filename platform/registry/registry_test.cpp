@@ -32,8 +32,7 @@ void replaceFile(const QString& path, const QByteArray& bytes) {
 QString readString(Root root, const QString& key, const QString& name, long* rc = nullptr) {
     QueriedValue v;
     long r = queryValue(root, key, name, &v);
-    if (rc)
-        *rc = r;
+    if (rc) *rc = r;
     return r == kSuccess && v.type == kRegSz ? textOf(v.data) : QString();
 }
 
@@ -219,8 +218,7 @@ TEST(Registry, ThreadsOfOneProcessLoseNothing) {
             for (int i = 0; i < 25; ++i)
                 setDword(CU, QStringLiteral("Faeden"), QStringLiteral("T%1-%2").arg(t).arg(i), std::uint32_t(i));
         });
-    for (auto& th : threads)
-        th.join();
+    for (auto& th : threads) th.join();
     std::vector<Value> values;
     ASSERT_EQ(enumValues(CU, QStringLiteral("Faeden"), &values), kSuccess);
     EXPECT_EQ(values.size(), 100u);
@@ -235,8 +233,8 @@ constexpr int kValuesPerChild = 40;
 KV_TEST_CHILD_ENTRY(RegistryWriter) {
     const QString id = qEnvironmentVariable("KV_REGISTRY_CHILD");
     for (int i = 0; i < kValuesPerChild; ++i) {
-        const long dword =
-            setDword(CU, QStringLiteral("Gemeinsam"), QStringLiteral("P%1-%2").arg(id, QString::number(i)), std::uint32_t(i));
+        const long dword = setDword(CU, QStringLiteral("Gemeinsam"),
+                                    QStringLiteral("P%1-%2").arg(id, QString::number(i)), std::uint32_t(i));
         const long text =
             setString(CU, QStringLiteral("Gemeinsam\\Kind%1").arg(id), QStringLiteral("Letzter"), QString::number(i));
         if (dword != kSuccess || text != kSuccess) {
@@ -282,7 +280,6 @@ TEST(RegistryProcesses, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(readString(CU, QStringLiteral("Gemeinsam"), QStringLiteral("Vorher")), QStringLiteral("da"));
     EXPECT_TRUE(hiveStatus(CU).ok());
 }
-
 
 TEST(Registry, TheMachineHiveLiesApartAndEveryUserMayReadIt) {
     const QString machine = testing_env::scratchDir() + QStringLiteral("/machine");

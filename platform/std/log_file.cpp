@@ -26,18 +26,19 @@ MV_LogFile::MV_LogFile(const QString& fileName, bool append) : d_(std::make_uniq
 
 MV_LogFile::~MV_LogFile() = default;
 
-QString MV_LogFile::stamp(const QDateTime& when) {
-    return when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-}
+QString MV_LogFile::stamp(const QDateTime& when) { return when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")); }
 
 QString MV_LogFile::oneLine(QString text) {
     QString line;
     line.reserve(text.size());
-    for (const QChar c : text)
-        switch (c.unicode()) {
-        case u'\r': case u'\n': case u'\v': case u'\f': case 0x0085: case 0x2028: case 0x2029:
-            line += u' ';
-            break;
+    for (const QChar c : text) switch (c.unicode()) {
+        case u'\r':
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case 0x0085:
+        case 0x2028:
+        case 0x2029: line += u' '; break;
         case u'\t':  // the separator the program's own entries use
             line += c;
             break;
@@ -55,8 +56,7 @@ QString MV_LogFile::oneLine(QString text) {
 }
 
 void MV_LogFile::WriteDateTime(const QString& text) {
-    if (!d_->file.isOpen())
-        return;
+    if (!d_->file.isOpen()) return;
     const QByteArray line =
         (stamp(QDateTime::currentDateTime()) + u' ' + oneLine(text) + QStringLiteral("\r\n")).toUtf8();
     if (d_->file.write(line) != line.size() || !d_->file.flush())

@@ -55,9 +55,12 @@ TEST(MV_LogFile, LinesCarryTheStampAndAreAppended) {
 }
 
 TEST(MV_LogFile, EveryEntryIsOneLineWhateverBreaksItsTextHolds) {
-    struct Case { QString text, line; };
+    struct Case {
+        QString text, line;
+    };
     const Case cases[] = {
-        {QStringLiteral("eins\r\n01.01.2026 00:00:00 PC99\tFREMD"), QStringLiteral("eins  01.01.2026 00:00:00 PC99\tFREMD")},
+        {QStringLiteral("eins\r\n01.01.2026 00:00:00 PC99\tFREMD"),
+         QStringLiteral("eins  01.01.2026 00:00:00 PC99\tFREMD")},
         {QStringLiteral("a\nb\rc"), QStringLiteral("a b c")},
         {QStringLiteral("a\vb\fc"), QStringLiteral("a b c")},
         {QStringLiteral("a\u0085b\u2028c\u2029d"), QStringLiteral("a b c d")},
@@ -77,15 +80,16 @@ TEST(MV_LogFile, EveryEntryIsOneLineWhateverBreaksItsTextHolds) {
     ASSERT_EQ(lines.size(), std::size(cases) + 1) << text.toStdString();
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(lines[i].mid(20), cases[i].line);
-        for (QChar c : {QChar(u'\r'), QChar(u'\n'), QChar(0x2028)})
-            EXPECT_FALSE(lines[i].contains(c)) << i;
+        for (QChar c : {QChar(u'\r'), QChar(u'\n'), QChar(0x2028)}) EXPECT_FALSE(lines[i].contains(c)) << i;
     }
 }
 
 // A client's text with a terminal's escape sequence or other control characters stays text in
 // the log: each is written as a visible escape.
 TEST(MV_LogFile, ControlCharactersAreWrittenAsVisibleEscapes) {
-    struct Case { QString text, line; };
+    struct Case {
+        QString text, line;
+    };
     const Case cases[] = {
         {QStringLiteral("rot \x1b[31mROT\x1b[0m"), QStringLiteral("rot \\x1B[31mROT\\x1B[0m")},
         {QString(QChar(0)) + QStringLiteral("a\u0007b\u0008c\u007f"), QStringLiteral("\\x00a\\x07b\\x08c\\x7F")},
@@ -106,15 +110,20 @@ TEST(MV_LogFile, ControlCharactersAreWrittenAsVisibleEscapes) {
     ASSERT_EQ(lines.size(), std::size(cases) + 1) << text.toStdString();
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(lines[i].mid(20), cases[i].line);
-        for (const QChar c : lines[i])
-            EXPECT_TRUE(c == u'\t' || c.category() != QChar::Other_Control) << i;
+        for (const QChar c : lines[i]) EXPECT_TRUE(c == u'\t' || c.category() != QChar::Other_Control) << i;
     }
 }
 
 TEST(MV_LogFile, WithoutAppendTheFileStartsEmpty) {
     const QString name = windowsDir(QStringLiteral("neu")) + QStringLiteral("\\X.LOG");
-    { MV_LogFile log(name, true); log.WriteDateTime(QStringLiteral("alt")); }
-    { MV_LogFile log(name, false); log.WriteDateTime(QStringLiteral("neu")); }
+    {
+        MV_LogFile log(name, true);
+        log.WriteDateTime(QStringLiteral("alt"));
+    }
+    {
+        MV_LogFile log(name, false);
+        log.WriteDateTime(QStringLiteral("neu"));
+    }
     const QByteArray content = readFile(platform::fs::nativePath(name).value());
     EXPECT_FALSE(content.contains("alt"));
     EXPECT_TRUE(content.contains("neu"));
@@ -123,7 +132,10 @@ TEST(MV_LogFile, WithoutAppendTheFileStartsEmpty) {
 TEST(MV_LogFile, ABareNameLiesInTheCurrentDirectory) {
     const QString dir = windowsDir(QStringLiteral("cwd"));
     ASSERT_TRUE(platform::fs::setCurrentDirectory(dir).ok());
-    { MV_LogFile log(QStringLiteral("PC08.LOG"), true); log.WriteDateTime(QStringLiteral("hier")); }
+    {
+        MV_LogFile log(QStringLiteral("PC08.LOG"), true);
+        log.WriteDateTime(QStringLiteral("hier"));
+    }
     EXPECT_TRUE(readFile(testing_env::scratchDir() + QStringLiteral("/cwd/PC08.LOG")).contains("hier"));
 }
 

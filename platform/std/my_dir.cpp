@@ -9,11 +9,9 @@ QList<MyDirEntry> MyDir(const QString& pathWithMask) {
         mask += QStringLiteral("*.*");
     const platform::Result<QList<platform::fs::FoundEntry>> found = platform::fs::findFiles(mask);
     QList<MyDirEntry> entries;
-    if (!found)
-        return entries;
+    if (!found) return entries;
     for (const platform::fs::FoundEntry& item : *found) {
-        if (item.attributes & (platform::fs::kDirectory | platform::fs::kHidden))
-            continue;
+        if (item.attributes & (platform::fs::kDirectory | platform::fs::kHidden)) continue;
         MyDirEntry entry;
         entry.name = item.name;
         entry.size = item.size;

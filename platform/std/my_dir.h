@@ -17,7 +17,7 @@
 #include <cstdint>
 
 struct MyDirEntry {
-    QString name;        // the file name as stored
+    QString name;  // the file name as stored
     std::int64_t size = 0;
     QDate date;          // date of the last write (local time)
     QString time;        // "hh:mm:ss" of the last write

@@ -7,16 +7,13 @@
 #include <QProcess>
 
 bool StartExtern(const QString& program, const QString& workingDirectory, const QStringList& arguments) {
-    if (program.trimmed().isEmpty())
-        return false;
+    if (program.trimmed().isEmpty()) return false;
     const platform::Result<QString> executable = platform::fs::nativePath(program.trimmed());
-    if (!executable || !QFileInfo(*executable).isFile() || !QFileInfo(*executable).isExecutable())
-        return false;
-    const QString dirText = workingDirectory.trimmed().isEmpty() ? platform::fs::currentDirectory()
-                                                                  : workingDirectory.trimmed();
+    if (!executable || !QFileInfo(*executable).isFile() || !QFileInfo(*executable).isExecutable()) return false;
+    const QString dirText =
+        workingDirectory.trimmed().isEmpty() ? platform::fs::currentDirectory() : workingDirectory.trimmed();
     const platform::Result<QString> dir = platform::fs::nativePath(dirText);
-    if (!dir || !QFileInfo(*dir).isDir())
-        return false;
+    if (!dir || !QFileInfo(*dir).isDir()) return false;
     QProcess process;
     process.setProgram(*executable);
     process.setArguments(arguments);
@@ -26,6 +23,5 @@ bool StartExtern(const QString& program, const QString& workingDirectory, const 
 }
 
 bool StartExtern(const QString& program, const QString& workingDirectory, const QString& argument) {
-    return StartExtern(program, workingDirectory,
-                       argument.isEmpty() ? QStringList() : QStringList{argument});
+    return StartExtern(program, workingDirectory, argument.isEmpty() ? QStringList() : QStringList{argument});
 }

@@ -21,16 +21,14 @@ protected:
         script = dir + "/Echo.sh";
         ASSERT_TRUE(testing_env::writeFile(
             script, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > out.tmp && mv out.tmp out.txt\n"));
-        ASSERT_TRUE(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                      QFileDevice::ExeOwner));
+        ASSERT_TRUE(
+            QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
     // Waits for the started program's output (it runs detached).
     QStringList output() {
         QFile out(dir + "/Work/out.txt");
-        for (int i = 0; i < 500 && !out.exists(); ++i)
-            QThread::msleep(10);
-        if (!out.open(QIODevice::ReadOnly))
-            return {};
+        for (int i = 0; i < 500 && !out.exists(); ++i) QThread::msleep(10);
+        if (!out.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(out.readAll()).split('\n', Qt::SkipEmptyParts);
     }
     QString dir, script;

@@ -7,8 +7,7 @@ namespace platform::sys {
 QString computerNameFromHostName(const QString& hostName) {
     QString name = hostName.trimmed();
     const qsizetype dot = name.indexOf(u'.');
-    if (dot >= 0)
-        name.truncate(dot);
+    if (dot >= 0) name.truncate(dot);
     return name.toUpper().left(15);
 }
 

@@ -10,15 +10,12 @@ namespace {
 
 // The name as it is spelt in the environment: the exact one, else the first in any case.
 std::optional<QString> actualName(const QString& name) {
-    if (name.isEmpty())
-        return std::nullopt;
-    if (qEnvironmentVariableIsSet(name.toLocal8Bit().constData()))
-        return name;
+    if (name.isEmpty()) return std::nullopt;
+    if (qEnvironmentVariableIsSet(name.toLocal8Bit().constData())) return name;
     QStringList names = QProcessEnvironment::systemEnvironment().keys();
     names.sort();
     for (const QString& candidate : names) {
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
-            return candidate;
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0) return candidate;
     }
     return std::nullopt;
 }
@@ -33,8 +30,7 @@ QString environmentVariable(const QString& name) {
 bool hasEnvironmentVariable(const QString& name) { return actualName(name).has_value(); }
 
 void setEnvironmentVariable(const QString& name, const QString& value) {
-    if (name.isEmpty() || name.contains(u'='))
-        return;
+    if (name.isEmpty() || name.contains(u'=')) return;
     const QString actual = actualName(name).value_or(name);
     if (value.isEmpty())
         qunsetenv(actual.toLocal8Bit().constData());

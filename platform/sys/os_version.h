@@ -15,9 +15,9 @@ struct OsVersion {
     std::uint32_t major = 0;
     std::uint32_t minor = 0;
     std::uint32_t build = 0;
-    QString servicePack;   // the CSD text; empty
-    QString productName;   // e.g. "Debian GNU/Linux 13 (trixie)"
-    QString kernelVersion; // e.g. "6.1.0-13-amd64"
+    QString servicePack;    // the CSD text; empty
+    QString productName;    // e.g. "Debian GNU/Linux 13 (trixie)"
+    QString kernelVersion;  // e.g. "6.1.0-13-amd64"
 };
 
 OsVersion osVersion();

@@ -20,8 +20,7 @@ TEST(ComputerNameTest, UpperCaseHostNameUpToFifteenCharacters) {
         {" ws01 ", "WS01"},
         {"", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(computerNameFromHostName(c.host), c.name) << c.host;
+    for (const Case& c : cases) EXPECT_EQ(computerNameFromHostName(c.host), c.name) << c.host;
 }
 
 TEST(ComputerNameTest, ThisMachine) {

@@ -51,8 +51,7 @@ void setUpProcessEnvironment() {
     ownsRegistryDir = inherited.isEmpty() || qgetenv(kRegistryMark) != inherited;
     // The machine's hive of a registry from elsewhere is no test's either; a case that needs
     // one names its own.
-    if (ownsRegistryDir)
-        qunsetenv("KORVALIN_MACHINE_REGISTRY_DIR");
+    if (ownsRegistryDir) qunsetenv("KORVALIN_MACHINE_REGISTRY_DIR");
     ownsConfigDir = !qEnvironmentVariableIsSet("KORVALIN_KEEP_XDG");
     pointAt(processScratchDir());
 }

@@ -31,12 +31,10 @@ QString& earlierCaseDir() {
 // keeps the environment the process began with.
 QString startingVariable(const char* name) {
     QFile environ(QStringLiteral("/proc/self/environ"));
-    if (!environ.open(QIODevice::ReadOnly))
-        return {};
+    if (!environ.open(QIODevice::ReadOnly)) return {};
     const QByteArray prefix = QByteArray(name) + '=';
     for (const QByteArray& entry : environ.readAll().split('\0')) {
-        if (entry.startsWith(prefix))
-            return QFile::decodeName(entry.mid(prefix.size()));
+        if (entry.startsWith(prefix)) return QFile::decodeName(entry.mid(prefix.size()));
     }
     return {};
 }
@@ -221,8 +219,7 @@ TEST(PrivateSessionBus, EveryTestProcessHasABusOfItsOwn) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // A test program that CTest starts carries no mark of ours.
-        if (!startedByUs)
-            env.remove(QStringLiteral("KORVALIN_TEST_PRIVATE_BUS"));
+        if (!startedByUs) env.remove(QStringLiteral("KORVALIN_TEST_PRIVATE_BUS"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("BusUser"));
         EXPECT_TRUE(child.waitForFinished(60000));

@@ -33,7 +33,7 @@ QStringList childArguments(const char* name);
 
 // How a child ended and what it wrote (standard output and error together, in their order).
 struct ChildRun {
-    bool finished = false;  // ended within the bound (two minutes)
+    bool finished = false;                            // ended within the bound (two minutes)
     QProcess::ExitStatus how = QProcess::NormalExit;  // CrashExit: killed, at a kill point say
     int exitCode = -1;
     QByteArray output;
@@ -49,8 +49,8 @@ std::optional<ChildEntry> childEntryOf(int argc, char** argv);
 
 }  // namespace testing_env
 
-#define KV_TEST_CHILD_ENTRY(name)                                                                   \
-    static int kvTestChildEntry_##name();                                                           \
-    [[maybe_unused]] static const bool kvTestChildEntered_##name =                                  \
-        ::testing_env::registerChildEntry(#name, &kvTestChildEntry_##name);                          \
+#define KV_TEST_CHILD_ENTRY(name)                                           \
+    static int kvTestChildEntry_##name();                                   \
+    [[maybe_unused]] static const bool kvTestChildEntered_##name =          \
+        ::testing_env::registerChildEntry(#name, &kvTestChildEntry_##name); \
     static int kvTestChildEntry_##name()

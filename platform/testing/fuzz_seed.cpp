@@ -7,8 +7,7 @@ namespace testing_env {
 
 bool keepFuzzSeed(const QString& path, const QString& seedName) {
     const QString dir = qEnvironmentVariable("KORVALIN_FUZZ_SEEDS");
-    if (dir.isEmpty())
-        return true;
+    if (dir.isEmpty()) return true;
     const QString seed = dir + u'/' + seedName;
     QFile::remove(seed);
     return QDir().mkpath(dir) && QFile::copy(path, seed);

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
 
 namespace testing_env {
 

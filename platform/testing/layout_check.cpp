@@ -140,8 +140,8 @@ void checkChildren(const QWidget* parent, const QString& where, QStringList& fau
     // and pages) are laid out by the control; what a surface, a group or a window of ours holds
     // is placed by its layout.
     const QByteArray parentClass = parent->metaObject()->className();
-    const bool placedByALayout = !parentClass.startsWith('Q') || parentClass == "QWidget" ||
-                                 parentClass == "QFrame" || parentClass == "QGroupBox";
+    const bool placedByALayout = !parentClass.startsWith('Q') || parentClass == "QWidget" || parentClass == "QFrame" ||
+                                 parentClass == "QGroupBox";
     if (placedByALayout) checkOverlaps(shown, where, faults);
 }
 
@@ -163,7 +163,8 @@ void checkTabBar(const QTabBar* bar, const QString& where, QStringList& faults) 
         const QString caption = shownText(bar->tabText(i));
         const QRect tab = bar->tabRect(i);
         if (!inside.contains(tab)) {
-            faults << QStringLiteral("%1: the tab \"%2\" of %3 lies past the edge of its bar (%4 x %5 at %6, %7 of %8 x %9)")
+            faults << QStringLiteral(
+                          "%1: the tab \"%2\" of %3 lies past the edge of its bar (%4 x %5 at %6, %7 of %8 x %9)")
                           .arg(where, caption, name, QString::number(tab.width()), QString::number(tab.height()),
                                QString::number(tab.x()), QString::number(tab.y()), QString::number(inside.width()),
                                QString::number(inside.height()));

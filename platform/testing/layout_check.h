@@ -28,8 +28,8 @@ QStringList tabCaptionFaults(const QTabBar* bar, const QString& where);
 
 }  // namespace testing_env
 
-#define EXPECT_LAYOUT_FITS(window)                                                       \
-    do {                                                                                 \
-        const QStringList layoutFaultLines_ = ::testing_env::layoutFaults(window);       \
+#define EXPECT_LAYOUT_FITS(window)                                                             \
+    do {                                                                                       \
+        const QStringList layoutFaultLines_ = ::testing_env::layoutFaults(window);             \
         EXPECT_TRUE(layoutFaultLines_.isEmpty()) << qPrintable(layoutFaultLines_.join(u'\n')); \
     } while (false)

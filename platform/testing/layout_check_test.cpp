@@ -66,13 +66,17 @@ TEST(LayoutCheck, EachPlantedFaultIsCaught) {
         std::function<void(Window&)> plant;
         QStringList named;
     } cases[] = {
-        {"a control cut at its group's edge", [](Window& w) { w.edit->setGeometry(100, 30, 300, 24); },
+        {"a control cut at its group's edge",
+         [](Window& w) { w.edit->setGeometry(100, 30, 300, 24); },
          {"NAME (QLineEdit)", "past the right edge", "GRUPPE"}},
-        {"a control below the window's bottom", [](Window& w) { w.button->move(290, 190); },
+        {"a control below the window's bottom",
+         [](Window& w) { w.button->move(290, 190); },
          {"PBOK (QPushButton)", "below the bottom edge"}},
-        {"two controls on each other", [](Window& w) { w.label->setGeometry(10, 30, 120, 24); },
+        {"two controls on each other",
+         [](Window& w) { w.label->setGeometry(10, 30, 120, 24); },
          {"FTNAME (QLabel) and NAME (QLineEdit) overlap in 30 x 24"}},
-        {"a label's text that does not fit", [](Window& w) { w.label->setText(QStringLiteral("Name des Projekts:")); },
+        {"a label's text that does not fit",
+         [](Window& w) { w.label->setText(QStringLiteral("Name des Projekts:")); },
          {"FTNAME (QLabel) needs"}},
         {"a button's caption that does not fit",
          [](Window& w) { w.button->setText(QStringLiteral("Alle Zeichnungen übernehmen")); },
@@ -133,7 +137,11 @@ TEST(LayoutCheck, ATabCaptionCutOrBehindScrollArrowsIsCaught) {
     } cases[] = {
         {"every caption fits", 800, Qt::ElideRight, true, {}},
         {"captions shortened to fit", 200, Qt::ElideRight, false, {"TABCONTROL (QTabWidget) needs"}},
-        {"tabs behind scroll arrows", 200, Qt::ElideNone, true, {"TABCONTROL (QTabWidget) shows its tabs behind scroll arrows"}},
+        {"tabs behind scroll arrows",
+         200,
+         Qt::ElideNone,
+         true,
+         {"TABCONTROL (QTabWidget) shows its tabs behind scroll arrows"}},
         {"tabs past the bar", 200, Qt::ElideNone, false, {"of TABCONTROL (QTabWidget) lies past the edge of its bar"}},
     };
     for (const auto& c : cases) {

@@ -23,12 +23,10 @@ constexpr char kMarker[] = "KORVALIN_TEST_PRIVATE_BUS";
 pid_t daemonPid = 0;
 
 void endDaemon() {
-    if (daemonPid <= 0)
-        return;
+    if (daemonPid <= 0) return;
     ::kill(daemonPid, SIGTERM);
     int status = 0;
-    while (::waitpid(daemonPid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(daemonPid, &status, 0) < 0 && errno == EINTR) {}
     daemonPid = 0;
 }
 
@@ -37,8 +35,7 @@ void endDaemon() {
 bool startPrivateSessionBus() {
     const char* inherited = std::getenv(kMarker);
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (inherited && address && std::strcmp(inherited, address) == 0)
-        return true;
+    if (inherited && address && std::strcmp(inherited, address) == 0) return true;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "test main: no private session bus (pipe: %s)\n", std::strerror(errno));
@@ -55,8 +52,7 @@ bool startPrivateSessionBus() {
     if (pid == 0) {
         // The daemon ends when the test process does, however it ends.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(1);
+        if (::getppid() != parent) ::_exit(1);
         const int out = 3;
         if (pipeFds[1] != out) {
             ::dup2(pipeFds[1], out);  // dup2 leaves close-on-exec off
@@ -78,10 +74,8 @@ bool startPrivateSessionBus() {
     char c = 0;
     for (;;) {
         const ssize_t n = ::read(pipeFds[0], &c, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || c == '\n')
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || c == '\n') break;
         line += c;
     }
     ::close(pipeFds[0]);

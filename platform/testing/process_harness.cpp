@@ -10,8 +10,8 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 namespace testing_env {
 
@@ -19,8 +19,7 @@ bool waitFor(const std::function<bool()>& pred, int boundMs) {
     QElapsedTimer t;
     t.start();
     while (!pred()) {
-        if (t.elapsed() > boundMs)
-            return false;
+        if (t.elapsed() > boundMs) return false;
         settle(10);
     }
     return true;
@@ -38,8 +37,7 @@ bool processAlive(qint64 pid) {
 
 bool processRunning(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!processAlive(pid) || !stat.open(QIODevice::ReadOnly))
-        return false;
+    if (!processAlive(pid) || !stat.open(QIODevice::ReadOnly)) return false;
     const QByteArray s = stat.readAll();
     const qsizetype close = s.lastIndexOf(')');
     return close < 0 || s.mid(close + 2, 1) != "Z";
@@ -72,8 +70,7 @@ QString gdbus(const QStringList& args, int* exitCode) {
     QProcess p;
     p.start(QStringLiteral("gdbus"), args);
     EXPECT_TRUE(p.waitForFinished(60000));
-    if (exitCode)
-        *exitCode = p.exitCode();
+    if (exitCode) *exitCode = p.exitCode();
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
 }
 
@@ -88,33 +85,28 @@ QString gdbusInvoke(const QString& busName, const QString& path, const QString& 
 QStringList runPython(const QString& script, const QStringList& args, const QStringList& stdinLines) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{script} + args);
-    if (!stdinLines.isEmpty())
-        p.write((stdinLines.join(u'\n') + u'\n').toUtf8());
+    if (!stdinLines.isEmpty()) p.write((stdinLines.join(u'\n') + u'\n').toUtf8());
     p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
-    if (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
+    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
     return out;
 }
 
 ProcessHarness::~ProcessHarness() {
     for (qint64 pid : pids_)
-        if (processAlive(pid))
-            ::kill(pid_t(pid), SIGKILL);
+        if (processAlive(pid)) ::kill(pid_t(pid), SIGKILL);
     // Until they are gone: the next case must not meet their bus names. No events are served
     // here, the case is over.
     QElapsedTimer t;
     t.start();
     for (qint64 pid : pids_)
-        while (processRunning(pid) && t.elapsed() < 10000)
-            ::usleep(10000);
+        while (processRunning(pid) && t.elapsed() < 10000) ::usleep(10000);
 }
 
 void ProcessHarness::adopt(qint64 pid) {
-    if (pid > 0 && !pids_.contains(pid))
-        pids_ << pid;
+    if (pid > 0 && !pids_.contains(pid)) pids_ << pid;
 }
 
 }  // namespace testing_env

@@ -12,7 +12,6 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 inline void PrintTo(const QByteArray& bytes, std::ostream* out) { *out << '"' << bytes.toStdString() << '"'; }
 inline void PrintTo(const QStringList& list, std::ostream* out) {
     *out << '{';
-    for (qsizetype i = 0; i < list.size(); ++i)
-        *out << (i ? ", " : " ") << '"' << list[i].toStdString() << '"';
+    for (qsizetype i = 0; i < list.size(); ++i) *out << (i ? ", " : " ") << '"' << list[i].toStdString() << '"';
     *out << (list.isEmpty() ? "}" : " }");
 }

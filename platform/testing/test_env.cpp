@@ -50,11 +50,9 @@ QByteArray utf16WithMark(const QString& text, bool littleEndian) {
 }
 
 bool writeFile(const QString& path, const QByteArray& content, const QDateTime& modified) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.flush())
-        return false;
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.flush()) return false;
     // Stamped after the last write: a flush at close would stamp the file again.
     return !modified.isValid() || f.setFileTime(modified, QFileDevice::FileModificationTime);
 }

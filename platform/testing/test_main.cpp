@@ -20,21 +20,17 @@
 int main(int argc, char** argv) {
     // CTest's listing of the cases needs no bus.
     bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
-    if (!listing)
-        testing_env::startPrivateSessionBus();
+    for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    if (!listing) testing_env::startPrivateSessionBus();
     testing_env::setUpProcessEnvironment();
 #if KV_TEST_GUI
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);
 #endif
     // A process a case started runs its entry and none of the cases.
-    if (const auto child = testing_env::childEntryOf(argc, argv))
-        return (*child)();
+    if (const auto child = testing_env::childEntryOf(argc, argv)) return (*child)();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
     // First, so that the hang report looks for the programs by the case's own registry

@@ -6,6 +6,7 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/parallel_work.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -14,7 +15,6 @@
 #include <mutex>
 #include <thread>
 #include <unordered_set>
-#include <unistd.h>
 
 namespace platform::xbase {
 
@@ -35,8 +35,7 @@ struct SortItem {
 
 std::uint64_t keyHead(const char* key, int keyLength) {
     std::uint64_t head = 0;
-    for (int j = 0; j < 8; ++j)
-        head = (head << 8) | (j < keyLength ? static_cast<unsigned char>(key[j]) : 0u);
+    for (int j = 0; j < 8; ++j) head = (head << 8) | (j < keyLength ? static_cast<unsigned char>(key[j]) : 0u);
     return head;
 }
 
@@ -293,7 +292,8 @@ void sortKeys(const cdx::FlatKeys& keys, SortItems& items, cdx::FlatKeys& out) {
         const std::uint32_t b = buckets[t];
         if (recnoOrdered)
             radixBucket(keys, items.data() + starts[b], dealt.data() + starts[b], starts[b + 1] - starts[b]);
-        else std::sort(items.begin() + starts[b], items.begin() + starts[b + 1], less);
+        else
+            std::sort(items.begin() + starts[b], items.begin() + starts[b + 1], less);
         gatherKeys(keys, items, out, starts[b], starts[b + 1]);
     });
 }
@@ -318,8 +318,8 @@ void putPageHead(std::uint8_t* p, std::uint16_t attr, std::size_t count, std::ui
 }
 
 // The entries [from, to) of `keys` into the leaf page p, whose head is written.
-void putLeafEntries(std::uint8_t* p, const Tree& t, const FlatKeys& keys, const Bytes& trail,
-                    const Bytes& dup, std::size_t from, std::size_t to) {
+void putLeafEntries(std::uint8_t* p, const Tree& t, const FlatKeys& keys, const Bytes& trail, const Bytes& dup,
+                    std::size_t from, std::size_t to) {
     const int kl = t.keyLength;
     std::uint32_t maxRec = 0;
     int used = 0;
@@ -342,8 +342,7 @@ void putLeafEntries(std::uint8_t* p, const Tree& t, const FlatKeys& keys, const 
 
 }  // namespace
 
-Result<bool> CdxFile::Impl::writeLeavesAtEnd(const Tree& t, const FlatKeys& keys, const Bytes& trail,
-                                             const Bytes& dup,
+Result<bool> CdxFile::Impl::writeLeavesAtEnd(const Tree& t, const FlatKeys& keys, const Bytes& trail, const Bytes& dup,
                                              const std::vector<std::pair<std::size_t, std::size_t>>& groups,
                                              std::vector<std::uint32_t>* offsets) {
     if (!reusable.empty()) return false;
@@ -752,8 +751,10 @@ Status CdxFile::rebuildTagsFromBlocks(std::vector<CdxKeyBlock> keys) {
     for (std::size_t i = 0; i < d.tags.size() && result.ok(); ++i) {
         const Tree tree = d.tags[i].tree;
         auto root = d.build(tree, sorted[i]);
-        if (!root) result = root.status();
-        else result = d.setRoot(tree, *root);
+        if (!root)
+            result = root.status();
+        else
+            result = d.setRoot(tree, *root);
         sorted[i] = FlatKeys();
     }
     std::vector<std::uint32_t> unused;

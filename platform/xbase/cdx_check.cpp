@@ -169,10 +169,12 @@ Result<CdxCheckSummary> checkCdxFile(CdxFile& file) {
     CdxCheckSummary summary;
     if (auto failed = checkHeader(d, 0, QStringLiteral("Tag-Verzeichnis")).failure()) return *failed;
     for (const auto& tag : d.tags)
-        if (auto failed = checkHeader(d, tag.header, QStringLiteral("Tag %1").arg(tag.tagDef.name)).failure()) return *failed;
+        if (auto failed = checkHeader(d, tag.header, QStringLiteral("Tag %1").arg(tag.tagDef.name)).failure())
+            return *failed;
     std::unordered_set<std::uint32_t> used{0, kPageSize};
     std::vector<Entry> dirEntries;
-    if (auto failed = walkTree(d, Tree{}, QStringLiteral("Tag-Verzeichnis"), used, &dirEntries, nullptr).failure()) return *failed;
+    if (auto failed = walkTree(d, Tree{}, QStringLiteral("Tag-Verzeichnis"), used, &dirEntries, nullptr).failure())
+        return *failed;
     if (dirEntries.size() != d.tags.size())
         return d.corrupt(QStringLiteral("Das Tag-Verzeichnis nennt %1 Tags, geladen sind %2.")
                              .arg(dirEntries.size())
@@ -184,7 +186,8 @@ Result<CdxCheckSummary> checkCdxFile(CdxFile& file) {
                     QStringLiteral("Der Kopf des Tags %1 überschneidet sich mit anderen Seiten.").arg(tag.tagDef.name));
         CdxCheckSummary::TagSummary ts;
         ts.name = tag.tagDef.name;
-        if (auto failed = walkTree(d, tag.tree, QStringLiteral("Tag %1").arg(tag.tagDef.name), used, nullptr, &ts).failure())
+        if (auto failed =
+                walkTree(d, tag.tree, QStringLiteral("Tag %1").arg(tag.tagDef.name), used, nullptr, &ts).failure())
             return *failed;
         summary.tags.append(ts);
     }
@@ -218,7 +221,10 @@ Status checkCdxTag(CdxFile& file, const QString& tagName, const CdxRecordSource&
     records([&](std::uint32_t recno, const std::optional<QByteArray>& key) {
         if (!key || !bad.ok()) return;
         auto k = d.normaliseKey(t, *key);
-        if (!k) { bad = k.status(); return; }
+        if (!k) {
+            bad = k.status();
+            return;
+        }
         expected.push_back({std::move(k).value(), recno});
     });
     if (!bad) return bad;

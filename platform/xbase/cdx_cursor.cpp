@@ -131,8 +131,8 @@ Result<bool> lowerBound(State& s, const Target& target) {
     if (auto failed = s.impl->descend(s.tree, geq, &path, &leafOff).failure()) return *failed;
     QByteArray key;
     std::uint32_t recno = 0;
-    auto index = s.impl->scanLeaf(leafOff, s.tree,
-                                  [&](const char* k, std::uint32_t r) { return target.geq(k, kl, r); }, &key, &recno);
+    auto index = s.impl->scanLeaf(
+        leafOff, s.tree, [&](const char* k, std::uint32_t r) { return target.geq(k, kl, r); }, &key, &recno);
     if (auto failed = index.failure()) return *failed;
     s.generation = s.impl->generation;
     s.leafOffset = leafOff;
@@ -155,7 +155,11 @@ Result<bool> storageFirst(State& s) { return lowerBound(s, Target{}); }
 Result<bool> storageLast(State& s) {
     if (auto failed = checkTag(s).failure()) return *failed;
     std::vector<CdxFile::Impl::Step> path;
-    if (auto failed = s.impl->descend(s.tree, [](const Entry&) { return false; }, &path).failure()) return *failed;
+    if (auto failed = s.impl
+                          ->descend(
+                              s.tree, [](const Entry&) { return false; }, &path)
+                          .failure())
+        return *failed;
     auto& leaf = path.back();
     if (!leaf.node->entries.empty()) {
         const int last = int(leaf.node->entries.size()) - 1;

@@ -264,8 +264,8 @@ public:
     Result<bool> seekEntry(const QByteArray& key, std::uint32_t recordNumber);
 
     bool atEntry() const;
-    const QByteArray& key() const;      // the full key of the current entry
-    std::uint32_t recordNumber() const; // 0 when not at an entry
+    const QByteArray& key() const;       // the full key of the current entry
+    std::uint32_t recordNumber() const;  // 0 when not at an entry
     const CdxTagSpec& tagDef() const;
 
     struct State;

@@ -48,8 +48,8 @@ TEST(CdxLayout, HeaderDirectoryAndLeafFieldsAreTheDocumentedOnes) {
     ASSERT_EQ(b.size() % 512, 0);
     // File header = tag directory header.
     const std::uint32_t dirRoot = readLe32(b, 0);
-    EXPECT_EQ(readLe32(b, 4), 0xFFFFFFFFu);  // no free pages
-    EXPECT_EQ(readLe16(b, 12), 10);          // tag names
+    EXPECT_EQ(readLe32(b, 4), 0xFFFFFFFFu);              // no free pages
+    EXPECT_EQ(readLe16(b, 12), 10);                      // tag names
     EXPECT_EQ(static_cast<unsigned char>(b[14]), 0xE0);  // compact, compound, tag directory
     EXPECT_EQ(static_cast<unsigned char>(b[15]), 0x01);  // signature
     EXPECT_EQ(readLe16(b, 0x1FE), 1);                    // empty key expression ...
@@ -116,8 +116,8 @@ TEST(CdxLayout, HeaderDirectoryAndLeafFieldsAreTheDocumentedOnes) {
     std::uint64_t second = 0;
     for (int j = kb - 1; j >= 0; --j) second = (second << 8) | static_cast<unsigned char>(b[root + 24 + kb + j]);
     EXPECT_EQ(second & ((1ull << rb) - 1), 3u);
-    EXPECT_EQ(int((second >> rb) & ((1u << db) - 1)), 4);        // duplicate bytes
-    EXPECT_EQ(int(second >> (rb + db)), 15);                      // trailing blanks of "ABELS" in 20
+    EXPECT_EQ(int((second >> rb) & ((1u << db) - 1)), 4);  // duplicate bytes
+    EXPECT_EQ(int(second >> (rb + db)), 15);               // trailing blanks of "ABELS" in 20
     // Stored key bytes: "ABEL" then "S" then "MEIER", from the page end backwards.
     EXPECT_EQ(b.mid(root + 512 - 4, 4), QByteArray("ABEL"));
     EXPECT_EQ(b.mid(root + 512 - 5, 1), QByteArray("S"));
@@ -154,7 +154,7 @@ TEST(CdxLayout, InteriorEntriesHoldBigEndianRecordAndChild) {
     EXPECT_EQ(readBe32(b, last + 6), 2000u);
     const std::uint32_t child = readBe32(b, last + 10);
     EXPECT_EQ(child % 512, 0u);
-    EXPECT_EQ(readLe16(b, child), 2);  // a leaf
+    EXPECT_EQ(readLe16(b, child), 2);                // a leaf
     EXPECT_EQ(readLe32(b, child + 8), 0xFFFFFFFFu);  // rightmost
 }
 
@@ -166,7 +166,8 @@ TEST(CdxFile, SmallTagKeepsKeyAndRecordOrderAndSurvivesReopen) {
     {
         auto f = createFile(name);
         ASSERT_TRUE(f->addTag(charTag(QStringLiteral("NAME"), 8),
-                              {{"MEIER", 4}, {"ABEL", 2}, {"MEIER", 1}, {"", 5}, {"\xD6ZAL", 3}}).ok());
+                              {{"MEIER", 4}, {"ABEL", 2}, {"MEIER", 1}, {"", 5}, {"\xD6ZAL", 3}})
+                        .ok());
         ASSERT_TRUE(f->flush().ok());
     }
     auto f = openFile(name);
@@ -280,11 +281,12 @@ struct SeekCase {
 TEST(CdxFile, SeekFollowsThePrefixAndSoftSeekRules) {
     auto f = createFile(QStringLiteral("seek.cdx"));
     ASSERT_TRUE(f->addTag(charTag(QStringLiteral("N"), 6),
-                          {{"ABC", 1}, {"ABCD", 2}, {"ABD", 3}, {"B", 4}, {"B", 5}, {"XYZ", 6}}).ok());
+                          {{"ABC", 1}, {"ABCD", 2}, {"ABD", 3}, {"B", 4}, {"B", 5}, {"XYZ", 6}})
+                    .ok());
     const SeekCase cases[] = {
-        {"ABC", false, true, 1},    {"ABCD", false, true, 2}, {"ABC   ", false, true, 1}, {"AB", false, true, 1},
-        {"ABE", false, false, 0},   {"ABE", true, false, 4},  {"B", false, true, 4},      {"C", true, false, 6},
-        {"ZZ", true, false, 0},     {"", false, true, 1},     {"A", true, true, 1},       {"ABCDEFGH", false, false, 0},
+        {"ABC", false, true, 1},  {"ABCD", false, true, 2}, {"ABC   ", false, true, 1}, {"AB", false, true, 1},
+        {"ABE", false, false, 0}, {"ABE", true, false, 4},  {"B", false, true, 4},      {"C", true, false, 6},
+        {"ZZ", true, false, 0},   {"", false, true, 1},     {"A", true, true, 1},       {"ABCDEFGH", false, false, 0},
         {"0", true, false, 1},
     };
     auto cr = f->cursor(QStringLiteral("N"));
@@ -375,8 +377,8 @@ struct BulkCase {
     int maxLen;        // keys shorter than keyLength are padded
     // Large inputs are sorted in slices on several threads.
     std::uint32_t records = 5000;
-    bool twice = false;       // some entries given twice (same key and record)
-    const char* prefix = "";  // the same first bytes of every key
+    bool twice = false;         // some entries given twice (same key and record)
+    const char* prefix = "";    // the same first bytes of every key
     unsigned char first = 'A';  // the first letter (above 0x7F: letters outside ASCII)
 };
 
@@ -471,7 +473,11 @@ INSTANTIATE_TEST_SUITE_P(
 // than the tag's, no record number 0, and only a block of the tag's key length.
 TEST(CdxFile, KeyBlocksTakeWhatTheTagCanHold) {
     const CdxTagSpec keyTag = charTag(QStringLiteral("K"), 4);
-    struct Case { const char* key; std::uint32_t recno; bool ok; };
+    struct Case {
+        const char* key;
+        std::uint32_t recno;
+        bool ok;
+    };
     CdxKeyBlock block;
     block.keyLength = 4;
     for (const Case& c : {Case{"AB", 1, true}, Case{"ABCD", 2, true}, Case{"ABCDE", 3, false}, Case{"", 4, true},
@@ -559,7 +565,7 @@ TEST(CdxFile, KeyTypeOfAFileThatDoesNotRecordItIsToldByTheOwner) {
     ASSERT_TRUE(read.has_value());
     EXPECT_FALSE(read->keyTypeRecorded);
     EXPECT_EQ(read->keyType, IndexKeyType::Character);
-    EXPECT_NE(scan(*f, QStringLiteral("BETRAG"))[1].key, numericKey(1.0));  // trailing bytes read as blanks
+    EXPECT_NE(scan(*f, QStringLiteral("BETRAG"))[1].key, numericKey(1.0));              // trailing bytes read as blanks
     EXPECT_FALSE(f->setKeyType(QStringLiteral("BETRAG"), IndexKeyType::Logical).ok());  // length 8 does not fit
     ASSERT_TRUE(f->setKeyType(QStringLiteral("BETRAG"), IndexKeyType::Numeric).ok());
     EXPECT_EQ(f->tag(QStringLiteral("BETRAG"))->keyType, IndexKeyType::Numeric);
@@ -999,7 +1005,10 @@ TEST(CdxFile, DamagedPagesGiveAnErrorNotACrashOrAHang) {
         bool failed = false;
         QString message;
         auto note = [&](const Status& s) {
-            if (!s.ok() && !failed) { failed = true; message = s.message(); }
+            if (!s.ok() && !failed) {
+                failed = true;
+                message = s.message();
+            }
         };
         auto summary = checkCdxFile(f);
         note(summary.status());

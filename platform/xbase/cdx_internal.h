@@ -173,8 +173,8 @@ struct CdxFile::Impl {
     Status reload();
     Status takeLength();
 
-    bool journalMarked = false;            // the journal's mark is known to be in the file
-    std::vector<std::uint32_t> reusable;   // pages a rebuild in place takes before the free list
+    bool journalMarked = false;           // the journal's mark is known to be in the file
+    std::vector<std::uint32_t> reusable;  // pages a rebuild in place takes before the free list
     Status writeJournal(std::uint32_t offset, const std::uint8_t* bytes, std::size_t length);
     bool journalPresent();
 
@@ -244,8 +244,8 @@ struct CdxFile::Impl {
         int index = 0;
     };
     // With `rawLeaf`, stops at the leaf without decoding it and stores its offset there.
-    Status descend(const cdx::Tree& t, const std::function<bool(const cdx::Entry&)>& geq,
-                   std::vector<Step>* path, std::uint32_t* rawLeaf = nullptr);
+    Status descend(const cdx::Tree& t, const std::function<bool(const cdx::Entry&)>& geq, std::vector<Step>* path,
+                   std::uint32_t* rawLeaf = nullptr);
     // Scans a leaf page in place for the first entry for which geq(key bytes, recno) holds;
     // answers its index (-1 if none) and copies out its key and record number.
     using RawPredicate = std::function<bool(const char* key, std::uint32_t recno)>;
@@ -271,9 +271,8 @@ struct CdxFile::Impl {
     // The leaf pages of a build written straight to the end of the file, side by side on the
     // cores, when its pages would be taken from there one after the other anyway; false when
     // they have to come from the free list or a rebuild's old pages.
-    Result<bool> writeLeavesAtEnd(const cdx::Tree& t, const cdx::FlatKeys& keys,
-                                  const cdx::Bytes& trail, const cdx::Bytes& dup,
-                                  const std::vector<std::pair<std::size_t, std::size_t>>& groups,
+    Result<bool> writeLeavesAtEnd(const cdx::Tree& t, const cdx::FlatKeys& keys, const cdx::Bytes& trail,
+                                  const cdx::Bytes& dup, const std::vector<std::pair<std::size_t, std::size_t>>& groups,
                                   std::vector<std::uint32_t>* offsets);
     void collectPages(const cdx::Tree& t, std::vector<std::uint32_t>* pages);
 

@@ -3,10 +3,10 @@
 #include "platform/base/byte_order.h"
 #include "platform/xbase/cdx_internal.h"
 
+#include <unistd.h>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace platform::xbase {
 

@@ -24,7 +24,7 @@ inline int trailCount(const QByteArray& key, char fill) {
 }
 
 inline int dupCount(const QByteArray& prev, const QByteArray& key, int trail) {
-    const int limit = static_cast<int>(std::min(prev.size(), key.size())) ;
+    const int limit = static_cast<int>(std::min(prev.size(), key.size()));
     int n = 0;
     while (n < limit && prev[n] == key[n]) ++n;
     return std::min(n, static_cast<int>(key.size()) - trail);
@@ -73,8 +73,8 @@ inline void putLeafHeader(std::uint8_t* p, const LeafLayout& l, int used) {
 // bit-packed little-endian.
 inline void putLeafEntry(std::uint8_t* p, std::size_t index, const LeafLayout& l, std::uint32_t recno, int dup,
                          int trail) {
-    const std::uint64_t v = std::uint64_t(recno) | (std::uint64_t(dup) << l.recBits) |
-                            (std::uint64_t(trail) << (l.recBits + l.dupBits));
+    const std::uint64_t v =
+        std::uint64_t(recno) | (std::uint64_t(dup) << l.recBits) | (std::uint64_t(trail) << (l.recBits + l.dupBits));
     std::uint8_t* ep = p + kLeafDataStart + index * std::size_t(l.bytes);
     for (int j = 0; j < l.bytes; ++j) ep[j] = (v >> (8 * j)) & 0xFF;
 }

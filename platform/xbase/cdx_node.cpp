@@ -19,7 +19,7 @@ using byte_order::writeLe32;
 
 namespace {
 
-constexpr std::size_t kNodeCacheLimit = 2048;   // decoded pages: every interior page of a few large tags
+constexpr std::size_t kNodeCacheLimit = 2048;  // decoded pages: every interior page of a few large tags
 
 }  // namespace
 
@@ -76,8 +76,7 @@ void CdxFile::Impl::remember(std::uint32_t offset, const Tree& t, NodePtr n) {
     // Any one goes: cheap and fair enough. Its map entry is used again, and so are its entries
     // when nobody else holds the node (every node the cache holds was made changeable).
     auto old = nodes.extract(nodes.begin());
-    if (old.mapped().node.use_count() == 1)
-        spareEntries = std::move(const_cast<Node&>(*old.mapped().node).entries);
+    if (old.mapped().node.use_count() == 1) spareEntries = std::move(const_cast<Node&>(*old.mapped().node).entries);
     old.key() = offset;
     old.mapped() = Decoded{t.keyLength, t.fill, std::move(n)};
     nodes.insert(std::move(old));
@@ -120,8 +119,10 @@ Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
     auto walked = walkLeaf(offset, p, t, [&](int, const char* key, std::uint32_t recno) {
         if (filled == es.size()) es.emplace_back();
         Entry& e = es[filled++];
-        if (e.key.size() == kl && e.key.isDetached()) std::memcpy(e.key.data(), key, std::size_t(kl));
-        else e.key = QByteArray(key, kl);
+        if (e.key.size() == kl && e.key.isDetached())
+            std::memcpy(e.key.data(), key, std::size_t(kl));
+        else
+            e.key = QByteArray(key, kl);
         e.recno = recno;
         e.child = 0;
         return false;
@@ -132,7 +133,7 @@ Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
 }
 
 Result<int> CdxFile::Impl::scanLeaf(std::uint32_t offset, const Tree& t, const RawPredicate& geq, QByteArray* keyOut,
-                                   std::uint32_t* recnoOut) {
+                                    std::uint32_t* recnoOut) {
     if (auto failed = checkOffset(offset).failure()) return *failed;
     auto pr = page(offset);
     if (auto failed = pr.failure()) return *failed;

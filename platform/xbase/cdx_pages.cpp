@@ -4,11 +4,11 @@
 #include "platform/base/system_detail.h"
 #include "platform/xbase/cdx_internal.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace platform::xbase {
 
@@ -18,7 +18,7 @@ using byte_order::writeLe32;
 
 namespace {
 
-constexpr std::size_t kCacheLimit = 32768;      // pages (16 MiB)
+constexpr std::size_t kCacheLimit = 32768;  // pages (16 MiB)
 
 }  // namespace
 
@@ -111,7 +111,10 @@ Status CdxFile::Impl::trimCache() {
     // Drop an eighth of the pages, any ones but the file header, which nearly every call reads.
     std::size_t drop = kCacheLimit / 8;
     for (auto it = cache.begin(); it != cache.end() && drop > 0;) {
-        if (it->first < kHeaderSize) { ++it; continue; }
+        if (it->first < kHeaderSize) {
+            ++it;
+            continue;
+        }
         it = cache.erase(it);
         --drop;
     }

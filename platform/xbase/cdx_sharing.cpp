@@ -3,11 +3,11 @@
 #include "platform/base/byte_order.h"
 #include "platform/xbase/cdx_internal.h"
 
-#include <algorithm>
-#include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstring>
 
 namespace platform::xbase {
 

@@ -19,7 +19,10 @@ Status CdxFile::Impl::loadTags() {
     knownCounter = fh->counter;
     Tree dir;
     std::vector<Step> path;
-    if (auto s = descend(dir, [](const Entry&) { return true; }, &path); !s) return s;
+    if (auto s = descend(
+            dir, [](const Entry&) { return true; }, &path);
+        !s)
+        return s;
     Node leaf = *path.back().node;
     std::uint64_t guard = 0;
     while (true) {
@@ -141,8 +144,10 @@ QString normalisedExpression(const QString& text) {
             if (c == quote) quote = QChar();
             continue;
         }
-        if (c == u'\'' || c == u'"') quote = c;
-        else if (c == u'[') quote = QChar(u']');
+        if (c == u'\'' || c == u'"')
+            quote = c;
+        else if (c == u'[')
+            quote = QChar(u']');
         if (c.isSpace()) continue;
         out += quote.isNull() ? c.toUpper() : c;
     }

@@ -60,7 +60,9 @@ Status CdxFile::Impl::descend(const Tree& t, const std::function<bool(const Entr
 
 Status CdxFile::Impl::pathToEntry(const Tree& t, const QByteArray& key, std::uint32_t recno, std::vector<Step>* path,
                                   std::vector<Node>* nodes) {
-    if (auto s = descend(t, [&](const Entry& e) { return compareEntries(e.key, e.recno, key, recno) >= 0; }, path); !s)
+    if (auto s = descend(
+            t, [&](const Entry& e) { return compareEntries(e.key, e.recno, key, recno) >= 0; }, path);
+        !s)
         return s;
     nodes->clear();
     for (const Step& st : *path) nodes->push_back(*st.node);
@@ -70,7 +72,10 @@ Status CdxFile::Impl::pathToEntry(const Tree& t, const QByteArray& key, std::uin
 Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::uint32_t recno) {
     std::vector<Step> path;
     if (t.unique) {
-        if (auto failed = descend(t, [&](const Entry& e) { return compareKeys(e.key, key) >= 0; }, &path).failure()) return *failed;
+        if (auto failed = descend(
+                              t, [&](const Entry& e) { return compareKeys(e.key, key) >= 0; }, &path)
+                              .failure())
+            return *failed;
         const Step& leaf = path.back();
         if (leaf.index < int(leaf.node->entries.size())) {
             if (leaf.node->entries[leaf.index].key == key) return false;
@@ -118,7 +123,10 @@ Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::ui
             int acc = 0;
             for (std::size_t i = 0; i < count; ++i) {
                 acc = leafSize(n.entries, 0, i + 1, t.keyLength, t.fill);
-                if (acc * 2 >= total) { cut = std::max<std::size_t>(1, i); break; }
+                if (acc * 2 >= total) {
+                    cut = std::max<std::size_t>(1, i);
+                    break;
+                }
             }
             auto ok = [&](std::size_t c) {
                 return c > 0 && c < count && leafSize(n.entries, 0, c, t.keyLength, t.fill) <= kLeafDataSize &&
@@ -126,8 +134,10 @@ Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::ui
             };
             std::size_t found = 0;
             for (std::size_t d = 0; d < count && !found; ++d) {
-                if (cut >= d && ok(cut - d)) found = cut - d;
-                else if (ok(cut + d)) found = cut + d;
+                if (cut >= d && ok(cut - d))
+                    found = cut - d;
+                else if (ok(cut + d))
+                    found = cut + d;
             }
             if (!found) return Status::failure(QStringLiteral("Interner Fehler: Blattseite lässt sich nicht teilen."));
             cut = found;

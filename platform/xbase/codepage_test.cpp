@@ -14,13 +14,18 @@ TEST(XbaseCodepage, EveryByteSurvivesARoundTrip) {
 }
 
 TEST(XbaseCodepage, MapsTheGermanAndSpecialCharacters) {
-    struct Case { const char* bytes; const char16_t* text; };
+    struct Case {
+        const char* bytes;
+        const char16_t* text;
+    };
     const Case cases[] = {
         {"\xE4\xF6\xFC\xC4\xD6\xDC\xDF", u"äöüÄÖÜß"},
         {"\x80", u"€"},
         {"\x84\x93\x94", u"„“”"},
         {"\x8A\x9A\x9F", u"ŠšŸ"},
-        {"Stra\xDF" "e 12", u"Straße 12"},
+        {"Stra\xDF"
+         "e 12",
+         u"Straße 12"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fromWindows1252(QByteArray(c.bytes)), QString::fromUtf16(c.text)) << c.bytes;

@@ -3,13 +3,13 @@
 #include "platform/base/byte_order.h"
 #include "platform/xbase/dbf_io.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace platform::xbase {
 

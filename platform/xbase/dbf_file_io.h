@@ -125,11 +125,11 @@ private:
     int fd_;
     QString path_;
     bool exclusive_;
-    std::vector<Slot> slots_;        // exclusive and not mapped only: kSets sets of two ways
-    char* arena_ = nullptr;          // exclusive only: the slots' bytes, once a block was read
+    std::vector<Slot> slots_;           // exclusive and not mapped only: kSets sets of two ways
+    char* arena_ = nullptr;             // exclusive only: the slots' bytes, once a block was read
     std::vector<std::uint8_t> recent_;  // per set: the way used last
-    std::int64_t diskSize_ = 0;      // exclusive only: what the file holds
-    std::int64_t lastFilled_ = -2;   // the block a sequential run of misses ended with
+    std::int64_t diskSize_ = 0;         // exclusive only: what the file holds
+    std::int64_t lastFilled_ = -2;      // the block a sequential run of misses ended with
     std::int64_t pendingStart_ = 0;
     QByteArray pending_;
     FileSync sync_;

@@ -54,13 +54,24 @@ TEST(DbfHeader, DamagedHeadersAreRefused) {
     Result<Structure> s = normalizeStructure(sampleStructure());
     ASSERT_TRUE(s.ok());
     const QByteArray good = serializeDbfHeader(headerForStructure(*s));
-    struct Case { const char* what; std::function<void(QByteArray&)> damage; };
+    struct Case {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+    };
     const std::vector<Case> cases = {
         {"truncated", [](QByteArray& b) { b.truncate(20); }},
         {"version", [](QByteArray& b) { b[0] = 0x42; }},
-        {"header length too small", [](QByteArray& b) { b[8] = 10; b[9] = 0; }},
+        {"header length too small",
+         [](QByteArray& b) {
+             b[8] = 10;
+             b[9] = 0;
+         }},
         {"header longer than data", [](QByteArray& b) { b[9] = 0x7F; }},
-        {"record length", [](QByteArray& b) { b[10] = 3; b[11] = 0; }},
+        {"record length",
+         [](QByteArray& b) {
+             b[10] = 3;
+             b[11] = 0;
+         }},
         {"no terminator", [](QByteArray& b) { b[b.size() - 1] = 'X'; }},
         {"zero length field", [](QByteArray& b) { b[32 + 16] = 0; }},
         {"unknown type", [](QByteArray& b) { b[32 + 11] = 'Z'; }},
@@ -89,7 +100,11 @@ TEST(DbfRecord, FieldsEncodeAndDecode) {
         {{"N", 'N', 6, 2}, Value::number(2.675, 3), "  2.68", Value::number(2.68, 2)},
         {{"N", 'N', 5, 0}, Value(), "     ", Value::number(0, 0)},
         {{"F", 'F', 8, 3}, Value::number(-0.125, 3), "  -0.125", Value::number(-0.125, 3)},
-        {{"C", 'C', 8, 0}, Value(QStringLiteral("Grüße")), "Gr\xFC\xDF" "e   ", Value(QStringLiteral("Grüße   "))},
+        {{"C", 'C', 8, 0},
+         Value(QStringLiteral("Grüße")),
+         "Gr\xFC\xDF"
+         "e   ",
+         Value(QStringLiteral("Grüße   "))},
         {{"C", 'C', 3, 0}, Value(QStringLiteral("abcdef")), "abc", Value(QStringLiteral("abc"))},
         {{"C", 'C', 5, 0}, Value(QStringLiteral("Straße")), "Stra\xDF", Value(QStringLiteral("Straß"))},
         {{"C", 'C', 5, 0}, Value(QString::fromUtf16(u"a\u0416€")), "a?\x80  ", Value(QStringLiteral("a?€  "))},
@@ -105,7 +120,9 @@ TEST(DbfRecord, FieldsEncodeAndDecode) {
         EXPECT_EQ(record.mid(1), QByteArray(c.stored)) << c.stored;
         const Value back = decodeField(f, record.constData());
         EXPECT_EQ(back, c.readBack) << c.stored;
-        if (c.def.type == 'N' || c.def.type == 'F') { EXPECT_EQ(back.decimals(), c.def.decimals); }
+        if (c.def.type == 'N' || c.def.type == 'F') {
+            EXPECT_EQ(back.decimals(), c.def.decimals);
+        }
     }
 }
 
@@ -185,9 +202,8 @@ TEST(DbfRecord, NumberTextsReadAlikeInPlaceOrByTheGeneralParse) {
     DbfField n{{"N", 'N', 10, 2}, 1};
     auto read = [&](const char* text) { return decodeField(n, (QByteArray(" ") + text).constData()); };
     const std::vector<std::pair<const char*, double>> cases = {
-        {"   1234.56", 1234.56}, {"     -0.50", -0.5}, {"        .5", 0.5}, {"5.        ", 5},
-        {"0000000042", 42},     {"   1e3    ", 1000}, {"        +3", 3},
-        {"     -    ", 0},      {"   .      ", 0},
+        {"   1234.56", 1234.56}, {"     -0.50", -0.5}, {"        .5", 0.5}, {"5.        ", 5}, {"0000000042", 42},
+        {"   1e3    ", 1000},    {"        +3", 3},    {"     -    ", 0},   {"   .      ", 0},
     };
     for (const auto& [text, expected] : cases) {
         const Value v = read(text);

@@ -14,7 +14,13 @@ using byte_order::writeLe32;
 
 bool knownVersion(std::uint8_t v) {
     switch (v) {
-    case 0x02: case 0x03: case 0x83: case 0x8B: case 0xF5: case 0x30: case 0x31: return true;
+    case 0x02:
+    case 0x03:
+    case 0x83:
+    case 0x8B:
+    case 0xF5:
+    case 0x30:
+    case 0x31: return true;
     default: return false;
     }
 }
@@ -27,8 +33,11 @@ Result<DbfHeader> damaged(const QString& why) {
 
 MemoKind DbfHeader::memoKind() const {
     switch (version) {
-    case 0x83: case 0x8B: return MemoKind::Dbt;
-    case 0xF5: case 0x30: case 0x31: return MemoKind::Fpt;
+    case 0x83:
+    case 0x8B: return MemoKind::Dbt;
+    case 0xF5:
+    case 0x30:
+    case 0x31: return MemoKind::Fpt;
     default: return MemoKind::None;
     }
 }
@@ -60,8 +69,7 @@ Result<DbfHeader> parseDbfHeader(const char* data, std::size_t size) {
     DbfHeader h;
     h.version = static_cast<std::uint8_t>(data[0]);
     const int yy = static_cast<unsigned char>(data[1]);
-    h.lastUpdate = QDate(1900 + yy, static_cast<unsigned char>(data[2]),
-                         static_cast<unsigned char>(data[3]));
+    h.lastUpdate = QDate(1900 + yy, static_cast<unsigned char>(data[2]), static_cast<unsigned char>(data[3]));
     h.recordCount = readLe32(data + 4);
     h.headerLength = *length;
     h.recordLength = readLe16(data + 10);
@@ -72,7 +80,10 @@ Result<DbfHeader> parseDbfHeader(const char* data, std::size_t size) {
     int offset = 1;
     bool terminated = false;
     for (int pos = kTableHeaderSize; pos < h.headerLength; pos += 32) {
-        if (data[pos] == '\r') { terminated = true; break; }
+        if (data[pos] == '\r') {
+            terminated = true;
+            break;
+        }
         if (pos + 32 > h.headerLength) break;
         const char* d = data + pos;
         QByteArray rawName(d, 11);
@@ -86,9 +97,22 @@ Result<DbfHeader> parseDbfHeader(const char* data, std::size_t size) {
         if (f.def.name.isEmpty()) return damaged(QStringLiteral("Feld %1 ohne Namen").arg(h.fields.size() + 1));
         if (f.def.length == 0) return damaged(QStringLiteral("Feld %1 mit Länge 0").arg(f.def.name));
         switch (f.def.type) {
-        case 'C': case 'N': case 'F': case 'D': case 'L': case 'M': break;
-        case 'G': case 'B': case 'I': case 'Y': case 'T': case '0': case 'P': case 'Q': case 'V': case 'W':
-            break;  // kept as raw bytes
+        case 'C':
+        case 'N':
+        case 'F':
+        case 'D':
+        case 'L':
+        case 'M': break;
+        case 'G':
+        case 'B':
+        case 'I':
+        case 'Y':
+        case 'T':
+        case '0':
+        case 'P':
+        case 'Q':
+        case 'V':
+        case 'W': break;  // kept as raw bytes
         default: return damaged(QStringLiteral("Feld %1 vom unbekannten Typ").arg(f.def.name));
         }
         if (f.def.type == 'D' && f.def.length != 8) return damaged(QStringLiteral("Datumsfeld %1").arg(f.def.name));

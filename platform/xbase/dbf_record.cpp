@@ -26,9 +26,12 @@ bool plainDecimal(const char* p, int n, double* out) {
     while (e > b && e[-1] == ' ') --e;
     bool digits = false, point = false;
     for (const char* c = b < e && *b == '-' ? b + 1 : b; c < e; ++c) {
-        if (*c >= '0' && *c <= '9') digits = true;
-        else if (*c == '.' && !point) point = true;
-        else return false;
+        if (*c >= '0' && *c <= '9')
+            digits = true;
+        else if (*c == '.' && !point)
+            point = true;
+        else
+            return false;
     }
     if (!digits) return false;
     const std::from_chars_result r = std::from_chars(b, e, *out);
@@ -50,7 +53,8 @@ void setRecordDeleted(char* record, bool deleted) { record[0] = deleted ? '*' : 
 Value blankValue(const FieldDef& field) {
     switch (field.type) {
     case 'C': return Value::text(QString(field.length, QLatin1Char(' ')));
-    case 'N': case 'F': return Value::number(0.0, field.decimals);
+    case 'N':
+    case 'F': return Value::number(0.0, field.decimals);
     case 'D': return Value::emptyDate();
     case 'L': return Value::logical(false);
     default: return Value::text(QString());
@@ -80,8 +84,7 @@ Value decodeField(const DbfField& field, const char* record) {
         const char c = p[0];
         return Value::logical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
     }
-    default:
-        return Value::text(fromWindows1252(p, n));
+    default: return Value::text(fromWindows1252(p, n));
     }
 }
 

@@ -18,8 +18,7 @@ bool validName(const QString& name) {
 }  // namespace
 
 Result<Structure> normalizeStructure(const Structure& fields) {
-    if (fields.empty())
-        return Result<Structure>::failure(QStringLiteral("Die Tabellenstruktur enthält keine Felder."));
+    if (fields.empty()) return Result<Structure>::failure(QStringLiteral("Die Tabellenstruktur enthält keine Felder."));
     Structure out;
     out.reserve(fields.size());
     int recordLength = 1;
@@ -32,8 +31,7 @@ Result<Structure> normalizeStructure(const Structure& fields) {
         f.name = ascii ? given.toUpper() : given;
         f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(in.type)));
         auto bad = [&](const QString& why) {
-            return Result<Structure>::failure(
-                QStringLiteral("Ungültiges Feld \"%1\": %2").arg(in.name, why));
+            return Result<Structure>::failure(QStringLiteral("Ungültiges Feld \"%1\": %2").arg(in.name, why));
         };
         if (!validName(f.name)) return bad(QStringLiteral("unzulässiger Feldname"));
         if (findField(out, f.name) >= 0) return bad(QStringLiteral("Feldname doppelt"));
@@ -48,9 +46,18 @@ Result<Structure> normalizeStructure(const Structure& fields) {
             if (f.decimals < 0 || (f.decimals > 0 && f.decimals > f.length - 2))
                 return bad(QStringLiteral("Dezimalstellen passen nicht zur Länge"));
             break;
-        case 'D': f.length = 8; f.decimals = 0; break;
-        case 'L': f.length = 1; f.decimals = 0; break;
-        case 'M': f.length = 10; f.decimals = 0; break;
+        case 'D':
+            f.length = 8;
+            f.decimals = 0;
+            break;
+        case 'L':
+            f.length = 1;
+            f.decimals = 0;
+            break;
+        case 'M':
+            f.length = 10;
+            f.decimals = 0;
+            break;
         default: return bad(QStringLiteral("unbekannter Feldtyp"));
         }
         recordLength += f.length;

@@ -11,14 +11,10 @@ QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
 TEST(DbfStructure, NormalisesNamesTypesAndTheFixedWidths) {
     const Structure in = {
-        {u(" name "), 'c', 20, 3},   // decimals of a text are dropped
-        {u("Betrag"), 'n', 10, 2},
-        {u("wert"), 'F', 20, 18},    // the most decimals a width allows
-        {u("ganz"), 'N', 1, 0},
-        {u("seit"), 'd', 0, 4},
-        {u("ok"), 'l', 7, 1},
-        {u("notiz"), 'M', 4, 0},
-        {u("A_1"), 'C', 254, 0},
+        {u(" name "), 'c', 20, 3},                            // decimals of a text are dropped
+        {u("Betrag"), 'n', 10, 2}, {u("wert"), 'F', 20, 18},  // the most decimals a width allows
+        {u("ganz"), 'N', 1, 0},    {u("seit"), 'd', 0, 4},   {u("ok"), 'l', 7, 1},
+        {u("notiz"), 'M', 4, 0},   {u("A_1"), 'C', 254, 0},
     };
     const Structure expected = {
         {u("NAME"), 'C', 20, 0}, {u("BETRAG"), 'N', 10, 2}, {u("WERT"), 'F', 20, 18}, {u("GANZ"), 'N', 1, 0},
@@ -40,7 +36,9 @@ TEST(DbfStructure, RefusesWhatADbfCannotHoldNamingTheField) {
         {"no fields", {}, "Die Tabellenstruktur enthält keine Felder."},
         {"digit first", {{u("1ABC"), 'C', 5, 0}}, "Ungültiges Feld \"1ABC\": unzulässiger Feldname"},
         {"underscore first", {{u("_ABC"), 'C', 5, 0}}, "Ungültiges Feld \"_ABC\": unzulässiger Feldname"},
-        {"eleven characters", {{u("ABCDEFGHIJK"), 'C', 5, 0}}, "Ungültiges Feld \"ABCDEFGHIJK\": unzulässiger Feldname"},
+        {"eleven characters",
+         {{u("ABCDEFGHIJK"), 'C', 5, 0}},
+         "Ungültiges Feld \"ABCDEFGHIJK\": unzulässiger Feldname"},
         {"blank inside", {{u("A B"), 'C', 5, 0}}, "Ungültiges Feld \"A B\": unzulässiger Feldname"},
         {"umlaut", {{u("GRÖSSE"), 'C', 5, 0}}, "Ungültiges Feld \"GRÖSSE\": unzulässiger Feldname"},
         // Upper-cased first, these would pass as other names (MASS, FLIESE): a name is never changed.
@@ -52,7 +50,9 @@ TEST(DbfStructure, RefusesWhatADbfCannotHoldNamingTheField) {
         {"text of 255", {{u("A"), 'C', 255, 0}}, "Ungültiges Feld \"A\": Länge 1 bis 254 erwartet"},
         {"number of 0", {{u("N"), 'N', 0, 0}}, "Ungültiges Feld \"N\": Länge 1 bis 20 erwartet"},
         {"number of 21", {{u("N"), 'F', 21, 0}}, "Ungültiges Feld \"N\": Länge 1 bis 20 erwartet"},
-        {"decimals leave no room", {{u("N"), 'N', 5, 4}}, "Ungültiges Feld \"N\": Dezimalstellen passen nicht zur Länge"},
+        {"decimals leave no room",
+         {{u("N"), 'N', 5, 4}},
+         "Ungültiges Feld \"N\": Dezimalstellen passen nicht zur Länge"},
         {"decimals as wide", {{u("N"), 'N', 5, 5}}, "Ungültiges Feld \"N\": Dezimalstellen passen nicht zur Länge"},
         {"negative decimals", {{u("N"), 'N', 5, -1}}, "Ungültiges Feld \"N\": Dezimalstellen passen nicht zur Länge"},
         {"unknown type", {{u("A"), 'X', 5, 0}}, "Ungültiges Feld \"A\": unbekannter Feldtyp"},
@@ -80,9 +80,7 @@ TEST(DbfStructure, RefusesARecordOrAFieldCountBeyondTheFormat) {
         bool ok;
     };
     const Case cases[] = {
-        {255, 1, true},
-        {256, 1, false},
-        {255, 254, true},  // the widest record the fields allow
+        {255, 1, true}, {256, 1, false}, {255, 254, true},  // the widest record the fields allow
     };
     for (const Case& c : cases) {
         const Result<Structure> out = normalizeStructure(wide(c.fields, c.length));

@@ -18,9 +18,7 @@ R tooLong() { return R::failure(QStringLiteral("Zeichenkette zu lang")); }
 // A requested text length within kMaxTextLength.
 bool fits(qint64 length) { return length <= kMaxTextLength; }
 
-QString padSource(const Value& v) {
-    return v.isText() ? v.textValue() : v.toDisplayText();
-}
+QString padSource(const Value& v) { return v.isText() ? v.textValue() : v.toDisplayText(); }
 
 template <class F>
 void add(FunctionRegistry& r, const char* name, int minArgs, int maxArgs, const char* types, F impl) {
@@ -43,7 +41,8 @@ R pad(const Args& a, QString (*padder)(const QString&, int, QChar)) {
 R strLike(const Args& a, bool zeros) {
     if (given(a, 1) && !fits(integer(a, 1))) return tooLong();
     QString s;
-    if (!given(a, 1) && !given(a, 2)) s = zeros ? StrZero(a[0]) : Str(a[0]);
+    if (!given(a, 1) && !given(a, 2))
+        s = zeros ? StrZero(a[0]) : Str(a[0]);
     else {
         const int width = given(a, 1) ? integer(a, 1) : 10;
         const int decimals = given(a, 2) ? integer(a, 2) : 0;

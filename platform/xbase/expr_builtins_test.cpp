@@ -40,14 +40,17 @@ protected:
 };
 
 TEST_F(XbaseExpressionFunctions, ComputeOverTheRecord) {
-    struct Case { const char* expr; Value expected; };
+    struct Case {
+        const char* expr;
+        Value expected;
+    };
     const Case cases[] = {
         {"UPPER(NAME)", Value(PadR(u("MÜLLER"), 20))},
         {"UPPER('straße')", Value(u("STRAßE"))},
         {"LOWER(ORT)", Value(PadR(u("köln"), 15))},
-        {"STR(ANZAHL)", Value(u("   42"))},                 // the field's width
+        {"STR(ANZAHL)", Value(u("   42"))},  // the field's width
         {"STR(BETRAG)", Value(u("  -1234.50"))},
-        {"STR(ANZAHL + 0)", Value(u("        42"))},         // computed: width 10
+        {"STR(ANZAHL + 0)", Value(u("        42"))},  // computed: width 10
         {"STR(ANZAHL, 3)", Value(u(" 42"))},
         {"STR(BETRAG, 8, 1)", Value(u(" -1234.5"))},
         {"STR(BETRAG, 4)", Value(u("****"))},
@@ -89,7 +92,7 @@ TEST_F(XbaseExpressionFunctions, ComputeOverTheRecord) {
         {"PADL('abc', 2)", Value(PadL(u("abc"), 2))},
         {"PADR(42, 4)", Value(u("42  "))},
         {"PADC(ANZAHL, 9, '*')", Value(u("***42****"))},
-        {"PADR('x', 3, '')", Value(u("x  "))},       // an empty fill is a blank
+        {"PADR('x', 3, '')", Value(u("x  "))},        // an empty fill is a blank
         {"STR(BETRAG,, 1)", Value(u("   -1234.5"))},  // the width left out is 10
         {"STRZERO(ANZAHL)", Value(u("0000000042"))},
         {"STRZERO(BETRAG, 9, 1)", Value(u("-001234.5"))},
@@ -108,7 +111,10 @@ TEST_F(XbaseExpressionFunctions, ComputeOverTheRecord) {
 // A text the library would have to build beyond what a text may hold, or a value of a type
 // the function cannot take, fails with the function named.
 TEST_F(XbaseExpressionFunctions, RefuseWhatTheyCannotBuild) {
-    struct Case { const char* expr; const char* reason; };
+    struct Case {
+        const char* expr;
+        const char* reason;
+    };
     const Case cases[] = {
         {"LEN(ANZAHL)", "LEN(): eine Zeichenkette erwartet"},
         {"SPACE(ANZAHL * 100000000)", "SPACE(): Zeichenkette zu lang"},
@@ -132,7 +138,8 @@ TEST_F(XbaseExpressionFunctions, RefuseWhatTheyCannotBuild) {
 }
 
 TEST(XbaseExpressionLibrary, PrintsTheSameAsTheCxxFunctions) {
-    MemoryRecord record({{QStringLiteral("N"), QLatin1Char('N'), 12, 3}, {QStringLiteral("D"), QLatin1Char('D'), 8, 0},
+    MemoryRecord record({{QStringLiteral("N"), QLatin1Char('N'), 12, 3},
+                         {QStringLiteral("D"), QLatin1Char('D'), 8, 0},
                          {QStringLiteral("C"), QLatin1Char('C'), 12, 0}});
     const Result<Expression> e = Expression::compile(
         QStringLiteral("STR(N) + '|' + STR(N, 9, 1) + '|' + STRZERO(N, 12, 2) + '|' + DTOC(D) + '|' + UPPER(C) + '|' + "

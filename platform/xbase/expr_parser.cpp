@@ -77,7 +77,10 @@ private:
         int decimals = 0;
         if (i_ + 1 < s_.size() && s_.at(i_) == QLatin1Char('.') && isAsciiDigit(s_.at(i_ + 1))) {
             ++i_;
-            while (i_ < s_.size() && isAsciiDigit(s_.at(i_))) { ++i_; ++decimals; }
+            while (i_ < s_.size() && isAsciiDigit(s_.at(i_))) {
+                ++i_;
+                ++decimals;
+            }
         }
         t->kind = Tok::Number;
         t->literal = Value::number(s_.mid(start, i_ - start).toDouble(), decimals);
@@ -92,9 +95,12 @@ private:
                 t->kind = Tok::Logical, t->literal = Value(true);
             else if (word == QLatin1String("F") || word == QLatin1String("N"))
                 t->kind = Tok::Logical, t->literal = Value(false);
-            else if (word == QLatin1String("AND")) t->kind = Tok::And;
-            else if (word == QLatin1String("OR")) t->kind = Tok::Or;
-            else if (word == QLatin1String("NOT")) t->kind = Tok::Not;
+            else if (word == QLatin1String("AND"))
+                t->kind = Tok::And;
+            else if (word == QLatin1String("OR"))
+                t->kind = Tok::Or;
+            else if (word == QLatin1String("NOT"))
+                t->kind = Tok::Not;
             if (t->kind != Tok::End) {
                 i_ = j + 1;
                 return true;
@@ -106,18 +112,24 @@ private:
 
     bool lexOperator(Token* t) {
         static const char* const ops[] = {"->", "==", "<>", "<=", ">=", "!=", "**", "=", "<", ">", "#",
-                                          "!", "$", "+", "-", "*", "/", "%", "^", "(", ")", ","};
+                                          "!",  "$",  "+",  "-",  "*",  "/",  "%",  "^", "(", ")", ","};
         for (const char* op : ops) {
             const QLatin1String o(op);
             if (QStringView(s_).mid(i_).startsWith(o)) {
                 t->text = QString(o);
                 i_ += o.size();
-                if (t->text == QLatin1String("(")) t->kind = Tok::LParen;
-                else if (t->text == QLatin1String(")")) t->kind = Tok::RParen;
-                else if (t->text == QLatin1String(",")) t->kind = Tok::Comma;
-                else if (t->text == QLatin1String("->")) t->kind = Tok::Arrow;
-                else if (t->text == QLatin1String("!")) t->kind = Tok::Not;
-                else t->kind = Tok::Op;
+                if (t->text == QLatin1String("("))
+                    t->kind = Tok::LParen;
+                else if (t->text == QLatin1String(")"))
+                    t->kind = Tok::RParen;
+                else if (t->text == QLatin1String(","))
+                    t->kind = Tok::Comma;
+                else if (t->text == QLatin1String("->"))
+                    t->kind = Tok::Arrow;
+                else if (t->text == QLatin1String("!"))
+                    t->kind = Tok::Not;
+                else
+                    t->kind = Tok::Op;
                 return true;
             }
         }
@@ -249,16 +261,24 @@ private:
     bool comparisonOp(BinaryOp* op) const {
         if (peek().kind != Tok::Op) return false;
         const QString& s = peek().text;
-        if (s == QLatin1String("=")) *op = BinaryOp::Equal;
-        else if (s == QLatin1String("==")) *op = BinaryOp::ExactEqual;
+        if (s == QLatin1String("="))
+            *op = BinaryOp::Equal;
+        else if (s == QLatin1String("=="))
+            *op = BinaryOp::ExactEqual;
         else if (s == QLatin1String("<>") || s == QLatin1String("#") || s == QLatin1String("!="))
             *op = BinaryOp::NotEqual;
-        else if (s == QLatin1String("<")) *op = BinaryOp::Less;
-        else if (s == QLatin1String("<=")) *op = BinaryOp::LessEqual;
-        else if (s == QLatin1String(">")) *op = BinaryOp::Greater;
-        else if (s == QLatin1String(">=")) *op = BinaryOp::GreaterEqual;
-        else if (s == QLatin1String("$")) *op = BinaryOp::Contains;
-        else return false;
+        else if (s == QLatin1String("<"))
+            *op = BinaryOp::Less;
+        else if (s == QLatin1String("<="))
+            *op = BinaryOp::LessEqual;
+        else if (s == QLatin1String(">"))
+            *op = BinaryOp::Greater;
+        else if (s == QLatin1String(">="))
+            *op = BinaryOp::GreaterEqual;
+        else if (s == QLatin1String("$"))
+            *op = BinaryOp::Contains;
+        else
+            return false;
         return true;
     }
 
@@ -405,8 +425,8 @@ private:
         if (!fnDef) return fail(QStringLiteral("unbekannte Funktion %1()").arg(name.text));
         if (argc < fnDef->minArgs || argc > fnDef->maxArgs) {
             const QString expected = fnDef->minArgs == fnDef->maxArgs
-                ? QString::number(fnDef->minArgs)
-                : QStringLiteral("%1 bis %2").arg(fnDef->minArgs).arg(fnDef->maxArgs);
+                                         ? QString::number(fnDef->minArgs)
+                                         : QStringLiteral("%1 bis %2").arg(fnDef->minArgs).arg(fnDef->maxArgs);
             return fail(QStringLiteral("%1() erwartet %2 Argumente, nicht %3")
                             .arg(fnDef->name, expected, QString::number(argc)));
         }

@@ -186,7 +186,8 @@ TEST(XbaseExpressionParser, NestingStopsExactlyAtTheLimit) {
     const Case cases[] = {
         {"parentheses", [](int n) { return QString(n - 1, u'(') + u'1' + QString(n - 1, u')'); }},
         {"a chain of +", [](int n) { return u'1' + QStringLiteral("+1").repeated(n - 1); }},
-        {"a chain of .AND.", [](int n) { return QStringLiteral("AKTIV") + QStringLiteral(" .AND. AKTIV").repeated(n - 1); }},
+        {"a chain of .AND.",
+         [](int n) { return QStringLiteral("AKTIV") + QStringLiteral(" .AND. AKTIV").repeated(n - 1); }},
         {"unary minus", [](int n) { return QString(n - 1, u'-') + u'1'; }},
         {".NOT.", [](int n) { return QStringLiteral(".NOT. ").repeated(n - 1) + QStringLiteral("AKTIV"); }},
         {"powers", [](int n) { return u'2' + QStringLiteral("^2").repeated(n - 1); }},

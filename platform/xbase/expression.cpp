@@ -126,7 +126,8 @@ using ValueResult = platform::Result<Value>;
 ValueResult failure(const QString& message) { return ValueResult::failure(message); }
 
 ValueResult typeConflict(BinaryOp op, const Value& l, const Value& r) {
-    return failure(QStringLiteral("Typkonflikt bei %1 (%2 und %3)").arg(operatorText(op), l.typeLetter(), r.typeLetter()));
+    return failure(
+        QStringLiteral("Typkonflikt bei %1 (%2 und %3)").arg(operatorText(op), l.typeLetter(), r.typeLetter()));
 }
 
 ValueResult checkedNumber(double x, int decimals) {
@@ -255,8 +256,8 @@ ValueResult call(const Node& n, const std::vector<Value>& args, const RecordCont
         if (want == QLatin1Char('X')) continue;
         if (args[i].isNil() && static_cast<int>(i) >= f.minArgs) continue;
         if (args[i].typeLetter().at(0) != want)
-            return failure(QStringLiteral("%1() erwartet als Argument %2 %3")
-                               .arg(f.name, QString::number(i + 1), typeName(want)));
+            return failure(
+                QStringLiteral("%1() erwartet als Argument %2 %3").arg(f.name, QString::number(i + 1), typeName(want)));
     }
     if (!f.impl) return failure(QStringLiteral("%1() ist nicht verfügbar").arg(f.name));
     ValueResult r = f.impl(args, record);

@@ -35,7 +35,10 @@ protected:
 };
 
 TEST_F(XbaseExpression, EvaluatesOperatorsAndFunctions) {
-    struct Case { const char* expr; Value expected; };
+    struct Case {
+        const char* expr;
+        Value expected;
+    };
     const Case cases[] = {
         // fields, aliases, case
         {"NAME", Value(PadR(u("Müller"), 20))},
@@ -89,7 +92,7 @@ TEST_F(XbaseExpression, EvaluatesOperatorsAndFunctions) {
         {"AKTIV = .T.", Value(true)},
         // IIF
         {"IIF(AKTIV, 'ja', 'nein')", Value(u("ja"))},
-        {"IIF(.T., 2, 1/0)", Value(2)},                        // only the chosen branch runs
+        {"IIF(.T., 2, 1/0)", Value(2)},  // only the chosen branch runs
         {"IIF(ANZAHL = 0, 0, BETRAG / ANZAHL)", Value::number(-1234.5 / 42, 2)},
         // abbreviations
         {"SUBS(NAME, 1, 1) + ALLT(ORT) + UPPE('x')", Value(u("MKölnX"))},
@@ -102,22 +105,29 @@ TEST_F(XbaseExpression, EvaluatesOperatorsAndFunctions) {
 }
 
 TEST_F(XbaseExpression, NumbersCarryTheirDecimals) {
-    struct Case { const char* expr; int decimals; };
+    struct Case {
+        const char* expr;
+        int decimals;
+    };
     const Case cases[] = {
         {"BETRAG", 2}, {"ANZAHL", 0}, {"BETRAG + ANZAHL", 2}, {"1.5 * 1.25", 3},
-        {"10 / 4", 2}, {"10 / 2", 0}, {"VAL('1.250')", 3}, {"ANZAHL - 0.5", 1},
+        {"10 / 4", 2}, {"10 / 2", 0}, {"VAL('1.250')", 3},    {"ANZAHL - 0.5", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(eval(QString::fromLatin1(c.expr)).decimals(), c.decimals) << c.expr;
 }
 
 TEST_F(XbaseExpression, ResultTypeAndLengthComeFromTheBlankRecord) {
-    struct Case { const char* expr; ValueType type; int length; };
+    struct Case {
+        const char* expr;
+        ValueType type;
+        int length;
+    };
     const Case cases[] = {
         {"NAME", ValueType::Text, 20},
         {"UPPER(NAME + ORT)", ValueType::Text, 35},
         {"NAME + DTOS(DATUM)", ValueType::Text, 28},
         {"STR(ANZAHL) + STR(BETRAG, 12, 3)", ValueType::Text, 17},
-        {"TRIM(NAME)", ValueType::Text, 0},         // FoxPro sizes it the same way
+        {"TRIM(NAME)", ValueType::Text, 0},  // FoxPro sizes it the same way
         {"PADR(TRIM(NAME), 10)", ValueType::Text, 10},
         {"BETRAG", ValueType::Number, 0},
         {"DATUM", ValueType::Date, 0},
@@ -153,7 +163,10 @@ TEST_F(XbaseExpression, ConditionsAndTheDeletedFlag) {
 }
 
 TEST_F(XbaseExpression, CompileErrorsNameTheExpression) {
-    struct Case { const char* expr; const char* reason; };
+    struct Case {
+        const char* expr;
+        const char* reason;
+    };
     const Case cases[] = {
         {"UPPER(NAME", "\")\" erwartet"},
         {"NAME +", "unerwartetes Ende"},
@@ -169,7 +182,7 @@ TEST_F(XbaseExpression, CompileErrorsNameTheExpression) {
         {"NAME ORT", "unerwartetes \"ORT\""},
         {"", "leer"},
         {"   ", "leer"},
-        {"NAME + 1", "Typkonflikt bei +"},        // found on the blank record
+        {"NAME + 1", "Typkonflikt bei +"},  // found on the blank record
         {"UPPER(ANZAHL)", "UPPER() erwartet als Argument 1 eine Zeichenkette"},
         {"AKTIV .AND. NAME", "Typkonflikt bei .AND."},
         {"DATUM + DATUM", "Typkonflikt"},
@@ -217,7 +230,10 @@ TEST_F(XbaseExpression, RuntimeErrorsNameTheExpression) {
 }
 
 TEST_F(XbaseExpression, DeepNestingIsRejectedCleanly) {
-    struct Case { QString text; bool ok; };
+    struct Case {
+        QString text;
+        bool ok;
+    };
     const auto nest = [](const QString& open, const QString& core, const QString& close, int n) {
         return open.repeated(n) + core + close.repeated(n);
     };
@@ -280,7 +296,7 @@ TEST(XbaseFunctionRegistry, AddsReplacesAndResolvesAbbreviations) {
     registry.add(twin);
 
     EXPECT_NE(registry.find(QStringLiteral("Twice")), nullptr);
-    EXPECT_EQ(registry.find(QStringLiteral("TWI")), nullptr);   // too short
+    EXPECT_EQ(registry.find(QStringLiteral("TWI")), nullptr);  // too short
     EXPECT_EQ(registry.find(QStringLiteral("TWIN"))->name, QStringLiteral("TWINKLE"));
     EXPECT_EQ(registry.find(QStringLiteral("TWIC"))->name, QStringLiteral("TWICE"));
 

@@ -17,12 +17,9 @@ inline QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
 inline std::vector<FieldInfo> exampleFields() {
     return {
-        {QStringLiteral("NAME"), QLatin1Char('C'), 20, 0},
-        {QStringLiteral("Ort"), QLatin1Char('C'), 15, 0},
-        {QStringLiteral("BETRAG"), QLatin1Char('N'), 10, 2},
-        {QStringLiteral("ANZAHL"), QLatin1Char('N'), 5, 0},
-        {QStringLiteral("DATUM"), QLatin1Char('D'), 8, 0},
-        {QStringLiteral("AKTIV"), QLatin1Char('L'), 1, 0},
+        {QStringLiteral("NAME"), QLatin1Char('C'), 20, 0},   {QStringLiteral("Ort"), QLatin1Char('C'), 15, 0},
+        {QStringLiteral("BETRAG"), QLatin1Char('N'), 10, 2}, {QStringLiteral("ANZAHL"), QLatin1Char('N'), 5, 0},
+        {QStringLiteral("DATUM"), QLatin1Char('D'), 8, 0},   {QStringLiteral("AKTIV"), QLatin1Char('L'), 1, 0},
         {QStringLiteral("NOTIZ"), QLatin1Char('M'), 10, 0},
     };
 }

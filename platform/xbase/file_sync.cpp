@@ -2,7 +2,6 @@
 
 #include "platform/xbase/dbf_io.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
@@ -10,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace platform::xbase {
 namespace {

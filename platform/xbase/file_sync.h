@@ -17,8 +17,8 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <sys/types.h>
+#include <cstdint>
 #include <vector>
 
 namespace platform::xbase {
@@ -60,7 +60,7 @@ private:
     int fd_;
     QString path_;
     bool unsynced_;
-    bool inPlace_ = false;          // see the file's comment
+    bool inPlace_ = false;  // see the file's comment
     dev_t device_ = 0;
     std::int64_t durableLength_ = -1;  // the length at the last fdatasync; -1: not known
     int syncCount_ = 0;

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
 #include <linux/magic.h>
-#include <memory>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <cstring>
+#include <functional>
+#include <memory>
 
 namespace platform::xbase {
 namespace {
@@ -124,16 +124,8 @@ TEST_F(FileSyncTest, WhichFilesOfACommitAreSyncedThemselves) {
              t.writeTable(0, "T");
          },
          1, 1},
-        {"only the table written",
-         [](FileSyncTest& t) {
-             t.writeTable(0, "T");
-         },
-         0, 1},
-        {"only the index written",
-         [](FileSyncTest& t) {
-             t.writeIndex(0, "I");
-         },
-         1, 0},
+        {"only the table written", [](FileSyncTest& t) { t.writeTable(0, "T"); }, 0, 1},
+        {"only the index written", [](FileSyncTest& t) { t.writeIndex(0, "I"); }, 1, 0},
         {"nothing written", [](FileSyncTest&) {}, 0, 0},
     };
     for (const Case& c : cases) {

@@ -43,8 +43,9 @@ QString headDamage(const QByteArray& header, std::int64_t size, const QString& p
     if (blockSize == 0) return damaged.arg(QStringLiteral("Blockgröße 0"));
     const std::int64_t next = readBe32(header.constData());
     if (next < blocksFor(kFptHeaderSize, blockSize) || next > blocksFor(size, blockSize))
-        return damaged.arg(QStringLiteral("der nächste freie Block %1 liegt außerhalb der Datei (Blockgröße %2, %3 Byte)")
-                               .arg(QString::number(next), QString::number(blockSize), QString::number(size)));
+        return damaged.arg(
+            QStringLiteral("der nächste freie Block %1 liegt außerhalb der Datei (Blockgröße %2, %3 Byte)")
+                .arg(QString::number(next), QString::number(blockSize), QString::number(size)));
     return {};
 }
 

@@ -22,9 +22,7 @@ double power10(int n) {
 // below the half (2.675 is 2.67499999...) and what a few operations lose (1.15 * 3 is
 // 3.4499999999999997) round up as a user expects; the allowance grows with the number but stays
 // a thousandth of the last place, so that a number of twelve and more digits keeps its own.
-double roundScaled(double scaled) {
-    return std::floor(scaled + 0.5 + std::min(std::max(1.0, scaled) * 1e-12, 1e-3));
-}
+double roundScaled(double scaled) { return std::floor(scaled + 0.5 + std::min(std::max(1.0, scaled) * 1e-12, 1e-3)); }
 
 // `digits` (the decimal digits of a whole number) with a "." before the last `decimals` of
 // them, zeros in front as far as needed for a "0" before the point.
@@ -170,7 +168,10 @@ Value Val(const QString& text) {
     int decimals = 0;
     if (i < n && text.at(i) == QLatin1Char('.')) {
         ++i;
-        while (i < n && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9') { ++i; ++decimals; }
+        while (i < n && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9') {
+            ++i;
+            ++decimals;
+        }
         end = i;
     }
     const QString literal = text.mid(start, end - start);
@@ -203,8 +204,10 @@ QString SubStr(const QString& text, int start) { return SubStr(text, start, kMax
 QString SubStr(const QString& text, int start, int count) {
     const qint64 len = text.size();
     qint64 from = start;
-    if (from < 0) from = std::max<qint64>(len + from, 0);
-    else if (from > 0) from -= 1;
+    if (from < 0)
+        from = std::max<qint64>(len + from, 0);
+    else if (from > 0)
+        from -= 1;
     if (from >= len || count <= 0) return {};
     return text.mid(from, std::min<qint64>(count, len - from));
 }
@@ -426,9 +429,8 @@ QString transformNumber(const Value& value, const QString& functions, const QStr
 
     const qsizetype intEnd = dot >= 0 ? dot : mask.size();
     // A picture without places before the point (".99") shows a fraction without its "0".
-    const bool hasIntPlaces = std::any_of(mask.begin(), mask.begin() + intEnd, [](QChar m) {
-        return m == QLatin1Char('9') || m == QLatin1Char('#');
-    });
+    const bool hasIntPlaces = std::any_of(mask.begin(), mask.begin() + intEnd,
+                                          [](QChar m) { return m == QLatin1Char('9') || m == QLatin1Char('#'); });
     if (!hasIntPlaces && intDigits == QLatin1String("0")) intDigits.clear();
     qsizetype next = intDigits.size() - 1;
     bool signPlaced = !negative;

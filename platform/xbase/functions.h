@@ -37,9 +37,9 @@ Value Val(const QString& text);
 
 // --- Texts -------------------------------------------------------------------------------
 QString AllTrim(const QString& text);
-QString Trim(const QString& text);     // trailing blanks
-QString RTrim(const QString& text);    // the same as Trim
-QString LTrim(const QString& text);    // leading blanks
+QString Trim(const QString& text);   // trailing blanks
+QString RTrim(const QString& text);  // the same as Trim
+QString LTrim(const QString& text);  // leading blanks
 // SubStr: from `start` (a negative start counts from the end, 0 acts as 1), `count` characters
 // or the rest.
 QString SubStr(const QString& text, int start);
@@ -56,8 +56,8 @@ int At(const QString& needle, const QString& text);
 int RAt(const QString& needle, const QString& text);
 // Replaces occurrences of `search` beginning with occurrence number `start`, at most `count` of
 // them (all when count < 0).
-QString StrTran(const QString& text, const QString& search, const QString& replacement = {},
-                int start = 1, int count = -1);
+QString StrTran(const QString& text, const QString& search, const QString& replacement = {}, int start = 1,
+                int count = -1);
 // Upper-case and lower-case within Windows-1252: äöü become ÄÖÜ, ß stays.
 QString Upper(const QString& text);
 QString Lower(const QString& text);
@@ -67,8 +67,8 @@ QString Replicate(const QString& text, int count);
 int Len(const Value& value);
 // Nil, a text of blanks (also tabs, CR, LF), 0, the empty date, .F., an empty array.
 bool Empty(const Value& value);
-QString Chr(int code);           // the Windows-1252 character of a code 0..255
-int Asc(const QString& text);    // the Windows-1252 code of the first character, 0 for ""
+QString Chr(int code);         // the Windows-1252 character of a code 0..255
+int Asc(const QString& text);  // the Windows-1252 code of the first character, 0 for ""
 
 // --- Dates -------------------------------------------------------------------------------
 // "dd.mm.yyyy"; the empty date is "  .  .    ".
@@ -79,10 +79,10 @@ QDate CToD(const QString& text);
 // "yyyymmdd"; the empty date is eight blanks.
 QString DToS(const QDate& date);
 QDate SToD(const QString& text);
-int Year(const QDate& date);     // 0 for the empty date
+int Year(const QDate& date);  // 0 for the empty date
 int Month(const QDate& date);
 int Day(const QDate& date);
-QDate Date();                    // today
+QDate Date();  // today
 
 // --- Other -------------------------------------------------------------------------------
 inline Value IIf(bool condition, const Value& whenTrue, const Value& whenFalse) {
@@ -90,7 +90,7 @@ inline Value IIf(bool condition, const Value& whenTrue, const Value& whenFalse) 
 }
 // Rounding half away from zero to `decimals` places (negative: to tens, hundreds, ...).
 Value Round(const Value& number, int decimals);
-Value Int(const Value& number);   // truncated toward zero
+Value Int(const Value& number);  // truncated toward zero
 Value Abs(const Value& number);
 
 // Transform with the common pictures: for numbers a template of 9 and # with "." and ","

@@ -12,28 +12,33 @@ QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 QString times(int n, char c) { return QString(n, QLatin1Char(c)); }
 
 TEST(XbaseFunctions, StrWidthsDecimalsAndRounding) {
-    struct Case { Value n; int width; int decimals; const char* expected; };
+    struct Case {
+        Value n;
+        int width;
+        int decimals;
+        const char* expected;
+    };
     // width -1: Str(n); decimals -1: Str(n, width).
     const Case cases[] = {
         {Value(123), -1, -1, "       123"},
         {Value::number(12.5, 2), -1, -1, "     12.50"},
         {Value(-7), -1, -1, "        -7"},
         {Value(3.14159), 8, 2, "    3.14"},
-        {Value(2.675), 6, 2, "  2.68"},    // binary 2.67499999... still rounds up
+        {Value(2.675), 6, 2, "  2.68"},  // binary 2.67499999... still rounds up
         {Value(1.005), 5, 2, " 1.01"},
-        {Value(2.5), 3, -1, "  3"},         // half away from zero
+        {Value(2.5), 3, -1, "  3"},  // half away from zero
         {Value(-2.5), 3, -1, " -3"},
-        {Value(-0.4), 4, -1, "   0"},       // no "-0"
+        {Value(-0.4), 4, -1, "   0"},  // no "-0"
         {Value(-0.004), 6, 2, "  0.00"},
         {Value(0.5), 5, 2, " 0.50"},
-        {Value(12345), 4, -1, "****"},      // overflow
+        {Value(12345), 4, -1, "****"},  // overflow
         {Value(-123), 3, -1, "***"},
         {Value(99.99), 5, 1, "100.0"},
         {Value(99.99), 4, 1, "****"},
         {Value(1234567890), -1, -1, "1234567890"},
         {Value(12345678901.0), -1, -1, "**********"},
         {Value(5), 0, -1, ""},
-        {Value("x"), 3, -1, "   "},          // not a number
+        {Value("x"), 3, -1, "   "},  // not a number
         // Twelve digits and more keep their own last digit.
         {Value(1e12), 15, -1, "  1000000000000"},
         {Value(999999999999.0), 15, -1, "   999999999999"},
@@ -73,10 +78,15 @@ TEST(XbaseFunctions, StrZeroAndNTrim) {
 }
 
 TEST(XbaseFunctions, Val) {
-    struct Case { const char* text; double value; int decimals; };
+    struct Case {
+        const char* text;
+        double value;
+        int decimals;
+    };
     const Case cases[] = {
-        {"123", 123, 0}, {"  -12.50", -12.5, 2}, {"+7", 7, 0}, {".5", 0.5, 1}, {"3.", 3, 0},
-        {"12,5", 12, 0}, {"abc", 0, 0}, {"", 0, 0}, {"-", 0, 0}, {"1e3", 1, 0}, {"0042x", 42, 0},
+        {"123", 123, 0}, {"  -12.50", -12.5, 2}, {"+7", 7, 0},     {".5", 0.5, 1},
+        {"3.", 3, 0},    {"12,5", 12, 0},        {"abc", 0, 0},    {"", 0, 0},
+        {"-", 0, 0},     {"1e3", 1, 0},          {"0042x", 42, 0},
     };
     for (const Case& c : cases) {
         const Value v = Val(QString::fromLatin1(c.text));
@@ -92,10 +102,16 @@ TEST(XbaseFunctions, TrimsAndSubstrings) {
     EXPECT_EQ(RTrim(u("a \t ")), u("a \t"));  // blanks only
     EXPECT_EQ(LTrim(u("  a  ")), u("a  "));
 
-    struct Case { const char* text; int start; int count; const char* expected; };  // count -1: rest
+    struct Case {
+        const char* text;
+        int start;
+        int count;
+        const char* expected;
+    };  // count -1: rest
     const Case cases[] = {
-        {"Häuser", 2, 3, "äus"}, {"Häuser", 2, -1, "äuser"}, {"abc", 0, 2, "ab"}, {"abc", 5, 1, ""},
-        {"abc", -2, -1, "bc"}, {"abc", -9, 2, "ab"}, {"abc", 2, 0, ""}, {"abc", 2, -5, ""}, {"abc", 3, 9, "c"},
+        {"Häuser", 2, 3, "äus"}, {"Häuser", 2, -1, "äuser"}, {"abc", 0, 2, "ab"},
+        {"abc", 5, 1, ""},       {"abc", -2, -1, "bc"},      {"abc", -9, 2, "ab"},
+        {"abc", 2, 0, ""},       {"abc", 2, -5, ""},         {"abc", 3, 9, "c"},
     };
     for (const Case& c : cases) {
         const QString got = c.count == -1 ? SubStr(u(c.text), c.start) : SubStr(u(c.text), c.start, c.count);
@@ -148,12 +164,24 @@ TEST(XbaseFunctions, LenEmptyChrAsc) {
     EXPECT_EQ(Len(Value::array({Value(1), Value(2)})), 2);
     EXPECT_EQ(Len(Value(12)), 0);
 
-    struct Case { Value v; bool empty; };
+    struct Case {
+        Value v;
+        bool empty;
+    };
     const Case cases[] = {
-        {Value(), true}, {Value(""), true}, {Value(" \t\r\n"), true}, {Value(" x"), false},
-        {Value(0), true}, {Value::number(0.0, 2), true}, {Value(-1), false},
-        {Value::emptyDate(), true}, {Value(QDate(2024, 1, 1)), false},
-        {Value(false), true}, {Value(true), false}, {Value::array(), true}, {Value::array({Value()}), false},
+        {Value(), true},
+        {Value(""), true},
+        {Value(" \t\r\n"), true},
+        {Value(" x"), false},
+        {Value(0), true},
+        {Value::number(0.0, 2), true},
+        {Value(-1), false},
+        {Value::emptyDate(), true},
+        {Value(QDate(2024, 1, 1)), false},
+        {Value(false), true},
+        {Value(true), false},
+        {Value::array(), true},
+        {Value::array({Value()}), false},
     };
     for (const Case& c : cases) EXPECT_EQ(Empty(c.v), c.empty) << c.v.typeLetter().toStdString();
 
@@ -181,13 +209,16 @@ TEST(XbaseFunctions, Dates) {
     EXPECT_EQ(Day(QDate()), 0);
     EXPECT_EQ(Date(), QDate::currentDate());
 
-    struct Case { const char* text; QDate expected; };
+    struct Case {
+        const char* text;
+        QDate expected;
+    };
     const Case cases[] = {
         {"07.03.2024", QDate(2024, 3, 7)},
         {" 7.3.2024 ", QDate(2024, 3, 7)},
         {"29.02.2024", QDate(2024, 2, 29)},
         {"01.02.03", QDate(1903, 2, 1)},
-        {"29.02.2023", QDate()},   // no such day
+        {"29.02.2023", QDate()},  // no such day
         {"32.01.2024", QDate()},
         {"01.13.2024", QDate()},
         {"  .  .    ", QDate()},
@@ -219,7 +250,11 @@ TEST(XbaseFunctions, NumbersRoundIntAbsIIf) {
 }
 
 TEST(XbaseFunctions, Transform) {
-    struct Case { Value v; const char* picture; const char* expected; };
+    struct Case {
+        Value v;
+        const char* picture;
+        const char* expected;
+    };
     const Case cases[] = {
         {Value(1234.5), "9,999.99", "1,234.50"},
         {Value(34.5), "9,999.99", "   34.50"},
@@ -244,12 +279,16 @@ TEST(XbaseFunctions, Transform) {
 TEST(XbaseFunctions, TransformManyPlaces) {
     const double inf = std::numeric_limits<double>::infinity();
     const QString nines60 = times(60, '9');
-    struct Case { Value v; QString picture; QString expected; };
+    struct Case {
+        Value v;
+        QString picture;
+        QString expected;
+    };
     const Case cases[] = {
         {Value(0), u(".") + nines60, u(".") + times(60, '0')},
         {Value(0.5), u(".") + nines60, u(".5") + times(59, '0')},
         {Value(0.5), u(".99"), u(".50")},
-        {Value(1.5), u(".99"), u(".**")},               // 1 has no place before the point
+        {Value(1.5), u(".99"), u(".**")},                          // 1 has no place before the point
         {Value(-0.5), u(".") + nines60, u(".") + times(60, '*')},  // nor has the sign
         {Value(0.1), u("#.") + times(60, '#'), u("0.1") + times(59, '0')},
         {Value(1.0 / 3), u("9.") + nines60, u("0.") + times(16, '3') + times(44, '0')},

@@ -20,10 +20,14 @@ char keyFillByte(IndexKeyType type) { return type == IndexKeyType::Character ? '
 
 bool keyTypeFromLetter(char letter, IndexKeyType* type) {
     switch (letter) {
-    case 'C': case 'c': *type = IndexKeyType::Character; return true;
-    case 'N': case 'n': *type = IndexKeyType::Numeric; return true;
-    case 'D': case 'd': *type = IndexKeyType::Date; return true;
-    case 'L': case 'l': *type = IndexKeyType::Logical; return true;
+    case 'C':
+    case 'c': *type = IndexKeyType::Character; return true;
+    case 'N':
+    case 'n': *type = IndexKeyType::Numeric; return true;
+    case 'D':
+    case 'd': *type = IndexKeyType::Date; return true;
+    case 'L':
+    case 'l': *type = IndexKeyType::Logical; return true;
     default: return false;
     }
 }
@@ -60,9 +64,7 @@ double numericFromKey(const QByteArray& key) {
 
 QByteArray dateKeyFromJulianDay(qint64 julianDay) { return numericKey(static_cast<double>(julianDay)); }
 
-QByteArray dateKey(const QDate& date) {
-    return dateKeyFromJulianDay(date.isValid() ? date.toJulianDay() : 0);
-}
+QByteArray dateKey(const QDate& date) { return dateKeyFromJulianDay(date.isValid() ? date.toJulianDay() : 0); }
 
 QByteArray logicalKey(bool value) { return QByteArray(1, value ? 'T' : 'F'); }
 

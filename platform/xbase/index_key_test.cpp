@@ -10,8 +10,21 @@ namespace platform::xbase {
 namespace {
 
 TEST(IndexKey, NumericKeysCompareInValueOrder) {
-    const std::vector<double> ordered = {-std::numeric_limits<double>::infinity(), -1e300, -12345.678, -2, -1.5, -1,
-                                         -1e-300, 0, 1e-300, 0.25, 1, 1.5, 2, 99999999.99, 1e300,
+    const std::vector<double> ordered = {-std::numeric_limits<double>::infinity(),
+                                         -1e300,
+                                         -12345.678,
+                                         -2,
+                                         -1.5,
+                                         -1,
+                                         -1e-300,
+                                         0,
+                                         1e-300,
+                                         0.25,
+                                         1,
+                                         1.5,
+                                         2,
+                                         99999999.99,
+                                         1e300,
                                          std::numeric_limits<double>::infinity()};
     for (std::size_t i = 0; i + 1 < ordered.size(); ++i)
         EXPECT_LT(compareKeys(numericKey(ordered[i]), numericKey(ordered[i + 1])), 0)

@@ -1,13 +1,13 @@
 #include "platform/xbase/kill_points.h"
 
-#include <atomic>
-#include <cstdio>
-#include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 
 namespace kill_points {
 namespace {

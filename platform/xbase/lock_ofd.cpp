@@ -3,12 +3,11 @@
 #include "platform/base/system_detail.h"
 #include "platform/xbase/lock_wait.h"
 
-
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform::xbase {
 namespace {
@@ -24,9 +23,7 @@ struct flock makeLock(short type, std::int64_t start, std::int64_t length) {
     return fl;
 }
 
-QString lockError(int err) {
-    return QStringLiteral("Sperre konnte nicht gesetzt werden") + platform::errnoDetail(err);
-}
+QString lockError(int err) { return QStringLiteral("Sperre konnte nicht gesetzt werden") + platform::errnoDetail(err); }
 
 }  // namespace
 
@@ -40,8 +37,7 @@ Result<bool> tryLockRange(int fd, std::int64_t start, std::int64_t length, LockM
     }
 }
 
-Result<bool> lockRangeWait(int fd, std::int64_t start, std::int64_t length, LockMode mode,
-                           int timeoutMs) {
+Result<bool> lockRangeWait(int fd, std::int64_t start, std::int64_t length, LockMode mode, int timeoutMs) {
     const Status got = waitForLock([&] { return tryLockRange(fd, start, length, mode); },
                                    std::chrono::milliseconds(timeoutMs), QString(), kEngineLockBackOff);
     if (got.ok()) return true;

@@ -21,8 +21,7 @@ Result<bool> tryLockRange(int fd, std::int64_t start, std::int64_t length, LockM
 
 // Retries until the lock is taken or `timeoutMs` has passed (then false). Waits by polling,
 // so a stuck holder cannot block the caller forever.
-Result<bool> lockRangeWait(int fd, std::int64_t start, std::int64_t length, LockMode mode,
-                           int timeoutMs);
+Result<bool> lockRangeWait(int fd, std::int64_t start, std::int64_t length, LockMode mode, int timeoutMs);
 
 // Releases the range (no error when nothing was held).
 Status unlockRange(int fd, std::int64_t start, std::int64_t length);

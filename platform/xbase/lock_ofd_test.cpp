@@ -30,7 +30,11 @@ protected:
 };
 
 TEST_F(LockOfdTest, ModesConflictAsReadersAndWriters) {
-    struct Case { LockMode first; LockMode second; bool compatible; };
+    struct Case {
+        LockMode first;
+        LockMode second;
+        bool compatible;
+    };
     const Case cases[] = {
         {LockMode::Shared, LockMode::Shared, true},
         {LockMode::Shared, LockMode::Exclusive, false},

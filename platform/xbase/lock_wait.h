@@ -46,13 +46,13 @@ struct LockWaitClock {
     static const LockWaitClock& real();
 };
 
-platform::Status waitForLock(const std::function<platform::Result<bool>()>& attempt,
-                             std::chrono::milliseconds bound, const std::function<QString()>& reason,
-                             const LockBackOff& backOff = {}, const LockWaitClock& clock = LockWaitClock::real());
+platform::Status waitForLock(const std::function<platform::Result<bool>()>& attempt, std::chrono::milliseconds bound,
+                             const std::function<QString()>& reason, const LockBackOff& backOff = {},
+                             const LockWaitClock& clock = LockWaitClock::real());
 
 // The same with a reason that is known before the wait.
-platform::Status waitForLock(const std::function<platform::Result<bool>()>& attempt,
-                             std::chrono::milliseconds bound, const QString& reason,
-                             const LockBackOff& backOff = {}, const LockWaitClock& clock = LockWaitClock::real());
+platform::Status waitForLock(const std::function<platform::Result<bool>()>& attempt, std::chrono::milliseconds bound,
+                             const QString& reason, const LockBackOff& backOff = {},
+                             const LockWaitClock& clock = LockWaitClock::real());
 
 }  // namespace platform::xbase

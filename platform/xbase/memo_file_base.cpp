@@ -15,8 +15,13 @@ constexpr int kAllocationLockTimeoutMs = 30000;
 }  // namespace
 
 MemoFileBase::MemoFileBase(int fd, QString path, bool readOnly, int blockSize, bool bigEndian, std::int64_t firstBlock)
-    : fd_(fd), path_(std::move(path)), readOnly_(readOnly), blockSize_(blockSize), bigEndian_(bigEndian),
-      firstBlock_(firstBlock), sync_(fd, path_, false) {}
+    : fd_(fd),
+      path_(std::move(path)),
+      readOnly_(readOnly),
+      blockSize_(blockSize),
+      bigEndian_(bigEndian),
+      firstBlock_(firstBlock),
+      sync_(fd, path_, false) {}
 
 MemoFileBase::~MemoFileBase() { io::closeFile(fd_); }
 
@@ -59,8 +64,10 @@ Result<std::uint32_t> MemoFileBase::appendBlocks(const QByteArray& image) {
         Status st = io::writeAt(fd_, next * blockSize_, image, path_);
         if (!st.ok()) return giveBack(st);
         char pointer[4];
-        if (bigEndian_) byte_order::writeBe32(pointer, static_cast<std::uint32_t>(after));
-        else byte_order::writeLe32(pointer, static_cast<std::uint32_t>(after));
+        if (bigEndian_)
+            byte_order::writeBe32(pointer, static_cast<std::uint32_t>(after));
+        else
+            byte_order::writeLe32(pointer, static_cast<std::uint32_t>(after));
         st = io::writeAt(fd_, 0, pointer, 4, path_);
         if (!st.ok()) return giveBack(st);
         return static_cast<std::uint32_t>(next);

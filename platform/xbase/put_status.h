@@ -16,7 +16,7 @@ namespace platform::xbase {
 
 class [[nodiscard]] PutStatus : public Status {
 public:
-    PutStatus() = default;  // stored whole
+    PutStatus() = default;                                   // stored whole
     PutStatus(Status status) : Status(std::move(status)) {}  // NOLINT: implicit by design
     static PutStatus cutText(QString message) {
         PutStatus s(Status::failure(std::move(message)));

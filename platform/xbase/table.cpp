@@ -14,12 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace platform::xbase {
@@ -159,7 +159,8 @@ Result<std::uint32_t> recordsHeld(int fd, const QString& path) {
 
 // Whether `path` names the file open as `fd`.
 bool namesOpenFile(int fd, const QString& path) {
-    struct stat open {}, named {};
+    struct stat open {
+    }, named{};
     return ::fstat(fd, &open) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
@@ -175,7 +176,8 @@ Status Table::create(const QString& windowsPath, const Structure& structure, Cre
     const bool existed = fileExists(path);
     if (existed && mode == CreateMode::New)
         return Status::failure(
-            ErrorKind::Refused, QStringLiteral("Die Tabelle \"%1\" gibt es schon; sie wird nicht neu angelegt.").arg(path));
+            ErrorKind::Refused,
+            QStringLiteral("Die Tabelle \"%1\" gibt es schon; sie wird nicht neu angelegt.").arg(path));
     if (fs::isHeldOpen(path))
         return Status::failure(
             ErrorKind::HeldElsewhere,
@@ -293,8 +295,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     // what the name holds now.
     if (!namesOpenFile(t.fd, t.path)) {
         static thread_local int again = 0;
-        if (again >= 3)
-            return R::failure(QStringLiteral("Die Tabelle \"%1\" wird gerade ersetzt.").arg(t.path));
+        if (again >= 3) return R::failure(QStringLiteral("Die Tabelle \"%1\" wird gerade ersetzt.").arg(t.path));
         table.reset();
         ++again;
         R reopened = open(windowsPath, options);
@@ -305,8 +306,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     Result<QByteArray> first = io::readAt(t.fd, 0, kTableHeaderSize, t.path);
     if (auto failed = first.failure()) return *failed;
     Result<int> headerLength = dbfHeaderLength(first->constData(), static_cast<std::size_t>(first->size()));
-    if (!headerLength.ok())
-        return R::failure(QStringLiteral("\"%1\": %2").arg(t.path, headerLength.message()));
+    if (!headerLength.ok()) return R::failure(QStringLiteral("\"%1\": %2").arg(t.path, headerLength.message()));
     Result<QByteArray> bytes = io::readAt(t.fd, 0, *headerLength, t.path);
     if (auto failed = bytes.failure()) return *failed;
     Result<DbfHeader> header = parseDbfHeader(bytes->constData(), static_cast<std::size_t>(bytes->size()));
@@ -318,8 +318,8 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     // The count under the header lock, so no append is halfway through. While another
     // process holds the file lock the count is taken as it stands (never beyond the file).
     Status st;
-    Result<bool> headerFree = t.needsLocks() ? tryLockRange(t.fd, lock_scheme::kHeaderByte, 1, LockMode::Exclusive)
-                                             : Result<bool>(true);
+    Result<bool> headerFree =
+        t.needsLocks() ? tryLockRange(t.fd, lock_scheme::kHeaderByte, 1, LockMode::Exclusive) : Result<bool>(true);
     if (auto failed = headerFree.failure()) return *failed;
     // A count lowered to what a file cut short holds is written once the indexes are rebuilt
     // (finishCountRepair() below); until then the header lock stays, so that no append comes in
@@ -345,8 +345,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     if (hasMemoFields) {
         const bool dbt = t.header.memoKind() == MemoKind::Dbt;
         const QString memoPath = resolveExisting(companionPath(t.path, dbt ? "DBT" : "FPT"));
-        if (!fileExists(memoPath))
-            return R::failure(QStringLiteral("Die Memodatei \"%1\" fehlt.").arg(memoPath));
+        if (!fileExists(memoPath)) return R::failure(QStringLiteral("Die Memodatei \"%1\" fehlt.").arg(memoPath));
         Result<std::unique_ptr<MemoFile>> memo =
             dbt ? openDbtFile(memoPath, t.readOnly) : openFptFile(memoPath, t.readOnly);
         if (auto failed = memo.failure()) return *failed;

@@ -5,7 +5,8 @@
 // and a shared open fails while an exclusive one exists. The production index (same base name,
 // extension CDX) opens with the table; OpenOptions::requiredOrders names tags a table class
 // relies on: those that are missing (or the whole index, when it is missing or unreadable) are
-// built on open; an index built anew gets every tag known for the table besides (known_tags.h). Paths are Windows or POSIX paths, resolved by platform::fs.
+// built on open; an index built anew gets every tag known for the table besides (known_tags.h). Paths are Windows or
+// POSIX paths, resolved by platform::fs.
 //
 // Position. The record pointer stands on a record (1..RecCount), or on the phantom record
 // after the last one (EOF; RecNo() is RecCount() + 1, every field reads blank). BOF is set when
@@ -67,7 +68,7 @@ namespace platform::xbase {
 
 // A tag of an index as a table class defines it.
 struct OrderDefinition {
-    QString name;           // the tag name (at most 10 characters)
+    QString name;  // the tag name (at most 10 characters)
     QString keyExpression;
     QString forExpression;  // empty: every record
     bool unique = false;
@@ -76,10 +77,10 @@ struct OrderDefinition {
 
 // A value APPEND FROM would not carry over as it is.
 struct AppendLoss {
-    QString field;               // our field
-    std::uint32_t record = 0;    // the source's record number
-    bool cut = false;            // a text cut to our field's width; otherwise converted
-    QString message;             // German, naming the value, the field and what would become of it
+    QString field;             // our field
+    std::uint32_t record = 0;  // the source's record number
+    bool cut = false;          // a text cut to our field's width; otherwise converted
+    QString message;           // German, naming the value, the field and what would become of it
 };
 
 // What a caller of appendFrom() accepts by name, and where it wants to hear of every loss.
@@ -138,12 +139,12 @@ public:
     static bool hideDeleted();
 
     // --- Structure ------------------------------------------------------------------------
-    const QString& path() const;        // the DBF's real path
+    const QString& path() const;  // the DBF's real path
     bool shared() const;
     bool readOnly() const;
     const Structure& structure() const;
     int fieldCount() const;
-    QString fieldName(int position) const;  // 1-based; empty when out of range
+    QString fieldName(int position) const;    // 1-based; empty when out of range
     int fieldPos(const QString& name) const;  // 1-based, case-insensitive; 0 when missing
 
     // --- Position -------------------------------------------------------------------------
@@ -166,12 +167,12 @@ public:
     PutStatus fieldPut(int position, const Value& value);
     PutStatus fieldPut(const QString& name, const Value& value);
 
-    Status append();         // a blank record; the pointer moves to it, which stays locked
+    Status append();  // a blank record; the pointer moves to it, which stays locked
     Status deleteRecord();
     Status recall();
     Status commit();
-    Status pack();           // exclusive only: removes deleted records, rebuilds the indexes
-    Status zap();            // exclusive only: removes every record
+    Status pack();  // exclusive only: removes deleted records, rebuilds the indexes
+    Status zap();   // exclusive only: removes every record
 
     // --- Locks ----------------------------------------------------------------------------
     // The record lock (0: the current record); false when another work area holds it. Re-reads

@@ -54,9 +54,7 @@ QString shown(const Value& v) {
     return QString();
 }
 
-bool blankText(const Value& v) {
-    return v.isText() && v.textValue().trimmed().isEmpty();
-}
+bool blankText(const Value& v) { return v.isText() && v.textValue().trimmed().isEmpty(); }
 
 // What `converted` (convertForField of `v`) loses of `v` in `f`: nothing (an empty text), or
 // the German reason; `cut` tells a text cut to the field's width from the other losses.
@@ -95,7 +93,7 @@ QString lossOf(const Value& v, const Value& converted, const FieldDef& f, bool* 
         return valueFits(f, converted).ok() ? QString() : valueFits(f, converted).message();
     case 'L':
         if (v.isText()) {
-            static const QStringList words{QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("Y"),
+            static const QStringList words{QStringLiteral("T"), QStringLiteral("F"),   QStringLiteral("Y"),
                                            QStringLiteral("N"), QStringLiteral(".T."), QStringLiteral(".F.")};
             if (!words.contains(v.textValue().trimmed().toUpper())) return becomes(shown(converted));
         }
@@ -139,7 +137,10 @@ Status Table::copyTo(const QString& path, std::optional<std::uint32_t> nextCount
         if (!st.ok()) break;
         for (int i = 1; i <= fieldCount() && st.ok(); ++i) {
             Result<Value> v = fieldGet(i);
-            if (!v.ok()) { st = v.status(); break; }
+            if (!v.ok()) {
+                st = v.status();
+                break;
+            }
             st = out.fieldPut(i, *v);
         }
         if (st.ok() && deleted()) st = out.deleteRecord();
@@ -182,7 +183,10 @@ Status Table::appendFrom(Table& source, const AppendOptions& options) {
     for (st = source.goTop(); st.ok() && !source.eof(); st = source.skip(1)) {
         for (auto [to, from] : pairs) {
             Result<Value> v = source.fieldGet(from);
-            if (!v.ok()) { st = v.status(); break; }
+            if (!v.ok()) {
+                st = v.status();
+                break;
+            }
             const FieldDef& f = d_->structure[static_cast<size_t>(to - 1)];
             bool cut = false;
             const QString loss = lossOf(*v, convertForField(*v, f), f, &cut);
@@ -208,7 +212,10 @@ Status Table::appendFrom(Table& source, const AppendOptions& options) {
         for (auto [to, from] : pairs) {
             if (!st.ok()) break;
             Result<Value> v = source.fieldGet(from);
-            if (!v.ok()) { st = v.status(); break; }
+            if (!v.ok()) {
+                st = v.status();
+                break;
+            }
             const FieldDef& f = d_->structure[static_cast<size_t>(to - 1)];
             const Value converted = convertForField(*v, f);
             // A value reported above and accepted by the caller: a number our field cannot

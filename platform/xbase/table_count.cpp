@@ -48,8 +48,8 @@ Result<QString> keepDatedCopy(const QString& path) {
         if (QFileInfo::exists(copy)) continue;
         QFile from(path);
         if (from.copy(copy)) return copy;
-        return Status::failure(QStringLiteral("Die Sicherungskopie \"%1\" kann nicht angelegt werden: %2")
-                                   .arg(copy, from.errorString()));
+        return Status::failure(
+            QStringLiteral("Die Sicherungskopie \"%1\" kann nicht angelegt werden: %2").arg(copy, from.errorString()));
     }
     return Status::failure(
         QStringLiteral("Für \"%1\" ist kein freier Name einer Sicherungskopie zu finden.").arg(path));

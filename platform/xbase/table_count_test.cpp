@@ -72,9 +72,9 @@ void cutTo(const QString& path, int records, int extra) {
 struct CutCase {
     const char* name;
     bool shared;
-    int rows;      // before the cut
-    int kept;      // whole records left
-    int extra;     // bytes of the next record left
+    int rows;   // before the cut
+    int kept;   // whole records left
+    int extra;  // bytes of the next record left
 };
 
 class CountRepairTest : public ::testing::TestWithParam<CutCase> {};
@@ -96,7 +96,9 @@ TEST_P(CountRepairTest, TheLostRecordsLeaveEveryTag) {
     for (int i = 1; i <= c.rows; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(*t->seek(Value(QStringLiteral("N%1").arg(i))), i <= c.kept);
-        if (i <= c.kept) { EXPECT_EQ(t->recNo(), std::uint32_t(i)); }
+        if (i <= c.kept) {
+            EXPECT_EQ(t->recNo(), std::uint32_t(i));
+        }
     }
     ASSERT_OK(t->setOrder("NR"));
     EXPECT_FALSE(*t->seek(Value(c.kept + 1)));
@@ -179,7 +181,7 @@ TEST(CountTailTest, WhatAWriteOutOfSpaceLeftPastTheCountIsCut) {
 // a table that holds records is emptied only by the caller who names that.
 struct CreateCase {
     const char* name;
-    int rows;                 // of the table there; -1: a file that is no table; -2: no file
+    int rows;  // of the table there; -1: a file that is no table; -2: no file
     Table::CreateMode mode;
     bool replaced;
 };
@@ -220,17 +222,16 @@ TEST_P(CreateOverTest, ReplacesOnlyWhatTheModeAllows) {
 }
 
 using M = Table::CreateMode;
-INSTANTIATE_TEST_SUITE_P(
-    Modes, CreateOverTest,
-    ::testing::Values(CreateCase{"NewWhereNoneIs", -2, M::New, true},
-                      CreateCase{"NewOverAnEmptyTable", 0, M::New, false},
-                      CreateCase{"NewOverRecords", 3, M::New, false},
-                      CreateCase{"ReplaceEmptyOverAnEmptyTable", 0, M::ReplaceEmpty, true},
-                      CreateCase{"ReplaceEmptyOverRecords", 3, M::ReplaceEmpty, false},
-                      CreateCase{"ReplaceEmptyOverAFileThatIsNoTable", -1, M::ReplaceEmpty, false},
-                      CreateCase{"ReplaceEmptyWhereNoneIs", -2, M::ReplaceEmpty, true},
-                      CreateCase{"ReplaceOverRecords", 3, M::Replace, true}),
-    [](const ::testing::TestParamInfo<CreateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, CreateOverTest,
+                         ::testing::Values(CreateCase{"NewWhereNoneIs", -2, M::New, true},
+                                           CreateCase{"NewOverAnEmptyTable", 0, M::New, false},
+                                           CreateCase{"NewOverRecords", 3, M::New, false},
+                                           CreateCase{"ReplaceEmptyOverAnEmptyTable", 0, M::ReplaceEmpty, true},
+                                           CreateCase{"ReplaceEmptyOverRecords", 3, M::ReplaceEmpty, false},
+                                           CreateCase{"ReplaceEmptyOverAFileThatIsNoTable", -1, M::ReplaceEmpty, false},
+                                           CreateCase{"ReplaceEmptyWhereNoneIs", -2, M::ReplaceEmpty, true},
+                                           CreateCase{"ReplaceOverRecords", 3, M::Replace, true}),
+                         [](const ::testing::TestParamInfo<CreateCase>& info) { return std::string(info.param.name); });
 
 // A header whose count says nothing while the file holds records (a writer killed before it
 // raised the count) is no empty table either.

@@ -25,15 +25,15 @@ TableHold& TableHold::operator=(TableHold&& other) noexcept {
 }
 
 void TableHold::release() {
-    if (fd_ >= 0)
-        io::closeFile(fd_);  // the lock goes with the last descriptor of its open
+    if (fd_ >= 0) io::closeFile(fd_);  // the lock goes with the last descriptor of its open
     fd_ = -1;
 }
 
 bool TableHold::holds(const QString& dbfPath) const {
     if (fd_ < 0) return false;
     Result<QString> native = fs::nativePath(dbfPath);
-    struct stat mine {}, named {};
+    struct stat mine {
+    }, named{};
     return native.ok() && ::fstat(fd_, &mine) == 0 && ::stat(QFile::encodeName(*native).constData(), &named) == 0 &&
            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
@@ -68,8 +68,7 @@ Result<TableHold> TableHold::handOver(Table& table) {
     // area closes its own.
     const int fd = ::fcntl(t.fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
-        return Result<TableHold>::failure(
-            QStringLiteral("Die Tabelle \"%1\" kann nicht gehalten werden.").arg(t.path));
+        return Result<TableHold>::failure(QStringLiteral("Die Tabelle \"%1\" kann nicht gehalten werden.").arg(t.path));
     return TableHold(fd);
 }
 

@@ -97,13 +97,13 @@ struct Table::Impl {
     bool atEof = true;
     bool atBof = true;
     bool found = false;
-    QByteArray buffer;    // the current record (blank at EOF)
-    QByteArray original;  // as it was read, for the index keys to remove
-    QByteArray scratch;   // a record read to see whether it is visible
+    QByteArray buffer;                      // the current record (blank at EOF)
+    QByteArray original;                    // as it was read, for the index keys to remove
+    QByteArray scratch;                     // a record read to see whether it is visible
     QByteArray savedBuffer, savedOriginal;  // the position before an unlocked index read
     bool dirty = false;
-    bool keysPending = false;  // the current record was appended and is in no index yet
-    bool headerDirty = false;  // the count in the header lags behind (exclusive use only)
+    bool keysPending = false;                // the current record was appended and is in no index yet
+    bool headerDirty = false;                // the count in the header lags behind (exclusive use only)
     std::map<int, QByteArray> pendingMemos;  // field index -> new contents (Windows-1252)
 
     // Locks.
@@ -130,9 +130,7 @@ struct Table::Impl {
         FieldInfo fieldInfo(int index) const override {
             return internal::fieldInfoOf(impl_.structure[static_cast<size_t>(index)]);
         }
-        Result<Value> fieldValue(int index) const override {
-            return impl_.valueFromImage(image_, index, usePending_);
-        }
+        Result<Value> fieldValue(int index) const override { return impl_.valueFromImage(image_, index, usePending_); }
         bool deleted() const override { return recordDeleted(image_.constData()); }
         qint64 recNo() const override { return recno_; }
 
@@ -225,11 +223,11 @@ struct Table::Impl {
     // Before a record whose entries change is written, the slot this work area owns names it
     // in every index file (kEveryTag while an exclusive open has changes not yet committed);
     // an open that finds a slot whose owner is gone mends what it names (table_repair.cpp).
-    int writerSlot = -1;            // owned (its lock held on the DBF), -1: none yet
-    bool noWriterSlot = false;      // every slot was taken: changes go unjournalled
-    std::uint32_t inFlight = 0;     // what the slot says in every index file
+    int writerSlot = -1;              // owned (its lock held on the DBF), -1: none yet
+    bool noWriterSlot = false;        // every slot was taken: changes go unjournalled
+    std::uint32_t inFlight = 0;       // what the slot says in every index file
     std::uint32_t mendsAtAppend = 0;  // the index files' mend count when keysPending began
-    std::vector<int> repairing;     // slots of dead owners being mended here (their locks held)
+    std::vector<int> repairing;       // slots of dead owners being mended here (their locks held)
     // `indexLocked`: the caller holds the writers' lock (claiming may need it, to mark the
     // journal or mend what a dead owner left in the slot).
     Status claimWriterSlot(bool indexLocked);
@@ -281,12 +279,16 @@ struct Table::Impl {
         dirty = false;
     }
     static void blankImage(QByteArray& image, int length) {
-        if (image.size() != length || !image.isDetached()) image = QByteArray(length, ' ');
-        else std::memset(image.data(), ' ', static_cast<size_t>(length));
+        if (image.size() != length || !image.isDetached())
+            image = QByteArray(length, ' ');
+        else
+            std::memset(image.data(), ' ', static_cast<size_t>(length));
     }
     static void copyImage(QByteArray& to, const QByteArray& from) {
-        if (to.size() != from.size() || to.isDetached() == false) to = QByteArray(from.constData(), from.size());
-        else std::memcpy(to.data(), from.constData(), static_cast<size_t>(from.size()));
+        if (to.size() != from.size() || to.isDetached() == false)
+            to = QByteArray(from.constData(), from.size());
+        else
+            std::memcpy(to.data(), from.constData(), static_cast<size_t>(from.size()));
     }
 
     Status flush();

@@ -16,7 +16,10 @@ inline auto Table::Impl::readIndexes(F&& op) -> decltype(op()) {
         bool unlocked = true;
         for (IndexFile& f : indexFiles) {
             Result<bool> ok = f.cdx->beginUnlockedRead();
-            if (!ok.ok() || !*ok) { unlocked = false; break; }
+            if (!ok.ok() || !*ok) {
+                unlocked = false;
+                break;
+            }
         }
         if (unlocked) {
             const std::uint32_t wasRecno = recno;

@@ -50,7 +50,8 @@ import dbf, json, sys
 t = dbf.Table(sys.argv[1])
 t.open(dbf.READ_ONLY)
 print(json.dumps([[r.name.strip(), r.notiz] for r in t]))
-)"), {file});
+)"),
+                                  {file});
     return QJsonDocument::fromJson(out).array();
 }
 
@@ -64,8 +65,12 @@ protected:
 
 TEST_F(TableInteropTest, PythonDbfReadsOurTables) {
     const QString file = path("engine.dbf");
-    ASSERT_TRUE(Table::create(file, {{"NAME", 'C', 20, 0}, {"BETRAG", 'N', 12, 2}, {"DATUM", 'D', 8, 0},
-                                     {"OK", 'L', 1, 0}, {"NOTIZ", 'M', 10, 0}}).ok());
+    ASSERT_TRUE(Table::create(file, {{"NAME", 'C', 20, 0},
+                                     {"BETRAG", 'N', 12, 2},
+                                     {"DATUM", 'D', 8, 0},
+                                     {"OK", 'L', 1, 0},
+                                     {"NOTIZ", 'M', 10, 0}})
+                    .ok());
     {
         auto t = Table::open(file);
         ASSERT_TRUE(t.ok()) << t.message().toStdString();
@@ -131,8 +136,11 @@ t.close()
     auto t = Table::open(file, o);
     ASSERT_TRUE(t.ok()) << t.message().toStdString();
     Table& table = **t;
-    EXPECT_EQ(table.structure(), (Structure{{"NAME", 'C', 20, 0}, {"BETRAG", 'N', 12, 2}, {"DATUM", 'D', 8, 0},
-                                            {"OK", 'L', 1, 0}, {"NOTIZ", 'M', 10, 0}}));
+    EXPECT_EQ(table.structure(), (Structure{{"NAME", 'C', 20, 0},
+                                            {"BETRAG", 'N', 12, 2},
+                                            {"DATUM", 'D', 8, 0},
+                                            {"OK", 'L', 1, 0},
+                                            {"NOTIZ", 'M', 10, 0}}));
     ASSERT_EQ(*table.recCount(), rows().size());
     ASSERT_TRUE(table.goTop().ok());
     for (const Row& want : rows()) {
@@ -159,7 +167,8 @@ t.open(dbf.READ_WRITE)
 t.append(('Müller', -12.5, datetime.date(2020, 1, 31), 'Grüße\r\n' * 200))
 t.append(('Ärger', 3, None, ''))
 t.close()
-)"), {file});
+)"),
+           {file});
     {
         auto t = Table::open(file);
         ASSERT_TRUE(t.ok()) << t.message().toStdString();
@@ -191,7 +200,8 @@ t = dbf.Table(sys.argv[1], 'name C(10); notiz M', dbf_type='fp', codepage='cp125
 t.open(dbf.READ_WRITE)
 t.append(('eins', 'kurz'))
 t.close()
-)"), {file});
+)"),
+           {file});
     {
         auto t = Table::open(file);
         ASSERT_TRUE(t.ok()) << t.message().toStdString();

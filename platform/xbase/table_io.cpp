@@ -32,8 +32,7 @@ Result<Value> Table::Impl::valueFromImage(const QByteArray& image, int index, bo
         }
         const std::uint32_t block = decodeMemoBlock(f, image.constData());
         if (block == 0) return Value::text(QString());
-        if (!memo)
-            return Result<Value>::failure(QStringLiteral("Die Memodatei zu \"%1\" fehlt.").arg(path));
+        if (!memo) return Result<Value>::failure(QStringLiteral("Die Memodatei zu \"%1\" fehlt.").arg(path));
         Result<QByteArray> bytes = memo->read(block);
         if (auto failed = bytes.failure()) return *failed;
         return Value::text(fromWindows1252(*bytes));
@@ -51,12 +50,14 @@ Result<QByteArray> Table::Impl::readRecord(std::uint32_t r) const {
 // Writes the changed buffer: memos, the record, the index keys.
 Status Table::Impl::flush() {
     if (!dirty && !keysPending) return Status::success();
-    if (atEof) { dirty = keysPending = false; return Status::success(); }
+    if (atEof) {
+        dirty = keysPending = false;
+        return Status::success();
+    }
     if (dirty) {
         if (readOnly)
             return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist nur zum Lesen geöffnet.").arg(path));
-        if (!holdsLock(recno))
-            return recordNotLocked(recno, path);
+        if (!holdsLock(recno)) return recordNotLocked(recno, path);
         for (auto& [index, bytes] : pendingMemos) {
             const DbfField& f = header.fields[static_cast<size_t>(index)];
             if (!memo) return Status::failure(QStringLiteral("Die Memodatei zu \"%1\" fehlt.").arg(path));
@@ -113,8 +114,7 @@ Status Table::Impl::markDeleted(bool deleted) {
     Status st = ensureWritable();
     if (!st.ok()) return st;
     if (atEof) return Status::success();
-    if (!holdsLock(recno))
-        return recordNotLocked(recno, path);
+    if (!holdsLock(recno)) return recordNotLocked(recno, path);
     setRecordDeleted(buffer.data(), deleted);
     dirty = true;
     return flush();
@@ -125,8 +125,7 @@ Status Table::Impl::markDeleted(bool deleted) {
 bool Table::deleted() const { return !d_->atEof && recordDeleted(d_->buffer.constData()); }
 
 Result<Value> Table::fieldGet(int position) const {
-    if (position < 1 || position > fieldCount())
-        return Result<Value>::failure(noSuchField(position, d_->path));
+    if (position < 1 || position > fieldCount()) return Result<Value>::failure(noSuchField(position, d_->path));
     if (d_->atEof) return blankValue(d_->structure[static_cast<size_t>(position - 1)]);
     return d_->valueFromImage(d_->buffer, position - 1, true);
 }
@@ -141,11 +140,9 @@ Result<Value> Table::fieldGet(const QString& name) const {
 PutStatus Table::fieldPut(int position, const Value& value) {
     Status st = d_->ensureWritable();
     if (!st.ok()) return st;
-    if (position < 1 || position > fieldCount())
-        return Status::failure(noSuchField(position, d_->path));
+    if (position < 1 || position > fieldCount()) return Status::failure(noSuchField(position, d_->path));
     if (d_->atEof) return Status::failure(QStringLiteral("Die Tabelle \"%1\" steht am Dateiende.").arg(d_->path));
-    if (!d_->holdsLock(d_->recno))
-        return recordNotLocked(d_->recno, d_->path);
+    if (!d_->holdsLock(d_->recno)) return recordNotLocked(d_->recno, d_->path);
     const DbfField& f = d_->header.fields[static_cast<size_t>(position - 1)];
     if (f.def.type == 'M') {
         if (!value.isText() && !value.isNil())
@@ -228,7 +225,8 @@ Status Table::append() {
     }
     if (st.ok() && t.needsLocks() && !t.fileLock) {
         Result<bool> got = tryLockRange(t.fd, lock_scheme::recordByte(r), 1, LockMode::Exclusive);
-        if (got.ok() && *got) t.lockedRecords.insert(r);
+        if (got.ok() && *got)
+            t.lockedRecords.insert(r);
         else if (got.ok())
             st = Status::failure(
                 ErrorKind::HeldElsewhere,

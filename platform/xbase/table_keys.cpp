@@ -5,8 +5,8 @@
 namespace platform::xbase {
 
 // The key of a record image for a tag; nullopt when the FOR condition excludes it.
-Result<std::optional<QByteArray>> Table::Impl::keyOf(const TagRuntime& tag, const QByteArray& image,
-                                                     std::uint32_t r, bool usePending) const {
+Result<std::optional<QByteArray>> Table::Impl::keyOf(const TagRuntime& tag, const QByteArray& image, std::uint32_t r,
+                                                     bool usePending) const {
     ImageRecord rec(*this, image, r, usePending);
     if (tag.condition.isValid()) {
         Result<bool> in = tag.condition.evaluateCondition(rec);
@@ -19,8 +19,10 @@ Result<std::optional<QByteArray>> Table::Impl::keyOf(const TagRuntime& tag, cons
         bool plain = true;
         if (tag.directUpper) {
             for (char& c : key) {
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-                else if (static_cast<unsigned char>(c) >= 0x80) plain = false;  // the code page's own rules
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+                else if (static_cast<unsigned char>(c) >= 0x80)
+                    plain = false;  // the code page's own rules
             }
         }
         if (plain) return std::optional<QByteArray>(std::move(key));
@@ -79,24 +81,36 @@ Status Table::Impl::applyMoves(std::uint32_t r, const std::vector<KeyMove>& move
         const QByteArray blank = blankRecord(header);
         for (const TagRuntime& tag : tags) {
             Result<std::optional<QByteArray>> was = keyOf(tag, blank, r, false);
-            if (!was.ok()) { result = was.status(); break; }
+            if (!was.ok()) {
+                result = was.status();
+                break;
+            }
             std::optional<QByteArray> now;
             for (const KeyMove& m : moves)
                 if (m.tag == &tag) now = m.to;
             if (!*was || *was == now) continue;
             Result<bool> removed = tag.file->removeKey(tag.tagDef.name, **was, r);
-            if (!removed.ok()) { result = removed.status(); break; }
+            if (!removed.ok()) {
+                result = removed.status();
+                break;
+            }
         }
     }
     for (const KeyMove& m : moves) {
         if (!result.ok()) break;
         if (m.from) {
             Result<bool> removed = m.tag->file->removeKey(m.tag->tagDef.name, *m.from, r);
-            if (!removed.ok()) { result = removed.status(); break; }
+            if (!removed.ok()) {
+                result = removed.status();
+                break;
+            }
         }
         if (m.to) {
             Result<bool> inserted = m.tag->file->insertKey(m.tag->tagDef.name, *m.to, r);
-            if (!inserted.ok()) { result = inserted.status(); break; }
+            if (!inserted.ok()) {
+                result = inserted.status();
+                break;
+            }
         }
     }
     Status un = unlockIndex(true);

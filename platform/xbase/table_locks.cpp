@@ -46,8 +46,8 @@ Status Table::Impl::ensureTagNotInUse(const QString& name, const QString& change
 // Index lock: exclusive for writers, shared for readers, only between shared opens.
 Status Table::Impl::lockIndex(bool write) {
     if (!shared || (readOnly && write)) return Status::success();
-    Result<bool> got = lockRangeWait(fd, kIndexLockByte, 1, write ? LockMode::Exclusive : LockMode::Shared,
-                                     kIndexLockTimeoutMs);
+    Result<bool> got =
+        lockRangeWait(fd, kIndexLockByte, 1, write ? LockMode::Exclusive : LockMode::Shared, kIndexLockTimeoutMs);
     if (!got.ok()) return got.status();
     if (!*got)
         return Status::failure(
@@ -105,7 +105,11 @@ Status Table::Impl::unlockIndex(bool write) {
 }
 
 Status Table::Impl::releaseAll() {
-    if (!needsLocks()) { lockedRecords.clear(); fileLock = false; return Status::success(); }
+    if (!needsLocks()) {
+        lockedRecords.clear();
+        fileLock = false;
+        return Status::success();
+    }
     if (fileLock) {
         Status st = unlockRange(fd, lock_scheme::fileLockStart(header.headerLength, header.recordLength),
                                 lock_scheme::fileLockLength(header.headerLength, header.recordLength));

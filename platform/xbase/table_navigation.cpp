@@ -89,7 +89,10 @@ inline Status Table::Impl::syncCursor() {
     if (*key) {
         Result<bool> at = cursor->seekEntry(**key, recno);
         if (!at.ok()) return at.status();
-        if (*at) { cursorSynced = true; return Status::success(); }
+        if (*at) {
+            cursorSynced = true;
+            return Status::success();
+        }
         Result<bool> soft = cursor->seek(**key, true);
         if (!soft.ok()) return soft.status();
     } else {
@@ -196,15 +199,19 @@ inline Status Table::Impl::skipOne(int dir) {
             // stands where the next entry is.
             const bool onCurrent = cursor->atEntry() && cursor->recordNumber() == recno;
             Result<bool> moved = true;
-            if (onCurrent) moved = dir > 0 ? cursor->next() : cursor->prev();
-            else if (dir > 0) moved = cursor->atEntry();
-            else moved = cursor->atEntry() ? cursor->prev() : cursor->last();
+            if (onCurrent)
+                moved = dir > 0 ? cursor->next() : cursor->prev();
+            else if (dir > 0)
+                moved = cursor->atEntry();
+            else
+                moved = cursor->atEntry() ? cursor->prev() : cursor->last();
             if (auto failed = moved.failure()) return *failed;
             return settleOrdered(dir, *moved);
         });
         if (!ok.ok()) return ok.status();
         if (!*ok) {
-            if (dir > 0) setPhantom();
+            if (dir > 0)
+                setPhantom();
             else {
                 atBof = true;
                 Status re = load(recno);
@@ -221,8 +228,10 @@ inline Status Table::Impl::skipOne(int dir) {
     Result<std::uint32_t> r = scanNatural(static_cast<std::int64_t>(recno) + dir, dir);
     if (!r.ok()) return r.status();
     if (*r == 0) {
-        if (dir > 0) setPhantom();
-        else atBof = true;
+        if (dir > 0)
+            setPhantom();
+        else
+            atBof = true;
     }
     return Status::success();
 }
@@ -306,9 +315,8 @@ Result<bool> Table::seek(const Value& key, bool soft) {
         positioned = true;
         const QByteArray& at = t.cursor->key();
         // The first visible entry may lie past the sought key.
-        const bool match = tag->tagDef.keyType == IndexKeyType::Character
-                               ? at.left(bytes.size()) == bytes
-                               : at == bytes;
+        const bool match =
+            tag->tagDef.keyType == IndexKeyType::Character ? at.left(bytes.size()) == bytes : at == bytes;
         return match;
     });
     if (!result.ok()) return result;

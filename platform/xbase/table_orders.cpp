@@ -184,7 +184,8 @@ QStringList Table::orderNames() const {
 
 std::optional<OrderInfo> Table::orderInfo(const QString& name) const {
     const TagRuntime* tag = nullptr;
-    if (name.trimmed().isEmpty()) tag = d_->controlling();
+    if (name.trimmed().isEmpty())
+        tag = d_->controlling();
     else
         for (const TagRuntime& t : d_->tags)
             if (t.tagDef.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) tag = &t;
@@ -219,9 +220,15 @@ Status Table::verifyIndexes() {
         result = checkCdxTag(*tag.file, tag.tagDef.name, [&](const CdxRecordSink& yield) {
             for (std::uint32_t r = 1; r <= t.count && failure.ok(); ++r) {
                 Result<QByteArray> image = t.readRecord(r);
-                if (!image.ok()) { failure = image.status(); return; }
+                if (!image.ok()) {
+                    failure = image.status();
+                    return;
+                }
                 Result<std::optional<QByteArray>> key = t.keyOf(tag, *image, r, false);
-                if (!key.ok()) { failure = key.status(); return; }
+                if (!key.ok()) {
+                    failure = key.status();
+                    return;
+                }
                 yield(r, *key);
             }
         });

@@ -26,24 +26,39 @@ Status Table::Impl::packMemos() {
     blocks.reserve(static_cast<size_t>(count) * memoFields.size());
     {
         Result<std::unique_ptr<MemoFile>> fresh = openFptFile(tmpPath, false);
-        if (!fresh.ok()) { QFile::remove(tmpPath); return fresh.status(); }
+        if (!fresh.ok()) {
+            QFile::remove(tmpPath);
+            return fresh.status();
+        }
         for (std::uint32_t r = 1; r <= count && st.ok(); ++r) {
             Result<QByteArray> image = readRecord(r);
-            if (!image.ok()) { st = image.status(); break; }
+            if (!image.ok()) {
+                st = image.status();
+                break;
+            }
             for (int index : memoFields) {
                 const std::uint32_t old =
                     decodeMemoBlock(header.fields[static_cast<size_t>(index)], image->constData());
                 // The block keeps its type: a binary memo stays binary.
                 Result<MemoFile::Block> data = memo->readBlock(old);
-                if (!data.ok()) { st = data.status(); break; }
+                if (!data.ok()) {
+                    st = data.status();
+                    break;
+                }
                 Result<std::uint32_t> block = (*fresh)->writeBlock(0, data->data, data->type);
-                if (!block.ok()) { st = block.status(); break; }
+                if (!block.ok()) {
+                    st = block.status();
+                    break;
+                }
                 blocks.push_back(*block);
             }
         }
         if (st.ok()) st = (*fresh)->fileSync().sync();
     }
-    if (!st.ok()) { QFile::remove(tmpPath); return st; }
+    if (!st.ok()) {
+        QFile::remove(tmpPath);
+        return st;
+    }
     memo.reset();
     if (::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(memoPath).constData()) != 0) {
         QFile::remove(tmpPath);

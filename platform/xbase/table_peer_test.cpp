@@ -182,9 +182,12 @@ void expectEveryTagRight(Table& t) {
             EXPECT_TRUE(inTag(tag, r)) << r.recno;
             const QString key = sortKey(tag, r);
             if (seen > 0) {
-                if (tag.descending) EXPECT_LE(key, last) << r.recno;
-                else if (tag.unique) EXPECT_LT(last, key) << r.recno;
-                else EXPECT_LE(last, key) << r.recno;
+                if (tag.descending)
+                    EXPECT_LE(key, last) << r.recno;
+                else if (tag.unique)
+                    EXPECT_LT(last, key) << r.recno;
+                else
+                    EXPECT_LE(last, key) << r.recno;
             }
             last = key;
             ++seen;

@@ -19,12 +19,12 @@
 #include <QProcess>
 #include <QThread>
 
+#include <sys/select.h>
+#include <unistd.h>
 #include <csignal>
 #include <functional>
 #include <map>
 #include <set>
-#include <sys/select.h>
-#include <unistd.h>
 
 namespace platform::xbase {
 namespace {
@@ -38,7 +38,10 @@ Structure structure() { return {{"ID", 'N', 8, 0}, {"WER", 'N', 2, 0}, {"ZAHL", 
 
 int childAppendAndCount(const QString& path, int worker) {
     Result<std::unique_ptr<Table>> opened = Table::open(path);
-    if (!opened.ok()) { fprintf(stderr, "%s\n", qPrintable(opened.message())); return 2; }
+    if (!opened.ok()) {
+        fprintf(stderr, "%s\n", qPrintable(opened.message()));
+        return 2;
+    }
     Table& t = **opened;
     for (int i = 0; i < kRowsPerWorker; ++i) {
         const int id = worker * 1000 + i;
@@ -51,11 +54,17 @@ int childAppendAndCount(const QString& path, int worker) {
                 Value(QStringLiteral("Zeile %1 von Prozess %2").arg(QString::number(i), QString::number(worker))));
         if (st.ok()) st = t.commit();
         if (st.ok()) st = t.unlockAll();
-        if (!st.ok()) { fprintf(stderr, "%s\n", qPrintable(st.message())); return 3; }
+        if (!st.ok()) {
+            fprintf(stderr, "%s\n", qPrintable(st.message()));
+            return 3;
+        }
         // The shared counter in record 1, read and written under its lock.
         for (;;) {
             Result<bool> got = t.lockRecord(1);
-            if (!got.ok()) { fprintf(stderr, "%s\n", qPrintable(got.message())); return 4; }
+            if (!got.ok()) {
+                fprintf(stderr, "%s\n", qPrintable(got.message()));
+                return 4;
+            }
             if (*got) break;
             QThread::usleep(200);
         }
@@ -63,7 +72,10 @@ int childAppendAndCount(const QString& path, int worker) {
         if (st.ok()) st = t.fieldPut("ZAHL", Value(static_cast<int>(t.fieldGet("ZAHL")->numberValue()) + 1));
         if (st.ok()) st = t.commit();
         if (st.ok()) st = t.unlock(1);
-        if (!st.ok()) { fprintf(stderr, "%s\n", qPrintable(st.message())); return 5; }
+        if (!st.ok()) {
+            fprintf(stderr, "%s\n", qPrintable(st.message()));
+            return 5;
+        }
     }
     return 0;
 }
@@ -115,7 +127,10 @@ int childChurn(const QString& path) {
         if (st.ok()) st = t.fieldPut("ZAHL", Value(static_cast<int>((next() >> 8) % 100000)));
         if (st.ok()) st = t.commit();
         if (st.ok()) st = t.unlockAll();
-        if (!st.ok()) { fprintf(stderr, "%s\n", qPrintable(st.message())); return 5; }
+        if (!st.ok()) {
+            fprintf(stderr, "%s\n", qPrintable(st.message()));
+            return 5;
+        }
         // Stop once the parent closes our input (checked without blocking).
         if (n % 16 == 0) {
             fd_set in;
@@ -135,14 +150,13 @@ int childHoldOpen(const QString& path) {
     printf("offen\n");
     fflush(stdout);
     char c;
-    while (fread(&c, 1, 1, stdin) == 1) {
-    }
+    while (fread(&c, 1, 1, stdin) == 1) {}
     return 0;
 }
 
 // --- Kills at any write of an append or an update -----------------------------------------
 
-constexpr int kSharers = 8;          // appenders besides the one that is killed
+constexpr int kSharers = 8;  // appenders besides the one that is killed
 constexpr int kRowsPerSharer = 25;
 constexpr int kVictim = 9;
 constexpr int kVictimArmsAfter = 5;  // operations committed before its kill points count
@@ -281,11 +295,16 @@ int childTagChange(const QString& path) {
     const QByteArray op = qgetenv("KV_XDBF_OP");
     kill_points::arm(qEnvironmentVariableIntValue("KV_XDBF_KILL_AT"));
     Status st;
-    if (op == "alike") st = t.createOrder(kZahlTag);
-    else if (op == "other") st = t.createOrder({"Z", "STR(ZAHL,10)", "", false, true});
-    else if (op == "new") st = t.createOrder({"ZID", "STR(ID,8)+STR(ZAHL,10)", "", false, false});
-    else if (op == "delete") st = t.deleteOrder("Z");
-    else if (op == "reindex") st = t.reindex();
+    if (op == "alike")
+        st = t.createOrder(kZahlTag);
+    else if (op == "other")
+        st = t.createOrder({"Z", "STR(ZAHL,10)", "", false, true});
+    else if (op == "new")
+        st = t.createOrder({"ZID", "STR(ID,8)+STR(ZAHL,10)", "", false, false});
+    else if (op == "delete")
+        st = t.deleteOrder("Z");
+    else if (op == "reindex")
+        st = t.reindex();
     if (st.ok()) st = t.commit();
     kill_points::arm(0);
     if (!st.ok()) return fail(st, 3);
@@ -307,8 +326,7 @@ int childAppendAndHold(const QString& path, int worker) {
     printf("angehängt\n");
     fflush(stdout);
     char c;
-    while (fread(&c, 1, 1, stdin) == 1) {
-    }
+    while (fread(&c, 1, 1, stdin) == 1) {}
     return 0;
 }
 
@@ -342,16 +360,26 @@ KV_TEST_CHILD_ENTRY(TableChild) {
     if (role.isEmpty()) return 2;
     const QString path = QString::fromLocal8Bit(qgetenv("KV_XDBF_TABLE"));
     int rc = 1;
-    if (role == "count") rc = childAppendAndCount(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
-    else if (role == "kill") rc = childAppendUntilKilled(path);
-    else if (role == "hold") rc = childHoldOpen(path);
-    else if (role == "churn") rc = childChurn(path);
-    else if (role == "share") rc = childShareAppend(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
-    else if (role == "victim") rc = childShareVictim(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
-    else if (role == "rebuild") rc = childRebuild(path);
-    else if (role == "tags") rc = childTagChange(path);
-    else if (role == "repair") rc = childOpenAndRepair(path);
-    else if (role == "hold-append") rc = childAppendAndHold(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
+    if (role == "count")
+        rc = childAppendAndCount(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
+    else if (role == "kill")
+        rc = childAppendUntilKilled(path);
+    else if (role == "hold")
+        rc = childHoldOpen(path);
+    else if (role == "churn")
+        rc = childChurn(path);
+    else if (role == "share")
+        rc = childShareAppend(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
+    else if (role == "victim")
+        rc = childShareVictim(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
+    else if (role == "rebuild")
+        rc = childRebuild(path);
+    else if (role == "tags")
+        rc = childTagChange(path);
+    else if (role == "repair")
+        rc = childOpenAndRepair(path);
+    else if (role == "hold-append")
+        rc = childAppendAndHold(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
     else if (role == "die-before-record")
         rc = childDieBeforeNewRecord(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
     fflush(stdout);
@@ -417,7 +445,8 @@ TEST_F(TableProcessTest, AHoldIsRefusedWhileAnotherProcessHasTheTableAndKeepsOth
         ASSERT_TRUE(holding(*child)) << child->readAllStandardError().toStdString();
         Result<TableHold> refused = TableHold::take(path());
         EXPECT_FALSE(refused.ok());
-        EXPECT_TRUE(refused.message().contains(QStringLiteral("von einem anderen Benutzer"))) << qPrintable(refused.message());
+        EXPECT_TRUE(refused.message().contains(QStringLiteral("von einem anderen Benutzer")))
+            << qPrintable(refused.message());
         child->closeWriteChannel();
         ASSERT_TRUE(child->waitForFinished(30000));
         EXPECT_EQ(child->exitCode(), 0);
@@ -444,7 +473,7 @@ TEST_F(TableProcessTest, AHoldIsRefusedWhileAnotherProcessHasTheTableAndKeepsOth
         ASSERT_TRUE((*t)->close().ok());
         EXPECT_TRUE(childCannotOpen());
     }
-    EXPECT_TRUE(Table::open(path()).ok());  // released with the hold
+    EXPECT_TRUE(Table::open(path()).ok());                          // released with the hold
     EXPECT_FALSE(TableHold::handOver(**Table::open(path())).ok());  // a shared work area has no hold to give
     Result<TableHold> none = TableHold::take(testing_env::scratchDir() + QStringLiteral("/fehlt.dbf"));
     ASSERT_TRUE(none.ok());
@@ -592,7 +621,9 @@ TEST_F(TableProcessTest, KilledWriterLeavesEveryCommittedRow) {
             present.insert(id);
             Result<Value> memo = table.fieldGet("TEXT");
             ASSERT_TRUE(memo.ok()) << memo.message().toStdString();
-            if (reported.count(id)) { EXPECT_EQ(memo->textValue(), QStringLiteral("Memo %1").arg(id)); }
+            if (reported.count(id)) {
+                EXPECT_EQ(memo->textValue(), QStringLiteral("Memo %1").arg(id));
+            }
         }
         ASSERT_TRUE(table.skip(1).ok());
     }
@@ -703,9 +734,7 @@ TEST_F(TableProcessTest, KilledAtAnyWriteOfItsCommitsLeavesEveryRecordInEveryTag
 
 // Kills only while index pages go out, with a tag whose pages split at most inserts: the next
 // writer, or the next open, finds the change counter odd and rebuilds the trees in place.
-TEST_F(TableProcessTest, KilledWhileIndexPagesGoOutTheTreesAreRebuilt) {
-    killRounds({40, 17, true, true, false});
-}
+TEST_F(TableProcessTest, KilledWhileIndexPagesGoOutTheTreesAreRebuilt) { killRounds({40, 17, true, true, false}); }
 
 // The victim alone with the table open exclusive: its changes since the last commit may be in
 // the table and not in the tags or the reverse, and the next open rebuilds the trees.
@@ -840,8 +869,8 @@ TEST_F(TableProcessTest, TagsRebuiltByAnotherProcessLeaveWalksAndSeeksRight) {
 // removed, the one being replaced with its old key or its new one, each whole and right.
 struct TagChangeCase {
     const char* op;
-    QStringList tagsAfter;  // the tags a run that got through leaves
-    QStringList tagsAlways; // the tags every kill leaves
+    QStringList tagsAfter;   // the tags a run that got through leaves
+    QStringList tagsAlways;  // the tags every kill leaves
 };
 
 class TableTagKillTest : public TableProcessTest, public ::testing::WithParamInterface<TagChangeCase> {};
@@ -863,8 +892,10 @@ TEST_P(TableTagKillTest, AKillAtAnyWriteLosesNoTagAndLeavesEveryTagRight) {
         auto child = startChild("tags", file, 0, killAt, false, false, QString::fromLatin1(c.op));
         ASSERT_TRUE(child->waitForFinished(60000));
         through = child->exitStatus() == QProcess::NormalExit;
-        if (through) { ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString(); }
-        else ++killed;
+        if (through) {
+            ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        } else
+            ++killed;
         auto opened = Table::open(file);
         ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
         Table& t = **opened;
@@ -873,7 +904,9 @@ TEST_P(TableTagKillTest, AKillAtAnyWriteLosesNoTagAndLeavesEveryTagRight) {
         const QStringList names = t.orderNames();
         for (const QString& tag : through ? c.tagsAfter : c.tagsAlways)
             EXPECT_TRUE(names.contains(tag)) << tag.toStdString();
-        if (through) { EXPECT_EQ(names, c.tagsAfter); }
+        if (through) {
+            EXPECT_EQ(names, c.tagsAfter);
+        }
         for (const QString& tag : names) {
             ASSERT_TRUE(t.setOrder(tag).ok());
             ASSERT_TRUE(t.goTop().ok());
@@ -924,8 +957,10 @@ TEST_F(TableProcessTest, AKillAtAnyWriteOfTheCountRepairLeavesNoEntryOfTheLostRe
         auto child = startChild("repair", file, 0, killAt);
         ASSERT_TRUE(child->waitForFinished(60000));
         through = child->exitStatus() == QProcess::NormalExit;
-        if (through) { ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString(); }
-        else ++killed;
+        if (through) {
+            ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        } else
+            ++killed;
         auto opened = Table::open(file);
         ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
         Table& t = **opened;

@@ -15,7 +15,6 @@
 #include "platform/xbase/lock_wait.h"
 #include "platform/xbase/table_impl.h"
 
-
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -113,8 +112,10 @@ Status Table::Impl::dropDeadAppendNote(std::uint32_t r) {
             Status st;
             for (IndexFile& f : indexFiles) {
                 Result<std::vector<std::uint32_t>> values = f.cdx->writerSlots();
-                if (!values.ok()) st = values.status();
-                else if ((*values)[std::size_t(i)] == note) st = f.cdx->setWriterSlot(i, 0);
+                if (!values.ok())
+                    st = values.status();
+                else if ((*values)[std::size_t(i)] == note)
+                    st = f.cdx->setWriterSlot(i, 0);
                 if (!st.ok()) break;
             }
             // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.

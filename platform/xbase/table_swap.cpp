@@ -10,10 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <fcntl.h>
-#include <optional>
 #include <unistd.h>
+#include <cstdio>
+#include <optional>
 
 namespace platform::xbase {
 
@@ -66,9 +66,7 @@ bool replaceWith(const QString& from, const QString& to) {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-bool removeIfThere(const QString& path) {
-    return !there(path) || ::unlink(QFile::encodeName(path).constData()) == 0;
-}
+bool removeIfThere(const QString& path) { return !there(path) || ::unlink(QFile::encodeName(path).constData()) == 0; }
 
 // Writes what the page cache holds of a file out to the disk.
 bool writtenOut(const QString& path) {
@@ -109,8 +107,8 @@ bool writeJournal(const Names& n, const Journal& j) {
     {
         QFile f(draft);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        const QByteArray text = "MEMO " + j.memo.toLatin1() + "\nINDEX " + j.index.toLatin1() + "\n" +
-                                (j.newIndex ? "NEWINDEX\n" : "");
+        const QByteArray text =
+            "MEMO " + j.memo.toLatin1() + "\nINDEX " + j.index.toLatin1() + "\n" + (j.newIndex ? "NEWINDEX\n" : "");
         if (f.write(text) != text.size() || !f.flush() || ::fdatasync(f.handle()) != 0) return false;
     }
     if (!replaceWith(draft, n.file(kJournal))) return false;
@@ -136,7 +134,8 @@ Status finishSwap(const Names& n, const Journal& j) {
         const QString index = n.file(j.index);
         const QString stagedIndex = n.file(kStagedIndex);
         // The new index is in place once its staged file is gone: only the old one is removed.
-        const bool indexed = !j.newIndex ? removeIfThere(index) : !there(stagedIndex) || replaceWith(stagedIndex, index);
+        const bool indexed =
+            !j.newIndex ? removeIfThere(index) : !there(stagedIndex) || replaceWith(stagedIndex, index);
         if (!indexed || !replaceWith(staged, dbf)) return Status::failure(failedReplace(dbf));
     }
     // What is left of ours makes no harm once the new DBF is in place, but is tidied.
@@ -222,8 +221,7 @@ Status replaceTableFiles(const QString& base, const QString& newBase, const Tabl
     if (!hold.holds(n.dbf))
         return Status::failure(
             QStringLiteral("Die Tabelle \"%1\" ist nicht exklusiv geöffnet und wird nicht ersetzt.").arg(n.dbf));
-    if (!there(fresh->dbf))
-        return Status::failure(QStringLiteral("Die Tabelle \"%1\" gibt es nicht.").arg(fresh->dbf));
+    if (!there(fresh->dbf)) return Status::failure(QStringLiteral("Die Tabelle \"%1\" gibt es nicht.").arg(fresh->dbf));
     Journal journal{memoExtension == u".DBT" ? QStringLiteral(".DBT") : QStringLiteral(".FPT"),
                     memoExtension == u".DBT" ? QStringLiteral(".NTX") : QStringLiteral(".CDX")};
     // A file this process has open elsewhere is not pulled from under it.
@@ -235,9 +233,8 @@ Status replaceTableFiles(const QString& base, const QString& newBase, const Tabl
 
     // The new set is staged whole, memo and index first, and only then is the swap decided.
     std::vector<std::pair<QString, QString>> moved;
-    const std::pair<QString, const char*> stages[] = {{fresh->file(journal.memo), kStagedMemo},
-                                                      {fresh->file(journal.index), kStagedIndex},
-                                                      {fresh->dbf, kStagedDbf}};
+    const std::pair<QString, const char*> stages[] = {
+        {fresh->file(journal.memo), kStagedMemo}, {fresh->file(journal.index), kStagedIndex}, {fresh->dbf, kStagedDbf}};
     for (const auto& [from, stage] : stages) {
         if (!there(from)) continue;
         const QString to = n.file(stage);
@@ -248,8 +245,10 @@ Status replaceTableFiles(const QString& base, const QString& newBase, const Tabl
             unstage(moved);
             return Status::failure(failedReplace(n.dbf));
         }
-        if (newSet == NewSet::Move) moved.emplace_back(from, to);
-        else moved.emplace_back(QString(), to);
+        if (newSet == NewSet::Move)
+            moved.emplace_back(from, to);
+        else
+            moved.emplace_back(QString(), to);
         if (stage == kStagedIndex) journal.newIndex = true;
     }
     if (!writeJournal(n, journal)) {

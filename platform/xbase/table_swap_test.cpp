@@ -42,7 +42,8 @@ Status makeSet(const QString& dir, const QString& name, int set, int records) {
     if (auto failed = t.failure()) return *failed;
     for (int r = 1; r <= records; ++r) {
         Status st = (*t)->append();
-        if (st.ok()) st = (*t)->fieldPut("NAME", Value(QStringLiteral("N%1-%2").arg(QString::number(set), QString::number(r))));
+        if (st.ok())
+            st = (*t)->fieldPut("NAME", Value(QStringLiteral("N%1-%2").arg(QString::number(set), QString::number(r))));
         if (st.ok()) st = (*t)->fieldPut("MEMO", Value(memoText(set, r)));
         if (st.ok() && set == 2) st = (*t)->fieldPut("WERT", Value(r * 10));
         if (!st.ok()) return st;
@@ -107,8 +108,7 @@ protected:
                 QStringLiteral("N%1-%2").arg(QString::number(set), QString::number(r)))
                 return QStringLiteral("Satz %1: NAME").arg(r);
             const auto memo = p.fieldGet("MEMO");
-            if (!memo.ok() || memo->textValue() != memoText(set, int(r)))
-                return QStringLiteral("Satz %1: MEMO").arg(r);
+            if (!memo.ok() || memo->textValue() != memoText(set, int(r))) return QStringLiteral("Satz %1: MEMO").arg(r);
         }
         if (p.orderNames().size() != 1) return QStringLiteral("Tags: %1").arg(p.orderNames().size());
         if (const Status v = p.verifyIndexes(); !v.ok()) return QStringLiteral("Index: ") + v.message();
@@ -117,7 +117,8 @@ protected:
 
     QByteArray runChild(long killAt, QProcess::ExitStatus* how) {
         const testing_env::ChildRun run = testing_env::runChild(
-            "TableSwapChild", {{QStringLiteral("KV_SWAP_DIR"), dir_}, {QStringLiteral("KV_SWAP_KILL_AT"), QString::number(killAt)}});
+            "TableSwapChild",
+            {{QStringLiteral("KV_SWAP_DIR"), dir_}, {QStringLiteral("KV_SWAP_KILL_AT"), QString::number(killAt)}});
         EXPECT_TRUE(run.finished);
         *how = run.how;
         return run.output;

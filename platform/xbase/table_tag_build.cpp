@@ -30,8 +30,10 @@ bool cutDirectKey(const DbfField& f, bool upper, const char* record, char* key) 
     if (!upper) return true;
     bool plain = true;
     for (char* c = key; c != key + f.def.length; ++c) {
-        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
-        else if (static_cast<unsigned char>(*c) >= 0x80) plain = false;
+        if (*c >= 'a' && *c <= 'z')
+            *c = static_cast<char>(*c - 'a' + 'A');
+        else if (static_cast<unsigned char>(*c) >= 0x80)
+            plain = false;
     }
     return plain;
 }
@@ -104,8 +106,10 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
             auto readNext = [&, at, first] { next = readRun(first + perRun, runs[at ^ 1]); };
             std::thread reader;
             if (count - first + 1 > perRun) {
-                if (readAhead) reader = std::thread(readNext);
-                else readNext();
+                if (readAhead)
+                    reader = std::thread(readNext);
+                else
+                    readNext();
             }
             cut(runs[at].data(), first, n);
             if (reader.joinable()) reader.join();
@@ -162,9 +166,9 @@ Status Table::createOrder(const OrderDefinition& definition, const QString& inde
         if (!native.ok()) return native.status();
         cdxPath = *native;
     }
-    const bool production = QFileInfo(cdxPath).completeBaseName().compare(QFileInfo(t.path).completeBaseName(),
-                                                                         Qt::CaseInsensitive) == 0 &&
-                            QFileInfo(cdxPath).absolutePath() == QFileInfo(t.path).absolutePath();
+    const bool production =
+        QFileInfo(cdxPath).completeBaseName().compare(QFileInfo(t.path).completeBaseName(), Qt::CaseInsensitive) == 0 &&
+        QFileInfo(cdxPath).absolutePath() == QFileInfo(t.path).absolutePath();
     st = t.lockIndex(true);
     if (!st.ok()) return st;
     // Meanwhile any tag may be out of step with the table (see the writers' journal).

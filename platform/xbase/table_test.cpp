@@ -16,11 +16,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/resource.h>
+#include <QFileInfo>
 #include <cmath>
 #include <csignal>
 #include <functional>
-#include <sys/resource.h>
-#include <QFileInfo>
 
 namespace platform::xbase {
 namespace {
@@ -34,7 +34,7 @@ protected:
     }
 
     static Structure structure() {
-        return {{"ID", 'N', 6, 0}, {"NAME", 'C', 20, 0}, {"BETRAG", 'N', 10, 2},
+        return {{"ID", 'N', 6, 0},    {"NAME", 'C', 20, 0}, {"BETRAG", 'N', 10, 2},
                 {"DATUM", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}, {"NOTIZ", 'M', 10, 0}};
     }
 
@@ -58,9 +58,13 @@ protected:
             EXPECT_TRUE(t->fieldPut(3, Value::number(i * -1.25, 2)).ok());
             EXPECT_TRUE(t->fieldPut("DATUM", Value(QDate(2020, 1, 1).addDays(i))).ok());
             EXPECT_TRUE(t->fieldPut("AKTIV", Value(i % 2 == 1)).ok());
-            if (i % 2 == 0) { EXPECT_TRUE(t->fieldPut("NOTIZ", Value(QStringLiteral("Notiz für %1").arg(i))).ok()); }
+            if (i % 2 == 0) {
+                EXPECT_TRUE(t->fieldPut("NOTIZ", Value(QStringLiteral("Notiz für %1").arg(i))).ok());
+            }
         }
-        if (t) { EXPECT_TRUE(t->commit().ok()); }
+        if (t) {
+            EXPECT_TRUE(t->commit().ok());
+        }
         return t;
     }
 
@@ -217,7 +221,11 @@ TEST_F(TableTest, PackKeepsTheTypeOfMemoBlocks) {
     ASSERT_OK(t->close());
     Result<std::unique_ptr<MemoFile>> memo = openFptFile(path("kunden.fpt"), true);
     ASSERT_OK(memo);
-    struct Expected { std::uint32_t block; QString text; std::uint32_t type; };
+    struct Expected {
+        std::uint32_t block;
+        QString text;
+        std::uint32_t type;
+    };
     for (const Expected& e : {Expected{8, QStringLiteral("Notiz für 2"), MemoFile::kTextBlock},
                               Expected{9, QStringLiteral("Notiz für 4"), MemoFile::kBinaryBlock}}) {
         Result<MemoFile::Block> b = (*memo)->readBlock(e.block);
@@ -377,7 +385,10 @@ TEST_F(TableTest, RandomDamageNeverCrashes) {
     dbf.close();
     fpt.close();
     std::uint32_t seed = 12345;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
     for (int round = 0; round < 150; ++round) {
         QByteArray d = goodDbf, m = goodFpt;
         QByteArray& target = round % 3 == 2 ? m : d;
@@ -458,7 +469,8 @@ TEST_F(TableTest, AMemoFileWithADamagedHeadIsNamedAndRefusesEveryPut) {
         ASSERT_OK(t->goTo(1));
         const PutStatus put = t->fieldPut("NOTIZ", Value(QStringLiteral("neu")));
         EXPECT_FALSE(put.ok());
-        EXPECT_TRUE(put.message().contains(QStringLiteral("kunden.fpt")) && put.message().contains(QStringLiteral("NOTIZ")))
+        EXPECT_TRUE(put.message().contains(QStringLiteral("kunden.fpt")) &&
+                    put.message().contains(QStringLiteral("NOTIZ")))
             << put.message().toStdString();
         ASSERT_OK(t->fieldPut("NAME", Value(QStringLiteral("Anders"))));
         ASSERT_OK(t->commit());
@@ -484,7 +496,8 @@ TEST_F(TableTest, AnIndexBuiltAnewGetsEveryKnownTagBesidesTheOpeners) {
                 {QStringLiteral("ID"), QStringLiteral("ID"), {}}};
     });
     OpenOptions o;
-    o.requiredOrders = {{QStringLiteral("ID"), QStringLiteral("ID"), {}}, {QStringLiteral("BETRAG"), QStringLiteral("BETRAG"), {}}};
+    o.requiredOrders = {{QStringLiteral("ID"), QStringLiteral("ID"), {}},
+                        {QStringLiteral("BETRAG"), QStringLiteral("BETRAG"), {}}};
     const struct {
         const char* what;
         std::function<void()> damage;
@@ -596,10 +609,10 @@ TEST_F(TableTest, ATextLongerThanItsFieldIsStoredCutAndSaysSo) {
     };
     const QString twenty = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
     const Case cases[] = {
-        {twenty, twenty, false},                                        // exactly the width
-        {twenty + QStringLiteral("     "), twenty, false},              // only blanks past it
-        {twenty + QLatin1Char('U'), twenty, true},                      // one character more
-        {twenty + QStringLiteral("  X"), twenty, true},                 // a character after blanks
+        {twenty, twenty, false},                            // exactly the width
+        {twenty + QStringLiteral("     "), twenty, false},  // only blanks past it
+        {twenty + QLatin1Char('U'), twenty, true},          // one character more
+        {twenty + QStringLiteral("  X"), twenty, true},     // a character after blanks
         {QStringLiteral("Straße"), QStringLiteral("Straße              "), false},
     };
     for (const Case& c : cases) {
@@ -683,8 +696,12 @@ TEST_F(TableTest, AppendFromReportsEveryValueItWouldConvert) {
         {"text, no logical", {"X", 'C', 5, 0}, Value(QStringLiteral("vllt")), {"X", 'L', 1, 0}, true, false},
         {"text, a logical", {"X", 'C', 5, 0}, Value(QStringLiteral(".T.")), {"X", 'L', 1, 0}, false, false},
         {"date into a number", {"X", 'D', 8, 0}, Value(QDate(2003, 2, 1)), {"X", 'N', 8, 0}, true, false},
-        {"memo into a short text", {"X", 'M', 10, 0}, Value(QStringLiteral("eine lange Notiz")), {"X", 'C', 4, 0},
-         true, true},
+        {"memo into a short text",
+         {"X", 'M', 10, 0},
+         Value(QStringLiteral("eine lange Notiz")),
+         {"X", 'C', 4, 0},
+         true,
+         true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -745,11 +762,15 @@ TEST_F(TableOrderTest, SeekFollowsTheXbaseRule) {
     ASSERT_OK(t->setOrder("name"));
     EXPECT_EQ(t->orderNumber(), 2);  // tags count in the directory's name order
     EXPECT_EQ(walk(*t), (std::vector<int>{3, 1, 5, 2, 4}));
-    struct Case { const char* key; bool soft; bool found; int id; };
+    struct Case {
+        const char* key;
+        bool soft;
+        bool found;
+        int id;
+    };
     const std::vector<Case> cases = {
-        {"MEIER", false, true, 1},   {"MEIERH", false, true, 5}, {"M", false, true, 3},
-        {"MÜ", false, true, 2},      {"MEIERX", false, false, 0}, {"MEIERX", true, false, 2},
-        {"ZZZ", true, false, 0},     {"", false, true, 3},
+        {"MEIER", false, true, 1},   {"MEIERH", false, true, 5}, {"M", false, true, 3},   {"MÜ", false, true, 2},
+        {"MEIERX", false, false, 0}, {"MEIERX", true, false, 2}, {"ZZZ", true, false, 0}, {"", false, true, 3},
     };
     for (const Case& c : cases) {
         Result<bool> hit = t->seek(Value(QString::fromUtf8(c.key)), c.soft);
@@ -798,7 +819,11 @@ TEST_F(TableOrderTest, FieldKeysOrderAsTheEvaluatedExpression) {
                                           (rows == names.size() ? QString() : QString::number(k / names.size())))));
         }
         ASSERT_OK(t->commit());
-        struct Pair { const char* direct; const char* evaluated; const char* seek; };
+        struct Pair {
+            const char* direct;
+            const char* evaluated;
+            const char* seek;
+        };
         for (const Pair& p : {Pair{"NAME", "NAME+''", "Öl"}, Pair{"UPPER(NAME)", "UPPER(NAME+'')", "ÖL"},
                               Pair{"upper( kunden->name )", "UPPER(TRIM(NAME)+SPACE(20-LEN(TRIM(NAME))))", "ÖL"}}) {
             ASSERT_OK(t->createOrder({"DIRECT", QString::fromLatin1(p.direct), "", false, false}));
@@ -972,8 +997,8 @@ TEST_F(TableTest, ACountTheFileCannotHoldFallsOnlyWithADatedCopyBesideIt) {
     EXPECT_EQ(copies().size(), 1);
 
     ASSERT_TRUE(QFile::remove(repairs[0].copy));
-    ASSERT_TRUE(testing_env::writeFile(path(), whole.left(headerLength + 3 * recordLength) +
-                                                   whole.mid(headerLength, recordLength) + '\x1A'));
+    ASSERT_TRUE(testing_env::writeFile(
+        path(), whole.left(headerLength + 3 * recordLength) + whole.mid(headerLength, recordLength) + '\x1A'));
     {
         std::unique_ptr<Table> t = openTable(path(), true);
         ASSERT_TRUE(t);

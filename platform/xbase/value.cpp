@@ -92,9 +92,7 @@ std::vector<Value>& Value::items() {
     return *items_;
 }
 
-std::shared_ptr<ValueObject> Value::objectValue() const {
-    return type_ == ValueType::Object ? object_ : nullptr;
-}
+std::shared_ptr<ValueObject> Value::objectValue() const { return type_ == ValueType::Object ? object_ : nullptr; }
 
 QString Value::typeLetter() const {
     switch (type_) {
@@ -179,9 +177,12 @@ bool operator==(const Value& a, const Value& b) {
 
 void PrintTo(const Value& value, std::ostream* os) {
     *os << value.typeLetter().toStdString() << ':';
-    if (value.isText()) *os << '"' << value.textValue().toStdString() << '"';
-    else if (value.isNumber()) *os << value.numberValue() << '/' << value.decimals();
-    else *os << value.toDisplayText().toStdString();
+    if (value.isText())
+        *os << '"' << value.textValue().toStdString() << '"';
+    else if (value.isNumber())
+        *os << value.numberValue() << '/' << value.decimals();
+    else
+        *os << value.toDisplayText().toStdString();
 }
 
 }  // namespace platform::xbase

@@ -30,14 +30,14 @@ public:
 
 class Value {
 public:
-    Value() = default;  // nil
-    Value(const QString& text);          // NOLINT: implicit by design
-    Value(const char* utf8Text);         // NOLINT
-    Value(int number);                   // NOLINT: no decimals
-    Value(qint64 number);                // NOLINT: no decimals
-    Value(double number);                // NOLINT: the decimals of its shortest text form (at most 9)
-    Value(bool logical);                 // NOLINT
-    Value(const QDate& date);            // NOLINT: an invalid QDate is the empty date
+    Value() = default;            // nil
+    Value(const QString& text);   // NOLINT: implicit by design
+    Value(const char* utf8Text);  // NOLINT
+    Value(int number);            // NOLINT: no decimals
+    Value(qint64 number);         // NOLINT: no decimals
+    Value(double number);         // NOLINT: the decimals of its shortest text form (at most 9)
+    Value(bool logical);          // NOLINT
+    Value(const QDate& date);     // NOLINT: an invalid QDate is the empty date
 
     static Value nil() { return {}; }
     static Value text(QString text);
@@ -62,13 +62,13 @@ public:
 
     // The typed contents. Asking for another type than the value holds gives the neutral value
     // of the asked type (empty text, 0, empty date, false, no elements, null object).
-    const QString& textValue() const;    // the text, or the symbol's name
+    const QString& textValue() const;  // the text, or the symbol's name
     double numberValue() const;
-    int decimals() const;                // of a number; 0 otherwise
-    QDate dateValue() const;             // invalid for the empty date
+    int decimals() const;     // of a number; 0 otherwise
+    QDate dateValue() const;  // invalid for the empty date
     bool logicalValue() const;
     const std::vector<Value>& items() const;
-    std::vector<Value>& items();         // shared by every copy of the array; a scratch list for other types
+    std::vector<Value>& items();  // shared by every copy of the array; a scratch list for other types
     std::shared_ptr<ValueObject> objectValue() const;
 
     // The xBase type letter: "U" nil, "C", "N", "D", "L", "S", "A", "O".

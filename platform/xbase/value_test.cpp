@@ -40,16 +40,19 @@ TEST(XbaseValue, ArraysShareTheirElements) {
 }
 
 TEST(XbaseValue, TextEqualityFollowsTheXBaseRules) {
-    struct Case { const char* left; const char* right; bool equal; bool exactEqual; };
+    struct Case {
+        const char* left;
+        const char* right;
+        bool equal;
+        bool exactEqual;
+    };
     const Case cases[] = {
-        {"Meier", "Mei", true, false},     // the right side is shorter: prefix
-        {"Mei", "Meier", false, false},    // the left side is shorter: never equal
-        {"abc", "", true, false},          // everything = ""
-        {"", "", true, true},
-        {"abc", "abc", true, true},
-        {"abc ", "abc", true, false},      // == keeps trailing blanks
-        {"abc", "abc ", false, false},
-        {"abc", "abd", false, false},
+        {"Meier", "Mei", true, false},   // the right side is shorter: prefix
+        {"Mei", "Meier", false, false},  // the left side is shorter: never equal
+        {"abc", "", true, false},        // everything = ""
+        {"", "", true, true},           {"abc", "abc", true, true},
+        {"abc ", "abc", true, false},  // == keeps trailing blanks
+        {"abc", "abc ", false, false},  {"abc", "abd", false, false},
         {"Müller", "Mü", true, false},
     };
     for (const Case& c : cases) {
@@ -59,12 +62,16 @@ TEST(XbaseValue, TextEqualityFollowsTheXBaseRules) {
 }
 
 TEST(XbaseValue, OrderingOfEachType) {
-    struct Case { Value left; Value right; int sign; };
+    struct Case {
+        Value left;
+        Value right;
+        int sign;
+    };
     const Case cases[] = {
         {Value("ab"), Value("abc"), -1},
-        {Value("abc"), Value("ab"), 0},                 // prefix compare, as in xBase
-        {Value("B"), Value("a"), -1},                   // machine order
-        {Value(QString::fromUtf8("Ä")), Value("Z"), 1}, // 0xC4 after Z
+        {Value("abc"), Value("ab"), 0},                  // prefix compare, as in xBase
+        {Value("B"), Value("a"), -1},                    // machine order
+        {Value(QString::fromUtf8("Ä")), Value("Z"), 1},  // 0xC4 after Z
         {Value(QString::fromUtf8("€")), Value(QString::fromUtf8("ä")), -1},
         {Value(-3), Value(2), -1},
         {Value::number(2, 2), Value(2), 0},

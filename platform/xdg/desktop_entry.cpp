@@ -95,8 +95,8 @@ Status DesktopEntry::launch(const QStringList& files, const QString& workingDire
         GError* error = nullptr;
         gchar* uri = g_filename_to_uri(QFile::encodeName(QFileInfo(f).absoluteFilePath()).constData(), nullptr, &error);
         if (!uri)
-            return Status::failure(
-                QStringLiteral("Die Datei %1 kann nicht übergeben werden").arg(f) + platform::systemDetail(errorText(error)));
+            return Status::failure(QStringLiteral("Die Datei %1 kann nicht übergeben werden").arg(f) +
+                                   platform::systemDetail(errorText(error)));
         uris.emplace_back(uri);
         g_free(uri);
     }
@@ -114,9 +114,8 @@ Status DesktopEntry::launch(const QStringList& files, const QString& workingDire
         dir.isEmpty() ? nullptr : const_cast<char*>(dir.constData()), nullptr, nullptr, &error);
     g_list_free(list);
     if (!started)
-        return Status::failure(
-            QStringLiteral("Das Programm %1 konnte nicht gestartet werden").arg(name()) +
-            platform::systemDetail(errorText(error)));
+        return Status::failure(QStringLiteral("Das Programm %1 konnte nicht gestartet werden").arg(name()) +
+                               platform::systemDetail(errorText(error)));
     return Status::success();
 }
 

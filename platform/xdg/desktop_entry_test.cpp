@@ -79,8 +79,8 @@ TEST(DesktopEntry, ACommandOfSeveralWordsRunsWholeInTheEntrysOwnDirectory) {
     const QString marker = dir + QStringLiteral("/marker");
     // Inside a quoted argument '"', '$' and '\' are escaped with a backslash, which the file
     // itself writes twice.
-    const QString exec = "Exec=sh -c \"pwd > '" + marker + ".neu'; echo \\\\$# >> '" + marker + ".neu'; mv '" +
-                         marker + ".neu' '" + marker + "'\" sh %f\nPath=" + own + "\n";
+    const QString exec = "Exec=sh -c \"pwd > '" + marker + ".neu'; echo \\\\$# >> '" + marker + ".neu'; mv '" + marker +
+                         ".neu' '" + marker + "'\" sh %f\nPath=" + own + "\n";
     const auto entry = DesktopEntry::load(entryFile(dir, exec));
     ASSERT_TRUE(entry.ok()) << entry.message().toStdString();
     EXPECT_EQ(entry->program(), QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sh"))).canonicalFilePath());

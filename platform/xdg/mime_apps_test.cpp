@@ -29,9 +29,9 @@ protected:
         env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_DIRS", (root_ + "/share").toUtf8()));
     }
     void entry(const QString& id, const QString& exec) {
-        ASSERT_TRUE(testing_env::writeFile(root_ + "/share/applications/" + id,
-                                           ("[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + exec + "\n")
-                                               .toUtf8()));
+        ASSERT_TRUE(testing_env::writeFile(
+            root_ + "/share/applications/" + id,
+            ("[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + exec + "\n").toUtf8()));
     }
     void list(const QString& file, const QByteArray& text) { ASSERT_TRUE(testing_env::writeFile(root_ + file, text)); }
 
@@ -86,7 +86,8 @@ TEST_F(OwnDesktop, WithoutACacheTheEntriesThemselvesAreRead) {
     EXPECT_TRUE(text->fileName().endsWith(QStringLiteral("/vim.desktop")));
     // The user's directory has a cache that lists nothing: its entry is not read.
     EXPECT_FALSE(platform::xdg::applicationForTypes({QStringLiteral("application/msword")}));
-    EXPECT_EQ(platform::xdg::typesWithApplications(), QStringList({QStringLiteral("text/plain"), QStringLiteral("text/x-c")}));
+    EXPECT_EQ(platform::xdg::typesWithApplications(),
+              QStringList({QStringLiteral("text/plain"), QStringLiteral("text/x-c")}));
 }
 
 }  // namespace

@@ -222,8 +222,9 @@ Status writeArchive(const ArchiveKind& kind, const QString& archivePath, const Q
     (void)archive.release();  // zip_close freed it
     // The archive is for others on the share: the bits of a new file, not those of the private
     // temporary name (which libzip carries over to the file it writes).
-    if (::chmod(QFile::encodeName(temporary).constData(), newFileMode()) != 0 || !syncFile(temporary) || std::rename(QFile::encodeName(temporary).constData(),
-                                            QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    if (::chmod(QFile::encodeName(temporary).constData(), newFileMode()) != 0 || !syncFile(temporary) ||
+        std::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         discard();
         return Status::failure(failed);
     }

@@ -133,7 +133,8 @@ TEST_F(TableArchive, ContentsOtherThanOneTableAndItsMemoAreRefused) {
           {QStringLiteral("README.TXT"), "x"}},
          wrong},
         {{{QStringLiteral("PROJEKTE.DBF"), table_}, {QStringLiteral("ANDERE.FPT"), memo_}}, wrong},
-        {{{QStringLiteral("PROJEKTE.FPT"), memo_}, {QStringLiteral("PROJEKTE.FPT"), memo_}}, QStringLiteral("kein lesbares")},
+        {{{QStringLiteral("PROJEKTE.FPT"), memo_}, {QStringLiteral("PROJEKTE.FPT"), memo_}},
+         QStringLiteral("kein lesbares")},
         {{{QStringLiteral("PROJEKTE.DBF"), table_}, {QStringLiteral("PROJEKTE.CDX"), memo_}}, wrong},
         {{{QStringLiteral("PROJEKTE.TXT"), table_}, {QStringLiteral("PROJEKTE.FPT"), memo_}}, wrong},
     };
@@ -149,7 +150,8 @@ TEST_F(TableArchive, ContentsOtherThanOneTableAndItsMemoAreRefused) {
     }
     // Letter case aside, the pair is taken.
     const QString archive = testing_env::scratchDir() + QStringLiteral("/lower.ped");
-    zip_testing::pythonZip(archive, {{QStringLiteral("projekte.dbf"), table_}, {QStringLiteral("Projekte.Fpt"), memo_}});
+    zip_testing::pythonZip(archive,
+                           {{QStringLiteral("projekte.dbf"), table_}, {QStringLiteral("Projekte.Fpt"), memo_}});
     const auto image = readArchiveImage(kKind, readAll(archive));
     ASSERT_TRUE(image.ok()) << image.message().toStdString();
     EXPECT_EQ(image->table, table_);
@@ -169,7 +171,8 @@ TEST_F(TableArchive, ACutOrDamagedArchiveIsRefusedAndLeavesNothing) {
         const QByteArray cut = sound.left(length);
         const auto image = readArchiveImage(kKind, cut);
         ASSERT_FALSE(image.ok());
-        EXPECT_TRUE(image.message().contains(QStringLiteral("kein lesbares Projektarchiv"))) << image.message().toStdString();
+        EXPECT_TRUE(image.message().contains(QStringLiteral("kein lesbares Projektarchiv")))
+            << image.message().toStdString();
         const QString archive = testing_env::scratchDir() + QStringLiteral("/cut.ped");
         ASSERT_TRUE(testing_env::writeFile(archive, cut));
         expectExtractRefused(archive, QStringLiteral("kein lesbares Projektarchiv"));
@@ -183,7 +186,8 @@ TEST_F(TableArchive, ACutOrDamagedArchiveIsRefusedAndLeavesNothing) {
     damaged[memoAt + 30 + 12 + 20000] = char(damaged[memoAt + 30 + 12 + 20000] ^ 0x55);
     const auto image = readArchiveImage(kKind, damaged);
     ASSERT_FALSE(image.ok());
-    EXPECT_TRUE(image.message().contains(QStringLiteral("beschädigt (Eintrag PROJEKTE.FPT)"))) << image.message().toStdString();
+    EXPECT_TRUE(image.message().contains(QStringLiteral("beschädigt (Eintrag PROJEKTE.FPT)")))
+        << image.message().toStdString();
     const QString archive = testing_env::scratchDir() + QStringLiteral("/damaged.ped");
     ASSERT_TRUE(testing_env::writeFile(archive, damaged));
     expectExtractRefused(archive, QStringLiteral("beschädigt (Eintrag PROJEKTE.FPT)"));

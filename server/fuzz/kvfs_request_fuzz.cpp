@@ -74,10 +74,8 @@ Variant argument(Reader& in, int depth) {
 bool firstStartUp(const QString& member) {
     static QStringList served;
     for (const char* name : {"OPENSERVER", "POSTINIT", "REGISTERCOMPONENT", "UNREGISTERCOMPONENT"}) {
-        if (member.compare(QLatin1String(name), Qt::CaseInsensitive) != 0)
-            continue;
-        if (served.contains(QLatin1String(name)))
-            return false;
+        if (member.compare(QLatin1String(name), Qt::CaseInsensitive) != 0) continue;
+        if (served.contains(QLatin1String(name))) return false;
         served << QLatin1String(name);
     }
     return true;
@@ -95,8 +93,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QApplication app(*argc, *argv);
     app.setQuitOnLastWindowClosed(false);
     const QString work = dir.path() + QStringLiteral("/DBK");
-    if (!kvfs_testing::makeWorkDir(work, QStringLiteral("0")).isEmpty())
-        std::abort();
+    if (!kvfs_testing::makeWorkDir(work, QStringLiteral("0")).isEmpty()) std::abort();
     const QString program = kvfs_testing::programIn(work);
     gServer = new marovelion::KVFSSERV(QStringList{program}, program);
     gMembers = gServer->memberNames();
@@ -117,25 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             member = QString::fromUtf8(in.bytes(in.byte() % 32));
         }
         // The symbol library waits for a person to close it.
-        if (member.compare(QLatin1String("KV_USERLIB"), Qt::CaseInsensitive) == 0)
-            continue;
-        if (!firstStartUp(member))
-            continue;
+        if (member.compare(QLatin1String("KV_USERLIB"), Qt::CaseInsensitive) == 0) continue;
+        if (!firstStartUp(member)) continue;
         const auto kind = static_cast<CallKind>(in.byte() % 3);
         VariantList args;
         const int count = in.byte() % 6;
         for (int i = 0; i < count; ++i) args << argument(in, 0);
         const platform::Result<Variant> answer = gServer->dispatch(member, kind, args);
-        if (!answer.ok() && answer.message().isEmpty())
-            std::abort();  // a failure always says why
+        if (!answer.ok() && answer.message().isEmpty()) std::abort();  // a failure always says why
     }
     QCoreApplication::processEvents();
     // The server still serves: a code is found, in a table reopened by OPENSERVER where a request left none
     // open. The table stays open from one input to the next, as for a server's clients: reopening it for every
     // input took most of the time of a run. The seek leaves it where each input starts.
-    if (!gServer->server())
-        gServer->OPENSERVER();
-    if (gServer->SEEK(QStringLiteral("01100")) != QLatin1String("1"))
-        std::abort();
+    if (!gServer->server()) gServer->OPENSERVER();
+    if (gServer->SEEK(QStringLiteral("01100")) != QLatin1String("1")) std::abort();
     return 0;
 }

@@ -2,8 +2,8 @@
 #include "platform/com/local_server.h"
 #include "platform/fs/path_map.h"
 #include "tools/acadsim/sim_com_bridge.h"
-#include "tools/acadsim/sim_entity_listing.h"
 #include "tools/acadsim/sim_drawing_file.h"
+#include "tools/acadsim/sim_entity_listing.h"
 #include "tools/acadsim/sim_registry.h"
 #include "tools/acadsim/sim_side_channels.h"
 #include "tools/acadsim/sim_window.h"
@@ -16,8 +16,8 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <chrono>
 #include <unistd.h>
+#include <chrono>
 
 using namespace acadsim;
 
@@ -28,9 +28,7 @@ double monotonicSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString quoted(const QString& a) {
-    return a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a;
-}
+QString quoted(const QString& a) { return a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a; }
 
 DrawingStorage diskStorage() {
     DrawingStorage s;
@@ -58,8 +56,10 @@ int main(int argc, char** argv) {
     QStringList args;
     bool forAutomation = false;
     for (const QString& a : original) {
-        if (platform::com::isAutomationSwitch(a)) forAutomation = true;
-        else args << a;
+        if (platform::com::isAutomationSwitch(a))
+            forAutomation = true;
+        else
+            args << a;
     }
 
     QCommandLineParser p;
@@ -115,8 +115,7 @@ int main(int argc, char** argv) {
         QStringList line{quoted(QFileInfo(QApplication::applicationFilePath()).absoluteFilePath()),
                          QStringLiteral("/Automation")};
         for (int i = 1; i < args.size(); ++i)
-            if (args[i] != QLatin1String("--install"))
-                line << quoted(args[i]);
+            if (args[i] != QLatin1String("--install")) line << quoted(args[i]);
         auto s = acadsim::install({p.value(progId), line.join(QLatin1Char(' '))});
         if (!s) err << s.message() << "\n";
         return s ? 0 : 1;

@@ -21,11 +21,9 @@ static QString argText(const QVariant& v) {
 
 SimAnswer SimDocuments::invoke(const QString& member, CallKind kind, const QVariantList& args) {
     QString text;
-    if (isMember(member, "Count") && kind == CallKind::PropertyGet)
-        return SimAnswer::value_(app_->documentCount());
+    if (isMember(member, "Count") && kind == CallKind::PropertyGet) return SimAnswer::value_(app_->documentCount());
     if (isMember(member, "Item") && kind != CallKind::PropertyPut) {
-        if (args.isEmpty() || !args[0].isValid())
-            return SimAnswer::error(QStringLiteral("Argument fehlt"));
+        if (args.isEmpty() || !args[0].isValid()) return SimAnswer::error(QStringLiteral("Argument fehlt"));
         const QVariant& key = args[0];
         if (key.metaType().id() == QMetaType::QString) {
             for (int i = 0; i < app_->documentCount(); ++i)
@@ -34,12 +32,10 @@ SimAnswer SimDocuments::invoke(const QString& member, CallKind kind, const QVari
             return SimAnswer::error(QStringLiteral("Zeichnung %1 nicht gefunden").arg(key.toString()));
         }
         SimDocument* d = app_->document(key.toInt());
-        if (!d)
-            return SimAnswer::error(QStringLiteral("Index außerhalb des gültigen Bereichs"));
+        if (!d) return SimAnswer::error(QStringLiteral("Index außerhalb des gültigen Bereichs"));
         return SimAnswer::value_(objectValue(d));
     }
-    if (kind != CallKind::Method)
-        return unknownMember(*this, member);
+    if (kind != CallKind::Method) return unknownMember(*this, member);
     if (isMember(member, "Add")) {
         textArg(args, 0, &text);
         SimDocument* d = app_->addDocument(app_->nextDrawingName(), QString());
@@ -48,8 +44,7 @@ SimAnswer SimDocuments::invoke(const QString& member, CallKind kind, const QVari
         return SimAnswer::value_(objectValue(d));
     }
     if (isMember(member, "Open")) {
-        if (!textArg(args, 0, &text))
-            return SimAnswer::error(QStringLiteral("Argument fehlt"));
+        if (!textArg(args, 0, &text)) return SimAnswer::error(QStringLiteral("Argument fehlt"));
         if (!app_->storage().exists || !app_->storage().exists(text))
             return SimAnswer::error(QStringLiteral("Datei nicht gefunden: %1").arg(text));
         SimDocument* d = app_->addDocument(fileNameOf(text), text);
@@ -61,13 +56,18 @@ SimAnswer SimDocuments::invoke(const QString& member, CallKind kind, const QVari
 
 SimApplication::SimApplication(SimConfig config, ProfileStore* profiles, AnswerLog* log, DrawingStorage storage,
                                std::function<double()> clock)
-    : config_(std::move(config)), profiles_(profiles), log_(log), storage_(std::move(storage)),
-      clock_(std::move(clock)), documentsObject_(this), preferences_(this), arx_(config_.arxModules) {
+    : config_(std::move(config)),
+      profiles_(profiles),
+      log_(log),
+      storage_(std::move(storage)),
+      clock_(std::move(clock)),
+      documentsObject_(this),
+      preferences_(this),
+      arx_(config_.arxModules) {
     // The program starts with the profile named in the store, as the real one does with the
     // default value of its profiles key; with none known it makes its unnamed profile.
     QString start = profiles_->startProfile();
-    if (start.isEmpty() || !profiles_->exists(start))
-        start = profiles_->profiles().value(0);
+    if (start.isEmpty() || !profiles_->exists(start)) start = profiles_->profiles().value(0);
     if (start.isEmpty()) {
         start = QStringLiteral("<<Unnamed Profile>>");
         profiles_->create(start);
@@ -83,21 +83,18 @@ SimApplication::SimApplication(SimConfig config, ProfileStore* profiles, AnswerL
 SimApplication::~SimApplication() = default;
 
 QString SimApplication::acadVer() const {
-    if (!config_.acadVer.isEmpty())
-        return config_.acadVer;
+    if (!config_.acadVer.isEmpty()) return config_.acadVer;
     return isRelease14() ? QStringLiteral("14.01") : QStringLiteral("15.0s (LMS Tech)");
 }
 
 QString SimApplication::caption() const {
     QString c = config_.productName;
-    if (active_)
-        c += QStringLiteral(" - [") + active_->name() + QLatin1Char(']');
+    if (active_) c += QStringLiteral(" - [") + active_->name() + QLatin1Char(']');
     return c;
 }
 
 SimDocument* SimApplication::document(int index) const {
-    if (index < 0 || index >= documentCount())
-        return nullptr;
+    if (index < 0 || index >= documentCount()) return nullptr;
     return documents_[size_t(index)].get();
 }
 
@@ -112,13 +109,10 @@ void SimApplication::activate(SimDocument* document) {
     notifyChanged();
 }
 
-QString SimApplication::nextDrawingName() {
-    return QStringLiteral("Drawing%1.dwg").arg(++drawingCounter_);
-}
+QString SimApplication::nextDrawingName() { return QStringLiteral("Drawing%1.dwg").arg(++drawingCounter_); }
 
 bool SimApplication::setActiveProfile(const QString& profile) {
-    if (!profiles_->exists(profile))
-        return false;
+    if (!profiles_->exists(profile)) return false;
     activeProfile_ = profile;
     // The program remembers the profile it ran with last for its next start.
     profiles_->setStartProfile(profile);
@@ -126,9 +120,7 @@ bool SimApplication::setActiveProfile(const QString& profile) {
     return true;
 }
 
-QString SimApplication::profileValue(const QString& name) const {
-    return profiles_->value(activeProfile_, name);
-}
+QString SimApplication::profileValue(const QString& name) const { return profiles_->value(activeProfile_, name); }
 
 void SimApplication::setProfileValue(const QString& name, const QString& value) {
     profiles_->setValue(activeProfile_, name, value);
@@ -140,8 +132,7 @@ void SimApplication::noteCommand(const QString& text) {
 }
 
 void SimApplication::notifyChanged() {
-    if (changed_)
-        changed_();
+    if (changed_) changed_();
 }
 
 SimAnswer SimApplication::invoke(const QString& member, CallKind kind, const QVariantList& args) {
@@ -149,8 +140,7 @@ SimAnswer SimApplication::invoke(const QString& member, CallKind kind, const QVa
     QString text;
     if (isMember(member, "ActiveDocument")) {
         if (get) {
-            if (!active_)
-                return SimAnswer::error(QStringLiteral("Keine aktive Zeichnung"));
+            if (!active_) return SimAnswer::error(QStringLiteral("Keine aktive Zeichnung"));
             return SimAnswer::value_(objectValue(active_));
         }
         if (kind == CallKind::PropertyPut && !args.isEmpty()) {
@@ -166,17 +156,12 @@ SimAnswer SimApplication::invoke(const QString& member, CallKind kind, const QVa
     }
     if (isMember(member, "Documents") && get && !isRelease14())
         return SimAnswer::value_(objectValue(&documentsObject_));
-    if (isMember(member, "Preferences") && get)
-        return SimAnswer::value_(objectValue(&preferences_));
-    if (isMember(member, "Caption") && get)
-        return SimAnswer::value_(caption());
-    if (isMember(member, "Name") && get)
-        return SimAnswer::value_(QStringLiteral("AutoCAD"));
-    if (isMember(member, "Version") && get)
-        return SimAnswer::value_(acadVer());
+    if (isMember(member, "Preferences") && get) return SimAnswer::value_(objectValue(&preferences_));
+    if (isMember(member, "Caption") && get) return SimAnswer::value_(caption());
+    if (isMember(member, "Name") && get) return SimAnswer::value_(QStringLiteral("AutoCAD"));
+    if (isMember(member, "Version") && get) return SimAnswer::value_(acadVer());
     if (isMember(member, "Visible")) {
-        if (get)
-            return SimAnswer::value_(visible_);
+        if (get) return SimAnswer::value_(visible_);
         if (kind == CallKind::PropertyPut && !args.isEmpty()) {
             const QVariant& v = args.last();
             visible_ = v.metaType().id() == QMetaType::Bool ? v.toBool() : v.toInt() != 0;
@@ -184,26 +169,21 @@ SimAnswer SimApplication::invoke(const QString& member, CallKind kind, const QVa
             return SimAnswer::none();
         }
     }
-    if (kind != CallKind::Method)
-        return unknownMember(*this, member);
+    if (kind != CallKind::Method) return unknownMember(*this, member);
     if (isMember(member, "Quit")) {
         quitRequested_ = true;
         log_->write({QStringLiteral("QUIT")});
-        if (quit_)
-            quit_();
+        if (quit_) quit_();
         return SimAnswer::none();
     }
     if (isMember(member, "LoadArx")) {
-        if (!textArg(args, 0, &text) || text.isEmpty())
-            return SimAnswer::error(QStringLiteral("Argument fehlt"));
-        if (!arx_.contains(text, Qt::CaseInsensitive))
-            arx_ << text;
+        if (!textArg(args, 0, &text) || text.isEmpty()) return SimAnswer::error(QStringLiteral("Argument fehlt"));
+        if (!arx_.contains(text, Qt::CaseInsensitive)) arx_ << text;
         notifyChanged();
         return SimAnswer::none();
     }
     if (isMember(member, "UnloadArx")) {
-        if (!textArg(args, 0, &text))
-            return SimAnswer::error(QStringLiteral("Argument fehlt"));
+        if (!textArg(args, 0, &text)) return SimAnswer::error(QStringLiteral("Argument fehlt"));
         for (qsizetype i = 0; i < arx_.size(); ++i) {
             if (arx_[i].compare(text, Qt::CaseInsensitive) == 0) {
                 arx_.removeAt(i);
@@ -213,20 +193,17 @@ SimAnswer SimApplication::invoke(const QString& member, CallKind kind, const QVa
         }
         return SimAnswer::error(QStringLiteral("Modul %1 ist nicht geladen").arg(text));
     }
-    if (isMember(member, "ListArx"))
-        return SimAnswer::value_(QVariant(QVariantList(arx_.begin(), arx_.end())));
+    if (isMember(member, "ListArx")) return SimAnswer::value_(QVariant(QVariantList(arx_.begin(), arx_.end())));
     return unknownMember(*this, member);
 }
 
 SimAnswer SimApplication::call(SimObject* object, const QString& member, CallKind kind, const QVariantList& args) {
     QStringList line{QStringLiteral("CALL"), object->className() + QLatin1Char('.') + member, kindName(kind)};
-    for (const QVariant& a : args)
-        line << argText(a);
+    for (const QVariant& a : args) line << argText(a);
     log_->write(line);
     if (faults_.crashesOn(member)) {
         log_->write({QStringLiteral("CRASH"), member});
-        if (crash_)
-            crash_();
+        if (crash_) crash_();
         return SimAnswer::error(QStringLiteral("Absturz"));
     }
     SimAnswer answer;
@@ -244,15 +221,12 @@ SimAnswer SimApplication::call(SimObject* object, const QString& member, CallKin
 
 SimAnswer SimApplication::ddeExecute(const QString& topic, const QString& text) {
     log_->write({QStringLiteral("DDE"), topic, text});
-    if (faults_.crashesOn(QStringLiteral("DDE")) && crash_)
-        crash_();
+    if (faults_.crashesOn(QStringLiteral("DDE")) && crash_) crash_();
     if (topic.compare(QLatin1String("SYSTEM"), Qt::CaseInsensitive) != 0)
         return SimAnswer::error(QStringLiteral("Unbekanntes Thema %1").arg(topic));
-    if (faults_.busy(clock_()))
-        return SimAnswer::error(QStringLiteral("Transaktion abgelehnt"), QStringLiteral("DDE"));
+    if (faults_.busy(clock_())) return SimAnswer::error(QStringLiteral("Transaktion abgelehnt"), QStringLiteral("DDE"));
     noteCommand(text);
-    if (faults_.takeRefusal(text))
-        return SimAnswer::error(QStringLiteral("Befehl abgelehnt"), QStringLiteral("DDE"));
+    if (faults_.takeRefusal(text)) return SimAnswer::error(QStringLiteral("Befehl abgelehnt"), QStringLiteral("DDE"));
     return SimAnswer::none();
 }
 

@@ -18,14 +18,14 @@
 namespace acadsim {
 
 struct SimConfig {
-    int release = 15;                // 14 or 15
-    QString acadVer;                 // ACADVER; empty: the usual text of the release
+    int release = 15;  // 14 or 15
+    QString acadVer;   // ACADVER; empty: the usual text of the release
     QString productName = QStringLiteral("AutoCAD Map 2000");
-    int sdi = 0;                     // SDI system variable (release 15)
-    int measurement = 1;             // MEASUREMENT: 1 metric
+    int sdi = 0;          // SDI system variable (release 15)
+    int measurement = 1;  // MEASUREMENT: 1 metric
     QStringList arxModules = {QStringLiteral("acadapp.arx"), QStringLiteral("acmted.arx")};
-    QString defaultSupportPath = QStringLiteral(
-        "C:\\PROGRAMME\\ACAD2000\\support;C:\\PROGRAMME\\ACAD2000\\fonts;C:\\PROGRAMME\\ACAD2000\\help");
+    QString defaultSupportPath =
+        QStringLiteral("C:\\PROGRAMME\\ACAD2000\\support;C:\\PROGRAMME\\ACAD2000\\fonts;C:\\PROGRAMME\\ACAD2000\\help");
     QString defaultPrinterStyleSheetPath = QStringLiteral("C:\\PROGRAMME\\ACAD2000\\Plot Styles");
 };
 

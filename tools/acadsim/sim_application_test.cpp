@@ -15,7 +15,10 @@ protected:
         config_.release = release;
         DrawingStorage storage;
         storage.exists = [this](const QString& p) { return files_.contains(p.toUpper()); };
-        storage.write = [this](const QString& p) { files_.insert(p.toUpper()); return true; };
+        storage.write = [this](const QString& p) {
+            files_.insert(p.toUpper());
+            return true;
+        };
         app_ = std::make_unique<SimApplication>(config_, &profiles_, &log_, storage, [this] { return now_; });
         return *app_;
     }

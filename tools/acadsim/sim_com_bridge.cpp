@@ -15,8 +15,7 @@ public:
 
     platform::Result<Variant> invoke(CallContext& call) override {
         QVariantList args;
-        for (const Variant& a : call.args())
-            args << bridge_->toModel(a);
+        for (const Variant& a : call.args()) args << bridge_->toModel(a);
         CallKind kind = CallKind::Method;
         if (call.kind() == platform::com::CallKind::Get) kind = CallKind::PropertyGet;
         if (call.kind() == platform::com::CallKind::Put) kind = CallKind::PropertyPut;
@@ -75,8 +74,7 @@ QVariant ComBridge::toModel(const Variant& value) const {
 
 Variant ComBridge::toAutomation(const QVariant& value) {
     if (!value.isValid()) return Variant();
-    if (value.metaType() == QMetaType::fromType<SimObjectRef>())
-        return Variant(objectFor(objectOf(value)));
+    if (value.metaType() == QMetaType::fromType<SimObjectRef>()) return Variant(objectFor(objectOf(value)));
     switch (value.metaType().id()) {
     case QMetaType::Bool: return Variant(value.toBool());
     case QMetaType::Int:

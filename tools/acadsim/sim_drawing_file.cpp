@@ -41,8 +41,8 @@ QByteArray previewBitmap(const QString& name) {
     putLe32(bmp, 20, std::uint32_t(stride * kHeight));
     putLe32(bmp, 32, 256);
     // Colour table: 0 black (the model space), 1 white, 2.. the colours of the plan.
-    const unsigned char colours[][3] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {255, 255, 0},
-                                        {0, 255, 0}, {0, 255, 255}, {0, 0, 255}, {255, 0, 255}};
+    const unsigned char colours[][3] = {{0, 0, 0},   {255, 255, 255}, {255, 0, 0}, {255, 255, 0},
+                                        {0, 255, 0}, {0, 255, 255},   {0, 0, 255}, {255, 0, 255}};
     for (int i = 0; i < 8; ++i) {
         bmp[40 + 4 * i] = char(colours[i][2]);
         bmp[40 + 4 * i + 1] = char(colours[i][1]);
@@ -53,8 +53,14 @@ QByteArray previewBitmap(const QString& name) {
         if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
         pixels[(kHeight - 1 - y) * stride + x] = char(colour);
     };
-    for (int x = 4; x < kWidth - 4; ++x) { set(x, 4, 1); set(x, kHeight - 5, 1); }
-    for (int y = 4; y < kHeight - 4; ++y) { set(4, y, 1); set(kWidth - 5, y, 1); }
+    for (int x = 4; x < kWidth - 4; ++x) {
+        set(x, 4, 1);
+        set(x, kHeight - 5, 1);
+    }
+    for (int y = 4; y < kHeight - 4; ++y) {
+        set(4, y, 1);
+        set(kWidth - 5, y, 1);
+    }
     for (int line = 0; line < 4; ++line) {
         const int colour = 2 + h(line) % 6;
         const int x0 = 6 + h(line + 4) % (kWidth - 12), y0 = 6 + h(line + 8) % (kHeight - 12);
@@ -74,7 +80,7 @@ QByteArray drawingFileBytes(const QString& drawingName) {
     const QByteArray bmp = previewBitmap(drawingName);
     QByteArray file(kHeaderArea, '\0');
     file.replace(0, 6, "AC1015");
-    file[11] = 1;   // maintenance release and the byte after it, as release 2000 writes them
+    file[11] = 1;  // maintenance release and the byte after it, as release 2000 writes them
     file[12] = 3;
     putLe32(file, 0x0D, kHeaderArea);
     putLe16(file, 0x13, 30);  // code page ANSI_1252

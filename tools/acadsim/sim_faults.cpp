@@ -7,9 +7,7 @@ void SimFaults::setBusy(double seconds, double now) {
     busyUntil_ = seconds > 0 ? now + seconds : -1;
 }
 
-bool SimFaults::busy(double now) const {
-    return busyForever_ || now < busyUntil_;
-}
+bool SimFaults::busy(double now) const { return busyForever_ || now < busyUntil_; }
 
 void SimFaults::refuseCommands(const QString& pattern, int times) {
     refusePattern_ = pattern;
@@ -17,12 +15,9 @@ void SimFaults::refuseCommands(const QString& pattern, int times) {
 }
 
 bool SimFaults::takeRefusal(const QString& command) {
-    if (refusePattern_.isEmpty() || refuseTimes_ == 0)
-        return false;
-    if (!command.contains(refusePattern_, Qt::CaseInsensitive))
-        return false;
-    if (refuseTimes_ > 0)
-        --refuseTimes_;
+    if (refusePattern_.isEmpty() || refuseTimes_ == 0) return false;
+    if (!command.contains(refusePattern_, Qt::CaseInsensitive)) return false;
+    if (refuseTimes_ > 0) --refuseTimes_;
     return true;
 }
 
@@ -38,8 +33,6 @@ bool SimFaults::failsOn(const QString& member, const QString& kind) const {
            member.compare(failMember_.mid(colon + 1), Qt::CaseInsensitive) == 0;
 }
 
-void SimFaults::clear() {
-    *this = SimFaults();
-}
+void SimFaults::clear() { *this = SimFaults(); }
 
 }  // namespace acadsim

@@ -2,13 +2,10 @@
 
 namespace acadsim {
 
-QVariant objectValue(SimObject* object) {
-    return QVariant::fromValue(SimObjectRef{object});
-}
+QVariant objectValue(SimObject* object) { return QVariant::fromValue(SimObjectRef{object}); }
 
 SimObject* objectOf(const QVariant& value) {
-    if (!value.canConvert<SimObjectRef>() || value.metaType() != QMetaType::fromType<SimObjectRef>())
-        return nullptr;
+    if (!value.canConvert<SimObjectRef>() || value.metaType() != QMetaType::fromType<SimObjectRef>()) return nullptr;
     return value.value<SimObjectRef>().object;
 }
 
@@ -23,8 +20,7 @@ SimAnswer unknownMember(const SimObject& object, const QString& member) {
 }
 
 bool textArg(const QVariantList& args, int i, QString* out) {
-    if (i >= args.size() || !args[i].isValid())
-        return false;
+    if (i >= args.size() || !args[i].isValid()) return false;
     *out = args[i].toString();
     return true;
 }

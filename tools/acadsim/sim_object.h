@@ -22,15 +22,23 @@ class SimObject;
 // The answer of one call.
 struct SimAnswer {
     bool ok = true;
-    QVariant value;         // invalid: no value
-    QString source;         // component that raised the error
-    QString description;    // the error's message
+    QVariant value;              // invalid: no value
+    QString source;              // component that raised the error
+    QString description;         // the error's message
     bool unknownMember = false;  // the object has no member of that name (of that kind)
 
-    static SimAnswer value_(QVariant v) { SimAnswer a; a.value = std::move(v); return a; }
+    static SimAnswer value_(QVariant v) {
+        SimAnswer a;
+        a.value = std::move(v);
+        return a;
+    }
     static SimAnswer none() { return {}; }
     static SimAnswer error(QString description, QString source = QStringLiteral("AutoCAD.Application")) {
-        SimAnswer a; a.ok = false; a.source = std::move(source); a.description = std::move(description); return a;
+        SimAnswer a;
+        a.ok = false;
+        a.source = std::move(source);
+        a.description = std::move(description);
+        return a;
     }
 };
 

@@ -26,8 +26,7 @@ public:
 
 class SimPreferences : public SimApplicationPart {
 public:
-    explicit SimPreferences(SimApplication* app)
-        : SimApplicationPart(app), files_(app), profiles_(app) {}
+    explicit SimPreferences(SimApplication* app) : SimApplicationPart(app), files_(app), profiles_(app) {}
     QString className() const override { return QStringLiteral("Preferences"); }
     SimAnswer invoke(const QString& member, CallKind kind, const QVariantList& args) override;
 

@@ -2,17 +2,13 @@
 
 namespace acadsim {
 
-bool ProfileStore::exists(const QString& profile) const {
-    return profiles().contains(profile, Qt::CaseInsensitive);
-}
+bool ProfileStore::exists(const QString& profile) const { return profiles().contains(profile, Qt::CaseInsensitive); }
 
 QStringList MemoryProfileStore::profiles() const { return names_; }
 
 bool MemoryProfileStore::create(const QString& profile) {
-    if (profile.isEmpty())
-        return false;
-    if (!exists(profile))
-        names_ << profile;
+    if (profile.isEmpty()) return false;
+    if (!exists(profile)) names_ << profile;
     return true;
 }
 

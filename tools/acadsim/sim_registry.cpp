@@ -15,8 +15,7 @@ const QString kAcadKey = QStringLiteral("Software\\Autodesk\\AutoCAD");
 
 QString readString(reg::Root root, const QString& key, const QString& name) {
     reg::QueriedValue v;
-    if (reg::queryValue(root, key, name, &v) != reg::kSuccess || v.type != reg::kRegSz)
-        return {};
+    if (reg::queryValue(root, key, name, &v) != reg::kSuccess || v.type != reg::kRegSz) return {};
     // REG_SZ data are UTF-16LE with a terminating NUL in the export format layer.
     QString s = QString::fromUtf16(reinterpret_cast<const char16_t*>(v.data.constData()), v.data.size() / 2);
     const qsizetype nul = s.indexOf(QChar(0));
@@ -25,8 +24,7 @@ QString readString(reg::Root root, const QString& key, const QString& name) {
 
 void setIfAbsent(reg::Root root, const QString& key, const QString& name, const QString& value) {
     reg::QueriedValue v;
-    if (reg::queryValue(root, key, name, &v) != reg::kSuccess)
-        reg::setString(root, key, name, value);
+    if (reg::queryValue(root, key, name, &v) != reg::kSuccess) reg::setString(root, key, name, value);
 }
 
 QString releaseKey(int release) { return release == 14 ? QStringLiteral("R14.0") : QStringLiteral("R15.0"); }
@@ -87,8 +85,10 @@ platform::Status install(const Installation& inst) {
     // The automation class: a class id of its own per ProgID, so that simulators installed
     // under different ProgIDs do not share a LocalServer32 line.
     const auto& hkcr = platform::com::classesRoot();
-    const QString clsid = QUuid::createUuidV5(QUuid(QStringLiteral("{6f1c0b8e-2b7e-4f55-9a51-0c7d3a5e1f00}")),
-                                              inst.progId.toLower()).toString(QUuid::WithBraces).toUpper();
+    const QString clsid =
+        QUuid::createUuidV5(QUuid(QStringLiteral("{6f1c0b8e-2b7e-4f55-9a51-0c7d3a5e1f00}")), inst.progId.toLower())
+            .toString(QUuid::WithBraces)
+            .toUpper();
     QStringList progIds{inst.progId};
     if (inst.progId.compare(QLatin1String("AutoCAD.Application"), Qt::CaseInsensitive) == 0)
         progIds << QStringLiteral("AutoCAD.Application.15");
@@ -128,8 +128,7 @@ platform::Status uninstall(const QString& progId) {
 RegistryProfileStore::RegistryProfileStore(int release) {
     const QString rel = kAcadKey + QLatin1Char('\\') + releaseKey(release);
     QString product = readString(reg::Root::LocalMachine, rel, QStringLiteral("CurVer"));
-    if (product.isEmpty())
-        product = QLatin1String(kMapProductKey);
+    if (product.isEmpty()) product = QLatin1String(kMapProductKey);
     key_ = rel + QLatin1Char('\\') + product + QStringLiteral("\\Profiles");
 }
 
@@ -140,15 +139,12 @@ QStringList RegistryProfileStore::profiles() const {
 }
 
 bool RegistryProfileStore::create(const QString& profile) {
-    if (profile.isEmpty() || profile.contains(QLatin1Char('\\')))
-        return false;
+    if (profile.isEmpty() || profile.contains(QLatin1Char('\\'))) return false;
     return reg::createKey(reg::Root::CurrentUser, key_ + QLatin1Char('\\') + profile + QStringLiteral("\\General")) ==
            reg::kSuccess;
 }
 
-QString RegistryProfileStore::startProfile() const {
-    return readString(reg::Root::CurrentUser, key_, QString());
-}
+QString RegistryProfileStore::startProfile() const { return readString(reg::Root::CurrentUser, key_, QString()); }
 
 void RegistryProfileStore::setStartProfile(const QString& profile) {
     reg::setString(reg::Root::CurrentUser, key_, QString(), profile);

@@ -11,8 +11,7 @@ namespace acadsim {
 QString controlBusName() {
     QString name = QStringLiteral("de.korvalin.acadsim.control");
     const QString scope = qEnvironmentVariable("KORVALIN_DDE_SCOPE");
-    if (!scope.isEmpty())
-        name += QLatin1Char('.') + platform::dde::ddeBusNamePart(scope);
+    if (!scope.isEmpty()) name += QLatin1Char('.') + platform::dde::ddeBusNamePart(scope);
     return name;
 }
 
@@ -32,8 +31,7 @@ void DdeEndpoint::Execute(uint conversation, const QString& command) {
         return;
     }
     SimAnswer a = app_->ddeExecute(conversations_.value(conversation), command);
-    if (!a.ok)
-        sendErrorReply(QStringLiteral("de.korvalin.Dde.Error.Failed"), a.description);
+    if (!a.ok) sendErrorReply(QStringLiteral("de.korvalin.Dde.Error.Failed"), a.description);
 }
 
 void DdeEndpoint::Disconnect(uint conversation) { conversations_.remove(conversation); }
@@ -48,14 +46,12 @@ void ControlEndpoint::ClearFaults() { app_->faults().clear(); }
 uint ControlEndpoint::Pid() { return uint(QCoreApplication::applicationPid()); }
 
 qulonglong WindowsEndpoint::FindWindow(const QString& title) {
-    if (window_ && window_->windowTitle().compare(title, Qt::CaseInsensitive) == 0)
-        return qulonglong(window_->winId());
+    if (window_ && window_->windowTitle().compare(title, Qt::CaseInsensitive) == 0) return qulonglong(window_->winId());
     return 0;
 }
 
 bool WindowsEndpoint::ShowMaximized(qulonglong handle) {
-    if (!window_ || qulonglong(window_->winId()) != handle)
-        return false;
+    if (!window_ || qulonglong(window_->winId()) != handle) return false;
     app_->log().write({QStringLiteral("WINDOW"), QStringLiteral("maximized")});
     window_->showMaximized();
     window_->raise();
@@ -64,8 +60,7 @@ bool WindowsEndpoint::ShowMaximized(qulonglong handle) {
 }
 
 bool WindowsEndpoint::BringToFront(qulonglong handle) {
-    if (!window_ || qulonglong(window_->winId()) != handle)
-        return false;
+    if (!window_ || qulonglong(window_->winId()) != handle) return false;
     app_->log().write({QStringLiteral("WINDOW"), QStringLiteral("foreground")});
     window_->raise();
     window_->activateWindow();
@@ -74,8 +69,7 @@ bool WindowsEndpoint::BringToFront(qulonglong handle) {
 
 platform::Status openSideChannels(SimApplication* app, QWidget* window, std::function<double()> clock) {
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("acadsim-side"));
-    if (!bus.isConnected())
-        return platform::Status::failure(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
+    if (!bus.isConnected()) return platform::Status::failure(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
     auto* dde = new DdeEndpoint(app);
     auto* control = new ControlEndpoint(app, std::move(clock));
     dde->setParent(qApp);

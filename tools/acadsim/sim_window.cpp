@@ -42,7 +42,10 @@ SimWindow::SimWindow(SimApplication* app)
 void SimWindow::scheduleRefresh() {
     if (pending_) return;
     pending_ = true;
-    QTimer::singleShot(0, this, [this] { pending_ = false; refresh(); });
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        refresh();
+    });
 }
 
 void SimWindow::appendLogLine(const QString& line) {
@@ -53,8 +56,7 @@ void SimWindow::appendLogLine(const QString& line) {
 void SimWindow::refresh() {
     setWindowTitle(app_->caption());
     const QStringList& received = app_->receivedCommands();
-    for (int i = commands_->count(); i < received.size(); ++i)
-        commands_->addItem(received[i]);
+    for (int i = commands_->count(); i < received.size(); ++i) commands_->addItem(received[i]);
     commands_->scrollToBottom();
     documents_->clear();
     for (int i = 0; i < app_->documentCount(); ++i) {

@@ -15,8 +15,7 @@ namespace dbfbuild {
 // build): DATABASE gets NR and DBF_NAME, STRUCTURE NR, NAME, TYPE, LENGTH, DECS and DEFAULT,
 // INDEX NR, FILENAME (blank: the table's own index), INDEXNAME and INDEXKEY, for each source
 // that carries a DICTIONARY number. Which of the three a source is follows from its fields.
-platform::Status buildTable(const TableSource& source, const std::vector<TableSource>& all,
-                            const QString& directory);
+platform::Status buildTable(const TableSource& source, const std::vector<TableSource>& all, const QString& directory);
 
 // Parses every source file, then builds each of them into `directory`. Stops at the first
 // failure; the message names the file and line.

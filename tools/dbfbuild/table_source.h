@@ -49,15 +49,15 @@ struct RowSource {
 };
 
 struct TableSource {
-    QString file;                  // the source's path, for messages
-    QString name;                  // TABLE
+    QString file;  // the source's path, for messages
+    QString name;  // TABLE
     std::optional<int> dictionaryNumber;
     platform::xbase::Structure fields;
     std::vector<TagSource> tags;
     std::map<QString, QString> defaults;  // upper-case field name -> default text
     std::vector<QString> columns;         // upper-case field names
     bool rowsFromDictionary = false;
-    QString like;                  // LIKE: the table whose source this one copies
+    QString like;  // LIKE: the table whose source this one copies
     std::vector<RowSource> rows;
 };
 

@@ -35,20 +35,19 @@ TEST_P(MalformedSource, IsRefusedWithFileAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedSource,
-    ::testing::Values(
-        BadSource{"TABLE T\nFIELD A C 3\nCOLUMNS A\nROWS\nabcd\n", 5, "länger"},
-        BadSource{"TABLE T\nFIELD A N 3 1\nCOLUMNS A\nROWS\n1.5\n12.5\n", 6, "passt nicht"},
-        BadSource{"TABLE T\nFIELD A N 3\nCOLUMNS A\nROWS\nx\n", 5, "keine Zahl"},
-        BadSource{"TABLE T\nFIELD A C 3\nFIELD B C 3\nCOLUMNS A|B\nROWS\na\n", 6, "1 Zellen"},
-        BadSource{"TABLE T\nFIELD A C 3\nCOLUMNS A|X\n", 3, "X"},
-        BadSource{"TABLE T\nFIELD A Q 3\n", 2, "A"},
-        BadSource{"TABLE T\nFIELD A D 8\nCOLUMNS A\nROWS\n31.02.2020\n", 5, "kein Datum"},
-        BadSource{"TABLE T\nFIELD A L 1\nCOLUMNS A\nROWS\nvielleicht\n", 5, "logischer"},
-        BadSource{"TABLE T\nFIELD A C 3\nFIELD A C 3\n", 3, "schon"},
-        BadSource{"TABLE T\nFIELD A C 5\nCOLUMNS A\nROWS\n\xe2\x82\xac\xe2\x86\x92\n", 5, "U+2192"},
-        BadSource{"TABLE T\nBOGUS x\n", 2, "BOGUS"},
-        BadSource{"# nothing\nFIELD A C 3\n", 3, "TABLE fehlt"},
-        BadSource{"TABLE T\nFIELD A C 3\nDEFAULT B 1\n", 3, "B"}));
+    ::testing::Values(BadSource{"TABLE T\nFIELD A C 3\nCOLUMNS A\nROWS\nabcd\n", 5, "länger"},
+                      BadSource{"TABLE T\nFIELD A N 3 1\nCOLUMNS A\nROWS\n1.5\n12.5\n", 6, "passt nicht"},
+                      BadSource{"TABLE T\nFIELD A N 3\nCOLUMNS A\nROWS\nx\n", 5, "keine Zahl"},
+                      BadSource{"TABLE T\nFIELD A C 3\nFIELD B C 3\nCOLUMNS A|B\nROWS\na\n", 6, "1 Zellen"},
+                      BadSource{"TABLE T\nFIELD A C 3\nCOLUMNS A|X\n", 3, "X"},
+                      BadSource{"TABLE T\nFIELD A Q 3\n", 2, "A"},
+                      BadSource{"TABLE T\nFIELD A D 8\nCOLUMNS A\nROWS\n31.02.2020\n", 5, "kein Datum"},
+                      BadSource{"TABLE T\nFIELD A L 1\nCOLUMNS A\nROWS\nvielleicht\n", 5, "logischer"},
+                      BadSource{"TABLE T\nFIELD A C 3\nFIELD A C 3\n", 3, "schon"},
+                      BadSource{"TABLE T\nFIELD A C 5\nCOLUMNS A\nROWS\n\xe2\x82\xac\xe2\x86\x92\n", 5, "U+2192"},
+                      BadSource{"TABLE T\nBOGUS x\n", 2, "BOGUS"},
+                      BadSource{"# nothing\nFIELD A C 3\n", 3, "TABLE fehlt"},
+                      BadSource{"TABLE T\nFIELD A C 3\nDEFAULT B 1\n", 3, "B"}));
 
 TEST(TableSource, CellsAreTrimmedUnlessQuotedAndEscapesResolve) {
     auto source = parseTableSource(QStringLiteral("TABLE T\nFIELD A C 6\nFIELD B M 10\nCOLUMNS A|B\nROWS\n"
@@ -73,7 +72,10 @@ TEST(TableBuilder, BuildsRowsDefaultsMemosAndTagsThatTheEngineReads) {
     ASSERT_TRUE(s.ok()) << s.message().toStdString();
     QFile dbf(dir + QStringLiteral("/KVX.DBF"));
     ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(dbf.readAll().contains(QByteArray("Gr\xfc" "nfl\xe4" "che")));  // Windows-1252 on disk
+    EXPECT_TRUE(
+        dbf.readAll().contains(QByteArray("Gr\xfc"
+                                          "nfl\xe4"
+                                          "che")));  // Windows-1252 on disk
     auto table = Table::open(dir + QStringLiteral("/KVX.DBF"));
     ASSERT_TRUE(table.ok()) << table.message().toStdString();
     Table& t = **table;
@@ -101,8 +103,9 @@ TEST(TableBuilder, DictionaryRowsComeFromTheOtherSources) {
     QFile a(dir + QStringLiteral("/a.tbl")), d(dir + QStringLiteral("/db.tbl"));
     ASSERT_TRUE(a.open(QIODevice::WriteOnly) && d.open(QIODevice::WriteOnly));
     a.write("TABLE AAA\nDICTIONARY 7\nFIELD X C 2\nFIELD Y N 5 2\nDEFAULT Y 1.5\nTAG X UPPER(X)\n");
-    d.write("TABLE STRUCTURE\nFIELD NR N 4\nFIELD NAME C 10\nFIELD TYPE C 1\nFIELD LENGTH N 3\nFIELD DECS N 2\n"
-            "FIELD DEFAULT C 40\nTAG NR STR(NR)+UPPER(NAME)\nROWS DICTIONARY\n");
+    d.write(
+        "TABLE STRUCTURE\nFIELD NR N 4\nFIELD NAME C 10\nFIELD TYPE C 1\nFIELD LENGTH N 3\nFIELD DECS N 2\n"
+        "FIELD DEFAULT C 40\nTAG NR STR(NR)+UPPER(NAME)\nROWS DICTIONARY\n");
     a.close();
     d.close();
     ASSERT_TRUE(buildFiles({a.fileName(), d.fileName()}, dir).ok());

@@ -11,11 +11,9 @@ namespace marovelion {
 
 QString GETFILEPATH(const QStringList& directories, const QString& fileName, const QString& extension) {
     QString name = fileName;
-    if (name.right(4) != QStringLiteral(".") + extension)
-        name += QStringLiteral(".") + extension;
+    if (name.right(4) != QStringLiteral(".") + extension) name += QStringLiteral(".") + extension;
     for (const QString& directory : directories) {
-        if (platform::fs::isFile(MAKEFULLPATHNAME(directory) + name))
-            return directory;
+        if (platform::fs::isFile(MAKEFULLPATHNAME(directory) + name)) return directory;
     }
     return {};
 }

@@ -80,7 +80,7 @@ TEST(BlockFile, EveryBlockFieldRefusesAChosenNameLongerThanItsWidth) {
     const QString tooLong = QString(33, QLatin1Char('A'));
     const QString a = directory("a", {fits + ".DWG"});
     const QString b = directory("b", {tooLong + ".DWG"});
-    const char* const fields[] = {"SYMB",      "SYMB2",     "ST_BLK", "ST_BAUMBLK", "RS_BLK",
+    const char* const fields[] = {"SYMB",     "SYMB2",      "ST_BLK",    "ST_BAUMBLK", "RS_BLK",
                                   "RS_BLK_F", "RS_EBLK_SW", "RS_EBLK_F", "LEGBLOCK"};
     for (const char* field : fields) {
         SCOPED_TRACE(field);
@@ -92,8 +92,8 @@ TEST(BlockFile, EveryBlockFieldRefusesAChosenNameLongerThanItsWidth) {
             const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].caption, "Seite");
-            EXPECT_EQ(boxes[0].text, "Der Blockname \"" + tooLong +
-                                         "\" ist länger als 32 Zeichen und kann nicht übernommen werden.");
+            EXPECT_EQ(boxes[0].text,
+                      "Der Blockname \"" + tooLong + "\" ist länger als 32 Zeichen und kann nicht übernommen werden.");
         }
         platform::gui::ModalScript script;
         script.pushDialog([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBOK"), Qt::LeftButton); });

@@ -33,9 +33,9 @@
 namespace marovelion {
 
 struct HatchLineFamily {
-    double angle = 0;  // degrees
-    double x = 0, y = 0;       // origin
-    double dx = 0, dy = 0;     // shift along the line and spacing across, per repetition
+    double angle = 0;            // degrees
+    double x = 0, y = 0;         // origin
+    double dx = 0, dy = 0;       // shift along the line and spacing across, per repetition
     std::vector<double> dashes;  // empty: a continuous line
 };
 

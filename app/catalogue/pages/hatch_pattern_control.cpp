@@ -45,9 +45,7 @@ platform::Result<HatchPatternFile> loadHatchPatternFile(const QString& windowsPa
     return file;
 }
 
-HatchPatternControl::HatchPatternControl(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(40, 30);
-}
+HatchPatternControl::HatchPatternControl(QWidget* parent) : QWidget(parent) { setMinimumSize(40, 30); }
 
 void HatchPatternControl::setPattern(const QString& fileAndName) {
     pattern_ = fileAndName;
@@ -97,11 +95,8 @@ void HatchPatternControl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     switch (showing_) {
-    case Showing::Blank:
-        break;
-    case Showing::Solid:
-        p.fillRect(rect(), Qt::black);
-        break;
+    case Showing::Blank: break;
+    case Showing::Solid: p.fillRect(rect(), Qt::black); break;
     case Showing::Unknown:
         p.fillRect(rect(), QColor(0xd0, 0xd0, 0xd0));
         p.setPen(Qt::darkGray);
@@ -113,8 +108,10 @@ void HatchPatternControl::paintEvent(QPaintEvent*) {
         p.scale(1, -1);
         p.setPen(QPen(Qt::black, 1));
         for (const QLineF& l : geometry().segments) {
-            if (l.p1() == l.p2()) p.drawPoint(l.p1());
-            else p.drawLine(l);
+            if (l.p1() == l.p2())
+                p.drawPoint(l.p1());
+            else
+                p.drawLine(l);
         }
         break;
     }

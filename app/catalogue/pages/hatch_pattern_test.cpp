@@ -34,7 +34,9 @@ TEST(HatchPatternFile, HeaderLinesGiveNameAndDescription) {
         {"*KREUZ   ", "KREUZ", ""},
         {"*NAME ,  mit Blanks  ", "NAME ", "mit Blanks"},
         {"*A,b,c", "A", "b,c"},
-        {"*WAND,Wand \xe4u\xdf" "erer Teil", "WAND", "Wand äußerer Teil"},
+        {"*WAND,Wand \xe4u\xdf"
+         "erer Teil",
+         "WAND", "Wand äußerer Teil"},
     };
     for (const HeaderCase& c : cases) {
         const HatchPatternFile f = readHatchPatterns(QByteArray(c.line) + "\r\n0,0,0,0,1\r\n");

@@ -37,8 +37,7 @@ protected:
     // A scratch directory holding these files; its Windows path.
     static QString directory(const QString& name, const std::vector<std::pair<QString, QByteArray>>& files) {
         const QString native = testing_env::freshDir(name);
-        for (const auto& [file, bytes] : files)
-            EXPECT_TRUE(testing_env::writeFile(native + "/" + file, bytes));
+        for (const auto& [file, bytes] : files) EXPECT_TRUE(testing_env::writeFile(native + "/" + file, bytes));
         return platform::fs::windowsPath(native);
     }
 

@@ -1,8 +1,8 @@
 #include "app/catalogue/pages/wdta_obj_verw_art.h"
 
-#include "app/core/common/catalogue_icons.h"
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/pages/page_support.h"
+#include "app/core/common/catalogue_icons.h"
 
 namespace marovelion {
 

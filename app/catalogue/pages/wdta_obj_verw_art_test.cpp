@@ -136,10 +136,9 @@ TEST_F(KindPage, CheckBoxesWriteTheirFieldsAndTheSymbolBoxTellsTheSymbolPage) {
 TEST_F(KindPage, TheSymbolBoxSendsMinusOneToTheFourthPage) {
     window.reset();
     // The symbol page's own registration comes back afterwards, for the cases that run later.
-    CataloguePageFactory symbolPage =
-        setCataloguePageFactory(QStringLiteral("SBL"), [](CataloguePageHost& h, QWidget* p) {
-            return new catalogue_testing::RecordingPage(h, p);
-        });
+    CataloguePageFactory symbolPage = setCataloguePageFactory(
+        QStringLiteral("SBL"),
+        [](CataloguePageHost& h, QWidget* p) { return new catalogue_testing::RecordingPage(h, p); });
     open(QStringLiteral("ART"), kColumns, kRows);
     auto* symbols = static_cast<catalogue_testing::RecordingPage*>(window->Page(4));
     select(QStringLiteral("01110"));

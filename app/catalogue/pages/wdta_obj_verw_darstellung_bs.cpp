@@ -32,11 +32,26 @@ wdtaObjVerwDarstellungBS_Gen::wdtaObjVerwDarstellungBS_Gen(CataloguePageHost& ho
         const char* names[8];
     };
     Half halves[2] = {
-        {oDCGRBSW, oDCFTBREITSW, oDCRS_BLK, oCCPBSUCHESW, oDCOCXSW, oDCFTSCHMAL_SW, oDCBS_LIN_SW, oCCPBSUCHELTP_SW,
+        {oDCGRBSW,
+         oDCFTBREITSW,
+         oDCRS_BLK,
+         oCCPBSUCHESW,
+         oDCOCXSW,
+         oDCFTSCHMAL_SW,
+         oDCBS_LIN_SW,
+         oCCPBSUCHELTP_SW,
          "Schwarz-/Weiß-Fassung",
          {"GRBSW", "FTBREITSW", "RS_BLK", "PBSUCHESW", "OCXSW", "FTSCHMAL_SW", "BS_LIN_SW", "PBSUCHELTP_SW"}},
-        {oDCGRBF, oDCFTBREITF, oDCRS_BLK_F, oCCPBSUCHEF, oDCOCXF, oDCFTSCHMAL_F, oDCBS_LIN_F, oCCPBSUCHELTP_F,
-         "Farbfassung", {"GRBF", "FTBREITF", "RS_BLK_F", "PBSUCHEF", "OCXF", "FTSCHMAL_F", "BS_LIN_F", "PBSUCHELTP_F"}},
+        {oDCGRBF,
+         oDCFTBREITF,
+         oDCRS_BLK_F,
+         oCCPBSUCHEF,
+         oDCOCXF,
+         oDCFTSCHMAL_F,
+         oDCBS_LIN_F,
+         oCCPBSUCHELTP_F,
+         "Farbfassung",
+         {"GRBF", "FTBREITF", "RS_BLK_F", "PBSUCHEF", "OCXF", "FTSCHMAL_F", "BS_LIN_F", "PBSUCHELTP_F"}},
     };
     for (int i = 0; i < 2; ++i) {
         Half& h = halves[i];
@@ -44,8 +59,8 @@ wdtaObjVerwDarstellungBS_Gen::wdtaObjVerwDarstellungBS_Gen(CataloguePageHost& ho
         const int id = 100 + 10 * i;
         auto name = [&h](int n) { return QString::fromLatin1(h.names[n]); };
         h.group = place(new QGroupBox(QString::fromUtf8(h.caption), s), id, name(0), x, 2, 150, 150);
-        h.ftBreit = place(new QLabel(QStringLiteral("Block für breite Darstellung:"), s), id + 1, name(1), x + 6, 14,
-                          140, 9);
+        h.ftBreit =
+            place(new QLabel(QStringLiteral("Block für breite Darstellung:"), s), id + 1, name(1), x + 6, 14, 140, 9);
         h.blk = place(new sleStandard(s, id + 2), id + 2, name(2), x + 6, 24, 112, 12);
         h.suche = place(new QPushButton(QStringLiteral("..."), s), id + 3, name(3), x + 122, 24, 18, 12);
         h.ocx = place(new QWidget(s), id + 4, name(4), x + 6, 40, 112, 70);

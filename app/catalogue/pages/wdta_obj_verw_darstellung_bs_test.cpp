@@ -32,10 +32,9 @@ const QStringList kRows = {
     "01160|Punkt|3|PUNKT|BREIT||DASHED|",
 };
 
-const char* const kSw[] = {"GRBSW", "FTBREITSW", "RS_BLK", "PBSUCHESW", "OCXSW", "FTSCHMAL_SW", "BS_LIN_SW",
-                           "PBSUCHELTP_SW"};
-const char* const kF[] = {"GRBF", "FTBREITF", "RS_BLK_F", "PBSUCHEF", "OCXF", "FTSCHMAL_F", "BS_LIN_F",
-                          "PBSUCHELTP_F"};
+const char* const kSw[] = {"GRBSW", "FTBREITSW",   "RS_BLK",    "PBSUCHESW",
+                           "OCXSW", "FTSCHMAL_SW", "BS_LIN_SW", "PBSUCHELTP_SW"};
+const char* const kF[] = {"GRBF", "FTBREITF", "RS_BLK_F", "PBSUCHEF", "OCXF", "FTSCHMAL_F", "BS_LIN_F", "PBSUCHELTP_F"};
 
 class WideNarrowPage : public PageFixture {
 protected:
@@ -60,7 +59,7 @@ TEST_F(WideNarrowPage, AHalfAppliesWhileItsVersionOfAnAreaIsBS) {
         bool sw, f;
         int image;
     } cases[] = {
-        {"01110", true, false, 2}, {"01120", false, true, 2},  {"01130", true, true, 2},  {"01140", false, false, 1},
+        {"01110", true, false, 2},  {"01120", false, true, 2},  {"01130", true, true, 2},   {"01140", false, false, 1},
         {"01150", false, false, 1}, {"01160", false, false, 1}, {"01000", false, false, 1}, {"01130", true, true, 2},
     };
     for (const auto& c : cases) {
@@ -117,8 +116,10 @@ TEST_F(WideNarrowPage, LineTypeChoiceIgnoresCancelAndSingleCharacters) {
         const char* field;
         const char* expected;
     } cases[] = {
-        {"PBSUCHELTP_SW", "", "BS_LIN_SW", "DASHED"},     {"PBSUCHELTP_SW", "X", "BS_LIN_SW", "DASHED"},
-        {"PBSUCHELTP_SW", "BORDER", "BS_LIN_SW", "BORDER"}, {"PBSUCHELTP_F", "CENTER2", "BS_LIN_F", "CENTER2"},
+        {"PBSUCHELTP_SW", "", "BS_LIN_SW", "DASHED"},
+        {"PBSUCHELTP_SW", "X", "BS_LIN_SW", "DASHED"},
+        {"PBSUCHELTP_SW", "BORDER", "BS_LIN_SW", "BORDER"},
+        {"PBSUCHELTP_F", "CENTER2", "BS_LIN_F", "CENTER2"},
     };
     for (const auto& c : cases) {
         platform::gui::ModalScript script;

@@ -170,8 +170,10 @@ void wdtaObjVerwDarstellungLin::CHKCONTROLS() {
         return;
     }
     // The group carries its buttons; the preview follows the group.
-    if (kind != 2) pages::setEnabledEach({oDCRBGSW, oDCBMPSW}, false);
-    else pages::setEnabledEach({oDCRBGSW, oDCBMPSW}, true);
+    if (kind != 2)
+        pages::setEnabledEach({oDCRBGSW, oDCBMPSW}, false);
+    else
+        pages::setEnabledEach({oDCRBGSW, oDCBMPSW}, true);
     CHKSUBSTELLPLATZ();
     // The sub pages show what the stored form needs whatever the kind, but they apply to a line
     // only: enabled, they would keep the tab of an area or a point green.
@@ -213,12 +215,18 @@ void wdtaObjVerwDarstellungLin::SHOWBMP(const QString& version, const QString& c
     if (version != u"SW") return;
     lastSide_ = side;
     int index = -1;
-    if (code == u"MARKI") index = 0;
-    else if (code == u"MARKI2") index = side == 1 ? 1 : 2;
-    else if (code == u"MARKI9") index = 3;
-    else if (code == u"MARKI3") index = 4;
-    else if (code == u"MARKI6") index = 5;
-    else if (code == u"MARK10") index = 6;
+    if (code == u"MARKI")
+        index = 0;
+    else if (code == u"MARKI2")
+        index = side == 1 ? 1 : 2;
+    else if (code == u"MARKI9")
+        index = 3;
+    else if (code == u"MARKI3")
+        index = 4;
+    else if (code == u"MARKI6")
+        index = 5;
+    else if (code == u"MARK10")
+        index = 6;
     if (index < 0) return;  // the area keeps what it showed
     oDCBMPSW->setPixmap(previews_[index]);
     shownPicture_ = QString::fromLatin1(kPictures[index]);

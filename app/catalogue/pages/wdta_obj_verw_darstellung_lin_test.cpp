@@ -11,9 +11,9 @@
 
 #include "lib/dwg_thumbnail_control.h"
 #include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
 #include "tools/acadsim/sim_drawing_file.h"
-#include "platform/gui/modal_seam.h"
 
 #include <QDialog>
 #include <QDir>
@@ -74,8 +74,8 @@ protected:
     QWidget* sub(const char* name) const { return control<QWidget>(QString::fromLatin1(name)); }
     bool shown(const char* name) const { return !sub(name)->isHidden(); }
     QString checkedForm() const {
-        for (const char* n : {"RDBSWLINIE", "RDBSWDOPPELPOLY", "RDBSWDREIPOLY", "RDBSWPOLYBLOCK", "RDBSWPOLYRS",
-                              "RDBSWPOLYSTP"})
+        for (const char* n :
+             {"RDBSWLINIE", "RDBSWDOPPELPOLY", "RDBSWDREIPOLY", "RDBSWPOLYBLOCK", "RDBSWPOLYRS", "RDBSWPOLYSTP"})
             if (control<QRadioButton>(QString::fromLatin1(n))->isChecked()) return QString::fromLatin1(n);
         return {};
     }
@@ -148,10 +148,8 @@ TEST_F(LinearPage, ChoosingAFormWritesModeAndTheStateAndTellsTheEdgeSignaturePag
         bool& lswrs;
     };
     window.reset();
-    const CataloguePageFactory previous =
-        setCataloguePageFactory(QStringLiteral("RS"), [&](CataloguePageHost& h, QWidget* p) {
-            return new Probe(h, p, minusOne, lswrsSeen);
-        });
+    const CataloguePageFactory previous = setCataloguePageFactory(
+        QStringLiteral("RS"), [&](CataloguePageHost& h, QWidget* p) { return new Probe(h, p, minusOne, lswrsSeen); });
     window = std::make_unique<wdtaObjVerw>(&shell, QString(), QStringLiteral("DARSTELL_LIN"));
     setCataloguePageFactory(QStringLiteral("RS"), previous);
 
@@ -298,11 +296,10 @@ TEST_F(LinearPage, TheParkingSpaceVariantDecidesWhichWidthsApply) {
         const char* code;
         bool ideal, minMax;
     } loads[] = {
-        {"01110", false, true},  // "1"
-        {"01120", true, false},  // "0"
-        {"01130", true, false},  // "x": as the record before left them
-        {"01110", false, true},
-        {"01150", false, true},  // empty: the same
+        {"01110", false, true},                          // "1"
+        {"01120", true, false},                          // "0"
+        {"01130", true, false},                          // "x": as the record before left them
+        {"01110", false, true}, {"01150", false, true},  // empty: the same
     };
     for (const auto& l : loads) {
         select(QString::fromLatin1(l.code));
@@ -385,10 +382,13 @@ TEST_F(LinearPageBlocks, BlockChoicesWriteTheirFieldAndACancelChangesNothing) {
         const char* field;
         const char* expected;
     } cases[] = {
-        {"PBSWABLOCK", "PBABBRUCH", "SYMB", "ANFANG"},   {"PBSWABLOCK", "PBOK", "SYMB", "PARK"},
-        {"PBSWEBLOCK", "PBABBRUCH", "SYMB2", "ENDE"},    {"PBSWEBLOCK", "PBOK", "SYMB2", "PARK"},
+        {"PBSWABLOCK", "PBABBRUCH", "SYMB", "ANFANG"},
+        {"PBSWABLOCK", "PBOK", "SYMB", "PARK"},
+        {"PBSWEBLOCK", "PBABBRUCH", "SYMB2", "ENDE"},
+        {"PBSWEBLOCK", "PBOK", "SYMB2", "PARK"},
         // The parking-space sub page, once its form is chosen.
-        {"PBSUCHEDWGBAUM", "PBABBRUCH", "ST_BAUMBLK", ""}, {"PBSUCHEDWGBAUM", "PBOK", "ST_BAUMBLK", "PARK"},
+        {"PBSUCHEDWGBAUM", "PBABBRUCH", "ST_BAUMBLK", ""},
+        {"PBSUCHEDWGBAUM", "PBOK", "ST_BAUMBLK", "PARK"},
         {"PBSUCHEDWG", "PBOK", "ST_BLK", "PARK"},
     };
     for (const auto& c : cases) {

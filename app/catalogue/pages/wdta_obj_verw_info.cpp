@@ -47,9 +47,7 @@ QString FieldWidthValidator::rule() const {
     if (type_ != 'N') return QStringLiteral("höchstens %1 Zeichen").arg(width_);
     const int whole = width_ - (decimals_ > 0 ? decimals_ + 1 : 0);
     if (decimals_ == 0) return QStringLiteral("eine ganze Zahl mit höchstens %1 Stellen").arg(whole);
-    return QStringLiteral("eine Zahl mit höchstens %1 Stellen vor und %2 nach dem Komma")
-        .arg(whole)
-        .arg(decimals_);
+    return QStringLiteral("eine Zahl mit höchstens %1 Stellen vor und %2 nach dem Komma").arg(whole).arg(decimals_);
 }
 
 wdtaObjVerwInfo_Gen::wdtaObjVerwInfo_Gen(CataloguePageHost& host, QWidget* parent)
@@ -99,8 +97,7 @@ wdtaObjVerwInfo_Gen::wdtaObjVerwInfo_Gen(CataloguePageHost& host, QWidget* paren
 
 wdtaObjVerwInfo::wdtaObjVerwInfo(CataloguePageHost& host, QWidget* parent) : wdtaObjVerwInfo_Gen(host, parent) {
     oDCCHKDUMMY->setEnabled(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{oDCCHKDUMMY, oDCTXT5, oDCTXT6, oDCFTINFO, oDCBESCHR})
-        w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{oDCCHKDUMMY, oDCTXT5, oDCTXT6, oDCFTINFO, oDCBESCHR}) w->hide();
     oDCSLEBLOCK->setReadOnly(true);
     const std::pair<sleStandard*, const char*> limited[] = {
         {oDCRECHT, "RECHT"}, {oDCRECHT2, "RECHT2"}, {oDCWERT1, "WERT1"}, {oDCWERT2, "WERT2"}, {oDCWERT3, "WERT3"}};
@@ -114,8 +111,7 @@ wdtaObjVerwInfo::wdtaObjVerwInfo(CataloguePageHost& host, QWidget* parent) : wdt
         const QString what = labels[i];
         connect(limited[i].first, &QLineEdit::inputRejected, this, [this, what, v] { refuse(what, v); });
     }
-    if (dbObjVerw* table = BoundTable())
-        oDCSLEBLOCK->setText(table->FieldGet("LEGBLOCK").textValue().trimmed());
+    if (dbObjVerw* table = BoundTable()) oDCSLEBLOCK->setText(table->FieldGet("LEGBLOCK").textValue().trimmed());
     auto made = platform::com::createControl(QString::fromLatin1(kDwgThumbnailProgId), oDCOCXPREVIEW);
     if (made.ok()) {
         preview_ = qobject_cast<DwgThumbnailControl*>(made.value().widget);
@@ -130,9 +126,9 @@ wdtaObjVerwInfo::wdtaObjVerwInfo(CataloguePageHost& host, QWidget* parent) : wdt
 }
 
 void wdtaObjVerwInfo::refuse(const QString& what, const FieldWidthValidator* validator) {
-    platform::gui::WarningBox(this, QStringLiteral("Legende/Bilanz"),
-                              QStringLiteral("Die Eingabe passt nicht in das Feld \"%1\": erlaubt ist %2.")
-                                  .arg(what, validator->rule()));
+    platform::gui::WarningBox(
+        this, QStringLiteral("Legende/Bilanz"),
+        QStringLiteral("Die Eingabe passt nicht in das Feld \"%1\": erlaubt ist %2.").arg(what, validator->rule()));
 }
 
 void wdtaObjVerwInfo::TOGGLECONTROLS() {
@@ -161,16 +157,15 @@ void wdtaObjVerwInfo::CHKCONTROLS() {
         oCCPBBLOCK->setEnabled(true);
         oDCOCXPREVIEW->setEnabled(true);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{oDCFTWERTE, oDCFTWERT1, oDCFTWERT2, oDCFTWERT3, oDCWERT1,
-                                                      oDCWERT2, oDCWERT3})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{oDCFTWERTE, oDCFTWERT1, oDCFTWERT2, oDCFTWERT3, oDCWERT1, oDCWERT2, oDCWERT3})
         w->setEnabled(true);
 }
 
 platform::Status wdtaObjVerwInfo::LoadFromRecord() {
     TOGGLECONTROLS();
     // CHKCONTROLS follows from the page protocol right after the load.
-    if (const dbObjVerw* table = BoundTable())
-        oDCSLEBLOCK->setText(table->FieldGet("LEGBLOCK").textValue().trimmed());
+    if (const dbObjVerw* table = BoundTable()) oDCSLEBLOCK->setText(table->FieldGet("LEGBLOCK").textValue().trimmed());
     SHOWVORANSICHT();
     return {};
 }

@@ -32,7 +32,7 @@ TEST(FieldWidth, ValuesAreTakenAsFarAsTheFieldHoldsThem) {
         {'N', 8, 2, "  12.5 ", QValidator::Acceptable},  {'N', 8, 2, "", QValidator::Intermediate},
         {'N', 8, 2, "-", QValidator::Intermediate},      {'N', 8, 2, "123456", QValidator::Invalid},
         {'N', 8, 2, "-99999", QValidator::Invalid},      {'N', 8, 2, "1.234", QValidator::Invalid},
-        {'N', 8, 2, "1,5", QValidator::Acceptable},         {'N', 8, 2, "1e3", QValidator::Invalid},
+        {'N', 8, 2, "1,5", QValidator::Acceptable},      {'N', 8, 2, "1e3", QValidator::Invalid},
         {'N', 8, 2, "12.", QValidator::Acceptable},      {'N', 4, 0, "9999", QValidator::Acceptable},
         {'N', 4, 0, "1.", QValidator::Invalid},          {'C', 3, 0, "abc", QValidator::Acceptable},
         {'C', 3, 0, "abcd", QValidator::Invalid},        {'C', 3, 0, " ab ", QValidator::Acceptable},

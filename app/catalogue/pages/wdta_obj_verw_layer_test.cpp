@@ -315,7 +315,8 @@ TEST_F(LayerPage, TheFactorCaptionsStandApartFromTheirEdits) {
         ASSERT_NE(caption, nullptr);
         const QLineEdit* factor = nullptr;
         for (QLineEdit* e : caption->parentWidget()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
-            if (e->geometry().top() <= caption->geometry().bottom() && e->geometry().bottom() >= caption->geometry().top() &&
+            if (e->geometry().top() <= caption->geometry().bottom() &&
+                e->geometry().bottom() >= caption->geometry().top() &&
                 e->geometry().left() >= caption->geometry().left() &&
                 (!factor || e->geometry().left() < factor->geometry().left()))
                 factor = e;
@@ -356,11 +357,11 @@ TEST_F(CatalogueEdits, EveryBoundEditTakesItsFieldsWidthAndARefusedEntryIsToldAn
     };
     const Case cases[] = {
         {"", "TYPUS", "TYPUS", 160, true, "\"Festsetzung\""},
-        {"LAYER", "L_G_NAM", "L_G_NAM", 32, true, "L_G_NAM"},  // no caption beside: the field's name
-        {"LAYER", "L_G_LTP", "L_G_LTP", 32, true, "L_G_LTP"},     // a line type name
+        {"LAYER", "L_G_NAM", "L_G_NAM", 32, true, "L_G_NAM"},        // no caption beside: the field's name
+        {"LAYER", "L_G_LTP", "L_G_LTP", 32, true, "L_G_LTP"},        // a line type name
         {"SCHRAFFUR", "HPNAME", "HPNAME", 40, false, "\"Muster\""},  // a hatch pattern name, written by its choice
-        {"SBL", "SLESYMB", "SYMB", 32, true, "\"Name\""},           // SYMB through an edit of another name
-        {"SBL", "CMBWINKEL", "S_WIN", 10, false, "\"Grad\""},       // the angle box's edit
+        {"SBL", "SLESYMB", "SYMB", 32, true, "\"Name\""},            // SYMB through an edit of another name
+        {"SBL", "CMBWINKEL", "S_WIN", 10, false, "\"Grad\""},        // the angle box's edit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
@@ -387,7 +388,8 @@ TEST_F(CatalogueEdits, EveryBoundEditTakesItsFieldsWidthAndARefusedEntryIsToldAn
         const auto boxes = script.requests(ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektverwaltung"));
-        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Feld %1 (Länge %2)").arg(QString::fromUtf8(c.shown), QString::number(c.width))))
+        EXPECT_TRUE(boxes[0].text.contains(
+            QStringLiteral("Feld %1 (Länge %2)").arg(QString::fromUtf8(c.shown), QString::number(c.width))))
             << qPrintable(boxes[0].text);
         EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf16(u"\"\u0142\""))) << qPrintable(boxes[0].text);
         EXPECT_EQ(window->Table().FieldGetTrim(c.field), before);

@@ -19,8 +19,10 @@ QPixmap contourPicture(int size, bool closed, bool corner) {
     p.setRenderHint(QPainter::Antialiasing);
     const double m = size * 0.2, e = size * 0.8;
     p.setPen(QPen(Qt::black, 1));
-    if (closed) p.drawRect(QRectF(m, m, e - m, e - m));
-    else p.drawPolyline(QPolygonF({QPointF(m, m), QPointF(e, m), QPointF(e, e)}));
+    if (closed)
+        p.drawRect(QRectF(m, m, e - m, e - m));
+    else
+        p.drawPolyline(QPolygonF({QPointF(m, m), QPointF(e, m), QPointF(e, e)}));
     // The blocks along the edge.
     p.setBrush(Qt::black);
     const double step = (e - m) / 3;
@@ -60,8 +62,8 @@ QPixmap edgeSignaturePicture(const QString& resource) {
 }
 
 std::vector<QWidget*> wdtaObjVerwRS_Gen::Column::mainGroup() const {
-    return {group,         ftName,   blk,           sucheDwg,  ftIdeal,   einh,        ftRand,  vsz,
-            ftDarstellung, ftLinie,  ftGeschlossen, ftMitEck,  ftOhneEck, geschlossen, offen,   ohneEck};
+    return {group,         ftName,  blk,           sucheDwg, ftIdeal,   einh,        ftRand, vsz,
+            ftDarstellung, ftLinie, ftGeschlossen, ftMitEck, ftOhneEck, geschlossen, offen,  ohneEck};
 }
 
 std::vector<QWidget*> wdtaObjVerwRS_Gen::Column::cornerGroup() const {
@@ -82,20 +84,64 @@ wdtaObjVerwRS_Gen::wdtaObjVerwRS_Gen(CataloguePageHost& host, QWidget* parent)
     };
     // The order of Column's members.
     const Names names[2] = {
-        {{101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 142, 139, 140,
-          141, 147},
-         {"RDBSW", "FTNAMESW", "RS_BLK", "PBSUCHEDWGSW", "FTIDEALSW", "RS_EINH", "FTABSTZWISW", "RS_MIN",
-          "FTABSTRANDSW", "RS_VSZ", "CHKDREHSW", "FTDARSTELLUNGSW", "FTLINIEDARSTELLUNGSW", "FTGESCHLOSSENSW",
-          "FTMITECKSW", "FTOHNEECKSW", "RDBKONTURGESCHLOSSENSW", "RDBKONTUROFFENSW", "RDBOHNEECKELEMENTSW",
-          "FTDARSTELLUNGECKELEMENTSW", "FTECKBLOCKSW", "RS_EBLK_SW", "PBSUCHEEBLKSW", "PBNEHMEEBLKSW"},
-         "Scharz-/Weiß-Fassung", "Idealabstand zwischen zwei Blöcken:", "Mindestabstand zwischen zwei Blöcken:"},
-        {{120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 143, 146, 145,
-          144, 148},
-         {"RDBF", "TXTBLOCK", "RS_BLK_F", "PBSUCHEDWGF", "TXTABSTAND", "RS_EINH_F", "TXTABSTZWI", "RS_MIN_F",
-          "TXTABSTRAND", "RS_VSZ_F", "CHKDREHF", "FTDARSTELLUNG", "FTLINIEDARSTELLUNG", "FTGESCHLOSSEN", "FTMITECK",
-          "FTOHNEECK", "RDBKONTURGESCHLOSSENF", "RDBKONTUROFFENF", "RDBOHNEECKELEMENTF", "FTDARSTELLUNGECKELEMENTF",
-          "FTECKBLOCKF", "RS_EBLK_F", "PBSUCHEEBLKF", "PBNEHMEEBLKF"},
-         "Farbfassung", "Idealabstand zwischen Blöcken:", "Mindestabstand zwischen Blöcken:"},
+        {{101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112,
+          113, 114, 115, 116, 117, 118, 119, 142, 139, 140, 141, 147},
+         {"RDBSW",
+          "FTNAMESW",
+          "RS_BLK",
+          "PBSUCHEDWGSW",
+          "FTIDEALSW",
+          "RS_EINH",
+          "FTABSTZWISW",
+          "RS_MIN",
+          "FTABSTRANDSW",
+          "RS_VSZ",
+          "CHKDREHSW",
+          "FTDARSTELLUNGSW",
+          "FTLINIEDARSTELLUNGSW",
+          "FTGESCHLOSSENSW",
+          "FTMITECKSW",
+          "FTOHNEECKSW",
+          "RDBKONTURGESCHLOSSENSW",
+          "RDBKONTUROFFENSW",
+          "RDBOHNEECKELEMENTSW",
+          "FTDARSTELLUNGECKELEMENTSW",
+          "FTECKBLOCKSW",
+          "RS_EBLK_SW",
+          "PBSUCHEEBLKSW",
+          "PBNEHMEEBLKSW"},
+         "Scharz-/Weiß-Fassung",
+         "Idealabstand zwischen zwei Blöcken:",
+         "Mindestabstand zwischen zwei Blöcken:"},
+        {{120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131,
+          132, 133, 134, 135, 136, 137, 138, 143, 146, 145, 144, 148},
+         {"RDBF",
+          "TXTBLOCK",
+          "RS_BLK_F",
+          "PBSUCHEDWGF",
+          "TXTABSTAND",
+          "RS_EINH_F",
+          "TXTABSTZWI",
+          "RS_MIN_F",
+          "TXTABSTRAND",
+          "RS_VSZ_F",
+          "CHKDREHF",
+          "FTDARSTELLUNG",
+          "FTLINIEDARSTELLUNG",
+          "FTGESCHLOSSEN",
+          "FTMITECK",
+          "FTOHNEECK",
+          "RDBKONTURGESCHLOSSENF",
+          "RDBKONTUROFFENF",
+          "RDBOHNEECKELEMENTF",
+          "FTDARSTELLUNGECKELEMENTF",
+          "FTECKBLOCKF",
+          "RS_EBLK_F",
+          "PBSUCHEEBLKF",
+          "PBNEHMEEBLKF"},
+         "Farbfassung",
+         "Idealabstand zwischen Blöcken:",
+         "Mindestabstand zwischen Blöcken:"},
     };
     const QString offsetTip =
         QStringLiteral("positive Werte = Versatz nach innen, negative Werte = Versatz nach außen");
@@ -144,7 +190,8 @@ wdtaObjVerwRS_Gen::wdtaObjVerwRS_Gen(CataloguePageHost& host, QWidget* parent)
         c.dreh =
             place(new QCheckBox(QStringLiteral("in Winkelmitte drehen:"), s), n.id[10], nm(10), x + 6, 178, 100, 11);
         c.dreh->setLayoutDirection(Qt::RightToLeft);  // the text left of the box
-        for (QWidget* w : c.mainGroup()) if (w != c.group && w->parentWidget() == s) w->raise();
+        for (QWidget* w : c.mainGroup())
+            if (w != c.group && w->parentWidget() == s) w->raise();
         for (QWidget* w : c.cornerGroup()) w->raise();
         c.ftMin->raise();
         c.min->raise();
@@ -189,8 +236,10 @@ void wdtaObjVerwRS::radioFromRecord(const Column& column, const char* closedFiel
     } else if (closed == u"F") {
         pages::setEnabledEach({column.ftMin, column.min}, false);
         const QString corner = t->FieldGetTrim(cornerField);
-        if (corner == u"1") pages::setGroupValue(column.group, QStringLiteral("2"));
-        else if (corner == u"0") pages::setGroupValue(column.group, QStringLiteral("3"));
+        if (corner == u"1")
+            pages::setGroupValue(column.group, QStringLiteral("2"));
+        else if (corner == u"0")
+            pages::setGroupValue(column.group, QStringLiteral("3"));
     }
 }
 

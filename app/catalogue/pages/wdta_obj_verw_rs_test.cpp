@@ -35,16 +35,32 @@ const QStringList kRows = {
     "01170|ohne Kontur|1|RS_RS|||||||||||",
 };
 
-const char* const kSwMain[] = {"RDBSW", "FTNAMESW", "RS_BLK", "PBSUCHEDWGSW", "FTIDEALSW", "RS_EINH",
-                               "FTABSTRANDSW", "RS_VSZ", "RDBKONTURGESCHLOSSENSW", "RDBKONTUROFFENSW",
+const char* const kSwMain[] = {"RDBSW",
+                               "FTNAMESW",
+                               "RS_BLK",
+                               "PBSUCHEDWGSW",
+                               "FTIDEALSW",
+                               "RS_EINH",
+                               "FTABSTRANDSW",
+                               "RS_VSZ",
+                               "RDBKONTURGESCHLOSSENSW",
+                               "RDBKONTUROFFENSW",
                                "RDBOHNEECKELEMENTSW"};
-const char* const kFMain[] = {"RDBF", "TXTBLOCK", "RS_BLK_F", "PBSUCHEDWGF", "TXTABSTAND", "RS_EINH_F",
-                              "TXTABSTRAND", "RS_VSZ_F", "RDBKONTURGESCHLOSSENF", "RDBKONTUROFFENF",
+const char* const kFMain[] = {"RDBF",
+                              "TXTBLOCK",
+                              "RS_BLK_F",
+                              "PBSUCHEDWGF",
+                              "TXTABSTAND",
+                              "RS_EINH_F",
+                              "TXTABSTRAND",
+                              "RS_VSZ_F",
+                              "RDBKONTURGESCHLOSSENF",
+                              "RDBKONTUROFFENF",
                               "RDBOHNEECKELEMENTF"};
-const char* const kSwCorner[] = {"FTDARSTELLUNGECKELEMENTSW", "FTECKBLOCKSW", "RS_EBLK_SW", "PBNEHMEEBLKSW",
-                                 "PBSUCHEEBLKSW", "CHKDREHSW"};
-const char* const kFCorner[] = {"FTDARSTELLUNGECKELEMENTF", "FTECKBLOCKF", "RS_EBLK_F", "PBNEHMEEBLKF",
-                                "PBSUCHEEBLKF", "CHKDREHF"};
+const char* const kSwCorner[] = {
+    "FTDARSTELLUNGECKELEMENTSW", "FTECKBLOCKSW", "RS_EBLK_SW", "PBNEHMEEBLKSW", "PBSUCHEEBLKSW", "CHKDREHSW"};
+const char* const kFCorner[] = {
+    "FTDARSTELLUNGECKELEMENTF", "FTECKBLOCKF", "RS_EBLK_F", "PBNEHMEEBLKF", "PBSUCHEEBLKF", "CHKDREHF"};
 
 class EdgeSignaturePage : public PageFixture {
 protected:
@@ -86,8 +102,7 @@ TEST_F(EdgeSignaturePage, TheColumnsApplyByKindAndMode) {
         {"01120", true, false, true, false, false, false, 2},  // US b/w open with a corner; hatch in colour
         {"01130", false, true, false, true, false, false, 2},  // BS in colour, open with a corner
         {"01140", true, false, true, false, false, false, 2},  // a line with an edge signature: b/w only
-        {"01150", false, false, false, false, false, false, 1},
-        {"01160", false, false, false, false, false, false, 1},
+        {"01150", false, false, false, false, false, false, 1}, {"01160", false, false, false, false, false, false, 1},
         {"01000", false, false, false, false, false, false, 1},
     };
     for (const auto& c : cases) {
@@ -168,8 +183,10 @@ TEST_F(EdgeSignaturePage, TheContourChoiceWritesItsPairAndSwitchesSpacingAndCorn
             << c.button;
         EXPECT_EQ(enabled(QString::fromLatin1(colour ? "RS_MIN_F" : "RS_MIN")), c.min) << c.button;
         EXPECT_EQ(enabled(QString::fromLatin1(colour ? "TXTABSTZWI" : "FTABSTZWISW")), c.min) << c.button;
-        if (colour) all(kFCorner, std::size(kFCorner), c.cornerGroup, c.button);
-        else all(kSwCorner, std::size(kSwCorner), c.cornerGroup, c.button);
+        if (colour)
+            all(kFCorner, std::size(kFCorner), c.cornerGroup, c.button);
+        else
+            all(kSwCorner, std::size(kSwCorner), c.cornerGroup, c.button);
         EXPECT_EQ(field(otherClosed), otherClosedBefore) << c.button;
         EXPECT_EQ(number(otherCorner), otherCornerBefore) << c.button;
     }

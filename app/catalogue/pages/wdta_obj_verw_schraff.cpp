@@ -107,12 +107,44 @@ wdtaObjVerwSchraff_Gen::wdtaObjVerwSchraff_Gen(CataloguePageHost& host, QWidget*
         int id;
     };
     const Column columns[2] = {
-        {&oDCGRBOPTIONENSW, &oDCTXTMUSTER, &oDCHPNAME, {&oDCRDBIGNORE, &oDCRDBAUSSEN, &oDCRDBNORMAL}, &oDCTXTWINKEL,
-         &oDCHPANG, &oDCTXTFAKTOR, &oDCHPSCALE, &oDCFTCOLOR, &oDCHPCOLOR, &oCCPBCOLOR, &oDCOLEHATCHSW, "",
-         "Schwarz-/Weiß-Fassung", "TXTMUSTER", "TXTWINKEL", "TXTFAKTOR", 2, 107},
-        {&oDCGRBOPTIONEN_F, &oDCFTMUSTER_F, &oDCHPNAME_F, {&oDCRDBIGNORE_F, &oDCRDBAUSSEN_F, &oDCRDBNORMAL_F},
-         &oDCTXTWINKEL_F, &oDCHPANG_F, &oDCTXTFAKTOR_F, &oDCHPSCALE_F, &oDCFTCOLOR_F, &oDCHPCOLOR_F, &oCCPBCOLOR_F,
-         &oDCOLEHATCH_F, "_F", "Farbfassung", "FTMUSTER_F", "TXTWINKEL_F", "TXTFAKTOR_F", 100, 120},
+        {&oDCGRBOPTIONENSW,
+         &oDCTXTMUSTER,
+         &oDCHPNAME,
+         {&oDCRDBIGNORE, &oDCRDBAUSSEN, &oDCRDBNORMAL},
+         &oDCTXTWINKEL,
+         &oDCHPANG,
+         &oDCTXTFAKTOR,
+         &oDCHPSCALE,
+         &oDCFTCOLOR,
+         &oDCHPCOLOR,
+         &oCCPBCOLOR,
+         &oDCOLEHATCHSW,
+         "",
+         "Schwarz-/Weiß-Fassung",
+         "TXTMUSTER",
+         "TXTWINKEL",
+         "TXTFAKTOR",
+         2,
+         107},
+        {&oDCGRBOPTIONEN_F,
+         &oDCFTMUSTER_F,
+         &oDCHPNAME_F,
+         {&oDCRDBIGNORE_F, &oDCRDBAUSSEN_F, &oDCRDBNORMAL_F},
+         &oDCTXTWINKEL_F,
+         &oDCHPANG_F,
+         &oDCTXTFAKTOR_F,
+         &oDCHPSCALE_F,
+         &oDCFTCOLOR_F,
+         &oDCHPCOLOR_F,
+         &oCCPBCOLOR_F,
+         &oDCOLEHATCH_F,
+         "_F",
+         "Farbfassung",
+         "FTMUSTER_F",
+         "TXTWINKEL_F",
+         "TXTFAKTOR_F",
+         100,
+         120},
     };
     for (const Column& c : columns) {
         const QString sfx = QString::fromLatin1(c.suffix);
@@ -293,9 +325,12 @@ void wdtaObjVerwSchraff::ListBoxClick(QListWidget* list) {
     sleStandard* colourEdit = colour ? oDCHPCOLOR_F : oDCHPCOLOR;
     const QString sfx = colour ? QStringLiteral("_F") : QString();
     char style = 0;
-    if (ignore->isChecked()) style = 'I';
-    else if (outer->isChecked()) style = 'O';
-    else if (normal->isChecked()) style = 'N';
+    if (ignore->isChecked())
+        style = 'I';
+    else if (outer->isChecked())
+        style = 'O';
+    else if (normal->isChecked())
+        style = 'N';
     // The name is taken with its style whole or not at all: a name that leaves no room for the
     // style would otherwise be stored without it, or cut.
     if (!TakeValue(edit, QStringLiteral("HPNAME") + sfx, name + suffixOf(style ? style : 'O'))) return;
@@ -316,8 +351,8 @@ void wdtaObjVerwSchraff::ButtonClick(QAbstractButton* button) {
         char style;
     };
     const Radio radios[] = {
-        {oDCRDBIGNORE, oDCHPNAME, "HPNAME", 'I'},     {oDCRDBAUSSEN, oDCHPNAME, "HPNAME", 'O'},
-        {oDCRDBNORMAL, oDCHPNAME, "HPNAME", 'N'},     {oDCRDBIGNORE_F, oDCHPNAME_F, "HPNAME_F", 'I'},
+        {oDCRDBIGNORE, oDCHPNAME, "HPNAME", 'I'},       {oDCRDBAUSSEN, oDCHPNAME, "HPNAME", 'O'},
+        {oDCRDBNORMAL, oDCHPNAME, "HPNAME", 'N'},       {oDCRDBIGNORE_F, oDCHPNAME_F, "HPNAME_F", 'I'},
         {oDCRDBAUSSEN_F, oDCHPNAME_F, "HPNAME_F", 'O'}, {oDCRDBNORMAL_F, oDCHPNAME_F, "HPNAME_F", 'N'},
     };
     for (const Radio& r : radios) {

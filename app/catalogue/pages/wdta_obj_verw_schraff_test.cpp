@@ -8,10 +8,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
-#include <QKeyEvent>
 #include <QTest>
 
 namespace marovelion {
@@ -449,9 +449,10 @@ TEST_F(HatchPage, TheHatchGeneratorSendsKvgenOrWarns) {
     ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
     const auto box = script.requests(ModalKind::MessageBox)[0];
     EXPECT_EQ(box.caption, "Schraffurgeneratorvorschau");
-    EXPECT_EQ(box.text, "Beim Start des Schraffurgenerators ist ein Fehler aufgetreten.\r\n(keine Antwort)\r\n"
-                        "Bitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet und \r\n"
-                        "starten Sie dann den Schraffurgenerator erneut!");
+    EXPECT_EQ(box.text,
+              "Beim Start des Schraffurgenerators ist ein Fehler aufgetreten.\r\n(keine Antwort)\r\n"
+              "Bitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet und \r\n"
+              "starten Sie dann den Schraffurgenerator erneut!");
     EXPECT_FALSE(window->Table().Changed());
 }
 

@@ -160,9 +160,9 @@ void wdtaObjVerwSymbole::ButtonClick(QAbstractButton* button) {
         oDCTXTWINKEL->setEnabled(!picked);
     } else if (button == oDCRDBNUMERISCH || button == oDCRDBMASSSTAB || button == oDCRDBBILDSCHIRM) {
         setFactorsEnabled(button == oDCRDBNUMERISCH);
-        PutFormValue(QStringLiteral("M_SCAL"), button == oDCRDBNUMERISCH ? QStringLiteral("0")
-                                           : button == oDCRDBMASSSTAB ? QStringLiteral("1")
-                                                                      : QStringLiteral("2"));
+        PutFormValue(QStringLiteral("M_SCAL"), button == oDCRDBNUMERISCH  ? QStringLiteral("0")
+                                               : button == oDCRDBMASSSTAB ? QStringLiteral("1")
+                                                                          : QStringLiteral("2"));
     }
 }
 

@@ -87,13 +87,9 @@ TEST_F(SymbolPage, EditsWriteTheirFields) {
     };
     const Case cases[] = {
         {"CHKEINFUEGEN", "MITDLG", "1"},  // was ticked ("0"): now asks
-        {"CHKEINFUEGEN", "MITDLG", "0"},
-        {"CHKTEXT", "MITTBOX", "1"},
-        {"CHKGUMMI", "S_WIN", "pause"},
+        {"CHKEINFUEGEN", "MITDLG", "0"}, {"CHKTEXT", "MITTBOX", "1"},      {"CHKGUMMI", "S_WIN", "pause"},
         {"CHKGUMMI", "S_WIN", "0"},  // not the angle that stood before
-        {"RDBMASSSTAB", "M_SCAL", "1"},
-        {"RDBBILDSCHIRM", "M_SCAL", "2"},
-        {"RDBNUMERISCH", "M_SCAL", "0"},
+        {"RDBMASSSTAB", "M_SCAL", "1"},  {"RDBBILDSCHIRM", "M_SCAL", "2"}, {"RDBNUMERISCH", "M_SCAL", "0"},
     };
     openPage({"1001|1|1|0|0|45|2|BAUM"});
     select("1001");

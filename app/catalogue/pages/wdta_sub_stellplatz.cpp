@@ -102,9 +102,12 @@ void wdtaSubStellplatz::SHOWVORANSICHT() {
 
 void wdtaSubStellplatz::ButtonClick(QAbstractButton* control) {
     QString variant;
-    if (control == oDCRDBOPTIMAL) variant = QStringLiteral("1");
-    else if (control == oDCRDBIDEAL) variant = QStringLiteral("0");
-    else return;
+    if (control == oDCRDBOPTIMAL)
+        variant = QStringLiteral("1");
+    else if (control == oDCRDBIDEAL)
+        variant = QStringLiteral("0");
+    else
+        return;
     pages::putField(*this, QStringLiteral("ST_ANPASS"), variant);
     applyVariant(variant);
 }

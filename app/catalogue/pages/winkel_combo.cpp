@@ -14,8 +14,7 @@ void WINKELCOMBO::FILLWINKEL(int step) {
     const QString text = currentText();
     const QSignalBlocker quiet(this);
     clear();
-    for (int i = 1; i <= 360 / step; ++i)
-        addItem(QStringLiteral("%1").arg(step * (i - 1), 3));
+    for (int i = 1; i <= 360 / step; ++i) addItem(QStringLiteral("%1").arg(step * (i - 1), 3));
     setEditText(text);
 }
 

@@ -3,10 +3,10 @@
 #include "app/core/application/designation_server.h"
 #include "app/core/application/lookup_tables.h"
 #include "app/core/application/server_registration.h"
+#include "app/core/application/startup.h"
 #include "app/core/common/program_log.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
-#include "app/core/application/startup.h"
 #include "lib/class_registry.h"
 #include "lib/global_store.h"
 #include "platform/com/component_object.h"
@@ -43,9 +43,8 @@ MRV2000::MRV2000(QStringList arguments, QString programPath)
     : arguments_(arguments.isEmpty() ? QCoreApplication::arguments() : std::move(arguments)) {
     // The process's application object, asked for by the class object's clients.
     gApplication = this;
-    fullName_ = programPath.isEmpty()
-                    ? platform::fs::windowsPath(QCoreApplication::applicationFilePath()).left(255)
-                    : programPath.left(255);
+    fullName_ = programPath.isEmpty() ? platform::fs::windowsPath(QCoreApplication::applicationFilePath()).left(255)
+                                      : programPath.left(255);
     addStandardMembers();
     addRequestMembers();
 
@@ -56,8 +55,7 @@ MRV2000::MRV2000(QStringList arguments, QString programPath)
     component_ = std::make_unique<platform::com::ComponentObject>(server_.get());
     if (platform::Status s = server_->registerClass(QLatin1String(kMrvProgId), this); !s)
         LOGGING(QStringLiteral("ActiveX-Server nicht angemeldet: ") + s.message());
-    if (server_->interactive())
-        server_->lock();
+    if (server_->interactive()) server_->lock();
     // Started for automation, the program ends with its last client as QUIT ends it (no exit
     // question, the lock time-out restored, the designation server told).
     server_->setQuitOnLastRelease(false);
@@ -67,12 +65,9 @@ MRV2000::MRV2000(QStringList arguments, QString programPath)
 }
 
 MRV2000::~MRV2000() {
-    if (server_)
-        server_->shutdown();
-    if (shell_)
-        delete shell_.data();
-    if (gApplication == this)
-        gApplication = nullptr;
+    if (server_) server_->shutdown();
+    if (shell_) delete shell_.data();
+    if (gApplication == this) gApplication = nullptr;
 }
 
 MRV2000* MRV2000::instance() { return gApplication; }
@@ -100,15 +95,15 @@ void MRV2000::UNREGISTERCOMPONENT() {
 }
 
 void MRV2000::PROCESSCOMMANDLINE() {
-    if (!runRegistrationSwitches(arguments_, [this] { REGISTERCOMPONENT(); }, [this] { UNREGISTERCOMPONENT(); }))
+    if (!runRegistrationSwitches(
+            arguments_, [this] { REGISTERCOMPONENT(); }, [this] { UNREGISTERCOMPONENT(); }))
         return;
     registrationExit_ = true;
     QCoreApplication::quit();
 }
 
 QString MRV2000::defaultFilePath() {
-    if (defaultFilePath_.isEmpty())
-        defaultFilePath_ = fullNameDirectory();
+    if (defaultFilePath_.isEmpty()) defaultFilePath_ = fullNameDirectory();
     return defaultFilePath_;
 }
 
@@ -116,8 +111,7 @@ QString MRV2000::setDefaultFilePath(const Variant& value) {
     if (value.isText()) {
         QString path = value.text();
         path = platform::xbase::Trim(path);
-        if (!path.endsWith(u'\\'))
-            path += u'\\';
+        if (!path.endsWith(u'\\')) path += u'\\';
         defaultFilePath_ = path;
     }
     return defaultFilePath_;
@@ -130,8 +124,7 @@ MYSHELLWINDOW* MRV2000::applicationWindow() const { return shell_.data(); }
 void MRV2000::setApplicationWindow(MYSHELLWINDOW* shell) { shell_ = shell; }
 
 bool MRV2000::setVisible(const Variant& value) {
-    if (!value.isLogical())
-        return visible_;
+    if (!value.isLogical()) return visible_;
     if (value.logical()) {
         if (shell_) {
             shell_->show();
@@ -160,12 +153,10 @@ void MRV2000::START() {
     // Started by the automation runtime or from a desktop menu, the process inherits another
     // directory; the program finds its bare-named files (log, settings, tables) in its data
     // directory, which is current before the first of them is touched.
-    if (Result<QString> dir = platform::fs::nativePath(fullNameDirectory()))
-        QDir::setCurrent(dir.value());
+    if (Result<QString> dir = platform::fs::nativePath(fullNameDirectory())) QDir::setCurrent(dir.value());
 
     shell_ = marovelion::RunStartup(this, marovelion::DefaultStartupServices(defaultFilePath(), [this] { QUIT(); }));
-    if (shell_ && !quitting_)
-        QCoreApplication::exec();
+    if (shell_ && !quitting_) QCoreApplication::exec();
     // The shell's close question released the values; a loop ended otherwise (QUIT by a
     // client, the last client gone) did not, and the log must still get its closing lines.
     if (OINI || goLog)
@@ -175,8 +166,7 @@ void MRV2000::START() {
 }
 
 void MRV2000::QUIT() {
-    if (quitting_)
-        return;
+    if (quitting_) return;
     quitting_ = true;
     if (foregroundLockSaved_) {
         Class_HKCU hkcu;
@@ -184,8 +174,7 @@ void MRV2000::QUIT() {
     }
     // The designation server ends with us; none running: nothing to tell.
     QuitRunningDesignationServer();
-    if (server_)
-        server_->shutdown();
+    if (server_) server_->shutdown();
     // exit, not quit: quit would first ask every window to close, and the shell answers that
     // with its exit question.
     QCoreApplication::exit(0);
@@ -193,15 +182,13 @@ void MRV2000::QUIT() {
 
 Result<Variant> MRV2000::invoke(CallContext& call) {
     Result<Variant> answer = AutomationObject::invoke(call);
-    if (afterCall_)
-        afterCall_();
+    if (afterCall_) afterCall_();
     return answer;
 }
 
 Result<Variant> MRV2000::malformedCall(CallContext& call, CallError, const QString& message) {
     LOGGING(QStringLiteral("ActiveX-Anfrage fehlerhaft: ") + call.member() + QStringLiteral(" (") + message + u')');
-    if (afterCall_)
-        afterCall_();
+    if (afterCall_) afterCall_();
     return Variant();
 }
 
@@ -209,12 +196,9 @@ void MRV2000::addStandardMembers() {
     using R = Result<Variant>;
     auto self = [this](CallContext&) -> R { return Variant(static_cast<AutomationObject*>(this)); };
     addProperty(QStringLiteral("APPLICATION"), self);
-    addProperty(QStringLiteral("APPLICATIONWINDOW"), [this](CallContext&) -> R {
-        return shell_ ? Variant(shell_->Automation()) : Variant();
-    });
-    addProperty(QStringLiteral("COMCOMPONENT"), [this](CallContext&) -> R {
-        return Variant(component_.get());
-    });
+    addProperty(QStringLiteral("APPLICATIONWINDOW"),
+                [this](CallContext&) -> R { return shell_ ? Variant(shell_->Automation()) : Variant(); });
+    addProperty(QStringLiteral("COMCOMPONENT"), [this](CallContext&) -> R { return Variant(component_.get()); });
     addProperty(
         QStringLiteral("DEFAULTFILEPATH"), [this](CallContext&) -> R { return Variant(defaultFilePath()); },
         [this](CallContext& c) -> R { return Variant(setDefaultFilePath(c.arg(0))); });
@@ -225,8 +209,7 @@ void MRV2000::addStandardMembers() {
     addProperty(
         QStringLiteral("INTERACTIVE"), [this](CallContext&) -> R { return Variant(interactive()); },
         [this](CallContext& c) -> R {
-            if (c.arg(0).isLogical() && server_)
-                server_->setInteractive(c.arg(0).logical());
+            if (c.arg(0).isLogical() && server_) server_->setInteractive(c.arg(0).logical());
             return Variant(interactive());
         });
     addProperty(QStringLiteral("NAME"), [](CallContext&) -> R { return Variant(QLatin1String(kMrvServerName)); });
@@ -238,7 +221,13 @@ void MRV2000::addStandardMembers() {
             return Variant();
         },
         0, 0);
-    addMethod(QStringLiteral("QUIT"), [this](CallContext&) -> R { QUIT(); return Variant(); }, 0, 0);
+    addMethod(
+        QStringLiteral("QUIT"),
+        [this](CallContext&) -> R {
+            QUIT();
+            return Variant();
+        },
+        0, 0);
     addMethod(
         QStringLiteral("REGISTERCOMPONENT"), [this](CallContext&) -> R { return Variant(REGISTERCOMPONENT()); }, 0, 0);
     addProperty(QStringLiteral("REGISTRATIONEXIT"), [this](CallContext&) -> R { return Variant(registrationExit_); });

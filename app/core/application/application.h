@@ -115,8 +115,8 @@ public:
 private:
     void addStandardMembers();
     void addRequestMembers();
-    QString lookUp(std::unique_ptr<MyServer>& slot, const std::function<MyServer*()>& make,
-                   const QString& code, const QString& field, bool checkPosition);
+    QString lookUp(std::unique_ptr<MyServer>& slot, const std::function<MyServer*()>& make, const QString& code,
+                   const QString& field, bool checkPosition);
 
     QStringList arguments_;
     QString fullName_;

@@ -16,11 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
 
@@ -42,8 +42,8 @@ protected:
         savedCurrentDir_ = platform::fs::currentDirectory();
         ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dbk_)).ok());
         const QString tables = testing_env::sourceDir() + QStringLiteral("/data/tables/");
-        platform::Status s = dbfbuild::buildFiles(
-            {tables + "NUTZZUORD.tbl", tables + "STADTBAU.tbl", tables + "VDKS.tbl"}, dbk_);
+        platform::Status s =
+            dbfbuild::buildFiles({tables + "NUTZZUORD.tbl", tables + "STADTBAU.tbl", tables + "VDKS.tbl"}, dbk_);
         ASSERT_TRUE(s.ok()) << qPrintable(s.message());
         gcComputerName = QStringLiteral("PRUEFPLATZ");
         OpenProgramLog(true);
@@ -277,18 +277,17 @@ TEST_F(ApplicationTest, CreateDbBuildsTheStructureInOrder) {
         int answer;
     };
     const Case cases[] = {
-        {"A-C-x-0", 0},          // length not numeric: 0, which a character field cannot have
-        {"A-N-5-", 1},           // empty decimals: 0
+        {"A-C-x-0", 0},  // length not numeric: 0, which a character field cannot have
+        {"A-N-5-", 1},   // empty decimals: 0
         {"A-N-5-zwei", 1},
-        {"A-D--0", 1},           // empty length: 0, which a date field fills in
-        {"A-N--0", 0},           // empty length: 0, too narrow for a number
-        {"", 0},                 // one empty entry
-        {"A-C-10", 0},           // three parts
-        {"A-Q-10-0", 0},         // no such type
+        {"A-D--0", 1},    // empty length: 0, which a date field fills in
+        {"A-N--0", 0},    // empty length: 0, too narrow for a number
+        {"", 0},          // one empty entry
+        {"A-C-10", 0},    // three parts
+        {"A-Q-10-0", 0},  // no such type
         {"A-C-10-0;B-D-0-0;C-L-0-0;D-M-0-0", 1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(call("CREATEDB", {"FALL.DBF", c.fields}).integer(), c.answer) << c.fields;
+    for (const Case& c : cases) EXPECT_EQ(call("CREATEDB", {"FALL.DBF", c.fields}).integer(), c.answer) << c.fields;
     EXPECT_TRUE(logLines().isEmpty()) << "CREATEDB writes no log line";
 }
 
@@ -321,11 +320,11 @@ TEST_F(ApplicationTest, TableObjectsConvertDatesAndLogicals) {
         QDate stored;
         const char* out;
     };
-    for (const Date& c : {Date{"24.12.2026", QDate(2026, 12, 24), "24.12.2026"},
-                          Date{"1.2.2027", QDate(2027, 2, 1), "01.02.2027"},
-                          // A text that is no date is refused: the field keeps its date.
-                          Date{"31.02.2026", QDate(2027, 2, 1), "01.02.2027"},
-                          Date{"morgen", QDate(2027, 2, 1), "01.02.2027"}, Date{"", QDate(), "  .  .    "}}) {
+    for (const Date& c :
+         {Date{"24.12.2026", QDate(2026, 12, 24), "24.12.2026"}, Date{"1.2.2027", QDate(2027, 2, 1), "01.02.2027"},
+          // A text that is no date is refused: the field keeps its date.
+          Date{"31.02.2026", QDate(2027, 2, 1), "01.02.2027"}, Date{"morgen", QDate(2027, 2, 1), "01.02.2027"},
+          Date{"", QDate(), "  .  .    "}}) {
         put("SEIT", c.in);
         EXPECT_EQ(table->FieldGet("SEIT").dateValue(), c.stored) << c.in;
         EXPECT_EQ(get("SEIT"), Variant(c.out)) << c.in;
@@ -343,7 +342,8 @@ TEST_F(ApplicationTest, TableObjectsConvertDatesAndLogicals) {
     // OPENDB and the table members write no log line; the two refused dates are logged.
     const QStringList lines = logLines();
     EXPECT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
-    for (const QString& line : lines) EXPECT_TRUE(line.contains(QStringLiteral("FIELDPUT SEIT abgelehnt"))) << line.toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(QStringLiteral("FIELDPUT SEIT abgelehnt"))) << line.toStdString();
 }
 
 TEST_F(ApplicationTest, ARefusedFieldPutKeepsTheOldValueThroughTheNextCommitAndIsLogged) {
@@ -456,7 +456,9 @@ TEST_F(ApplicationTest, StartObjVwAndShowGesetzGoToTheShell) {
 
 TEST_F(ApplicationTest, StartObjVwHandsCodeAndPageToTheCatalogue) {
     gui::ModalScript script;
-    struct Opened { QString code, page; };
+    struct Opened {
+        QString code, page;
+    };
     std::vector<Opened> opened;
     MYSHELLWINDOW::setObjectCatalogueOpener([&opened](MYSHELLWINDOW&, const QString& code, const QString& page) {
         opened.push_back({code, page});

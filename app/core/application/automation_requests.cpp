@@ -112,15 +112,13 @@ namespace {
 
 template <class T>
 QString openSlot(std::unique_ptr<MyServer>& slot) {
-    if (slot)
-        return QStringLiteral("0");
+    if (slot) return QStringLiteral("0");
     slot = std::make_unique<T>();
     return QStringLiteral("1");
 }
 
 QString closeSlot(std::unique_ptr<MyServer>& slot) {
-    if (!slot)
-        return QStringLiteral("0");
+    if (!slot) return QStringLiteral("0");
     slot->Close();
     slot.reset();
     return QStringLiteral("1");
@@ -157,42 +155,45 @@ bool MRV2000::arcInfoOpen() const { return arcInfo_ != nullptr; }
 bool MRV2000::stadtbauOpen() const { return stadtbau_ != nullptr; }
 bool MRV2000::vdksOpen() const { return vdks_ != nullptr; }
 
-QString MRV2000::lookUp(std::unique_ptr<MyServer>& slot, const std::function<MyServer*()>& make,
-                        const QString& code, const QString& field, bool checkPosition) {
-    if (!slot)
-        slot.reset(make());
+QString MRV2000::lookUp(std::unique_ptr<MyServer>& slot, const std::function<MyServer*()>& make, const QString& code,
+                        const QString& field, bool checkPosition) {
+    if (!slot) slot.reset(make());
     // A complete key only: "1" must not find "1100".
-    if (!slot->SeekExact(platform::xbase::Value(normalised(code))))
-        return {};
-    if (checkPosition && slot->FieldPos(field) <= 0)
-        return {};
+    if (!slot->SeekExact(platform::xbase::Value(normalised(code)))) return {};
+    if (checkPosition && slot->FieldPos(field) <= 0) return {};
     const platform::xbase::Value v = slot->FieldGet(field);
     return (v.isText() ? v.textValue() : v.toDisplayText()).trimmed();
 }
 
 QString MRV2000::CODEARCINFOTOMRV(const QString& code) {
     LOGGING(QStringLiteral("ActiveX-Anfrage: CodeArcInfoToMrv ") + code);
-    return lookUp(arcInfo_, [] { return new dbNutzZuOrd; }, code, QStringLiteral("CODE_NR"), false);
+    return lookUp(
+        arcInfo_, [] { return new dbNutzZuOrd; }, code, QStringLiteral("CODE_NR"), false);
 }
 QString MRV2000::CODESTADTBAUTOMRV(const QString& code) {
     LOGGING(QStringLiteral("ActiveX-Anfrage: CodeStadtbauToMrv ") + code);
-    return lookUp(stadtbau_, [] { return new dbStadtbau; }, code, QStringLiteral("CODE_NR"), false);
+    return lookUp(
+        stadtbau_, [] { return new dbStadtbau; }, code, QStringLiteral("CODE_NR"), false);
 }
 QString MRV2000::CODEVDKSTOMRV(const QString& code) {
     LOGGING(QStringLiteral("ActiveX-Anfrage: CodeVDKSToMrv ") + code);
-    return lookUp(vdks_, [] { return new dbVDKS; }, code, QStringLiteral("CODE_NR"), false);
+    return lookUp(
+        vdks_, [] { return new dbVDKS; }, code, QStringLiteral("CODE_NR"), false);
 }
 QString MRV2000::GETVDKSDESCRIPTION(const QString& code) {
     LOGGING(QStringLiteral("ActiveX-Anfrage: GetVDKSDescription ") + code);
-    return lookUp(vdks_, [] { return new dbVDKS; }, code, QStringLiteral("DESCRIPT"), true);
+    return lookUp(
+        vdks_, [] { return new dbVDKS; }, code, QStringLiteral("DESCRIPT"), true);
 }
 QString MRV2000::GETVDKSSPECIFY(const QString& code) {
     LOGGING(QStringLiteral("ActiveX-Anfrage: GetVDKSSpecify ") + code);
-    return lookUp(vdks_, [] { return new dbVDKS; }, code, QStringLiteral("SPECIFY"), true);
+    return lookUp(
+        vdks_, [] { return new dbVDKS; }, code, QStringLiteral("SPECIFY"), true);
 }
 QString MRV2000::GETVDKSFIELD(const QString& field, const QString& code) {
     LOGGING(QStringLiteral("ActiveX-Anfrage: GetVDKSField ") + field + u' ' + code);
-    return lookUp(vdks_, [] { return new dbVDKS; }, code, field, true);
+    return lookUp(
+        vdks_, [] { return new dbVDKS; }, code, field, true);
 }
 
 int MRV2000::IMPORTPOINTSFROMDB() {
@@ -200,8 +201,7 @@ int MRV2000::IMPORTPOINTSFROMDB() {
     Result<QString> native = platform::fs::nativePath(program);
     if (native.ok() && QFileInfo(native.value()).isFile()) {
         const QString progId = QStringLiteral("vrpoints.application");
-        if (platform::com::bindRunning(progId).ok() || platform::com::createInstance(progId).ok())
-            return 1;
+        if (platform::com::bindRunning(progId).ok() || platform::com::createInstance(progId).ok()) return 1;
         return 0;
     }
     gui::ModalSeam::instance().messageBox(
@@ -213,8 +213,7 @@ int MRV2000::IMPORTPOINTSFROMDB() {
 
 void MRV2000::STARTOBJVW(const QString& code, const Variant& page) {
     platform::com::VariantList args{Variant(code)};
-    if (!page.isMissing() && !page.isNothing())
-        args << page;
+    if (!page.isMissing() && !page.isNothing()) args << page;
     if (MYSHELLWINDOW* shell = applicationWindow())
         static_cast<void>(shell->Automation()->dispatch(QStringLiteral("EXTRASOBJEKTVERWALTUNG"),
                                                         platform::com::CallKind::Method, args));
@@ -227,8 +226,14 @@ void MRV2000::addRequestMembers() {
     // A text argument; a missing one counts as empty where the request allows it.
     auto text = [](CallContext& c, int i, bool allowMissing, QString* out) {
         const Variant& v = c.arg(i);
-        if (v.isText()) { *out = v.text(); return true; }
-        if (allowMissing && (v.isMissing() || v.isNothing())) { out->clear(); return true; }
+        if (v.isText()) {
+            *out = v.text();
+            return true;
+        }
+        if (allowMissing && (v.isMissing() || v.isNothing())) {
+            out->clear();
+            return true;
+        }
         return false;
     };
     struct OneText {
@@ -236,7 +241,11 @@ void MRV2000::addRequestMembers() {
         std::function<Variant(const QString&)> run;
     };
     const OneText oneText[] = {
-        {"SHOWGESETZ", [this](const QString& a) { SHOWGESETZ(a); return Variant(); }},
+        {"SHOWGESETZ",
+         [this](const QString& a) {
+             SHOWGESETZ(a);
+             return Variant();
+         }},
         {"GETSYSTEMINFO", [this](const QString& a) { return Variant(GETSYSTEMINFO(a)); }},
         {"COPY", [this](const QString& a) { return Variant(COPY(a)); }},
         {"CODEARCINFOTOMRV", [this](const QString& a) { return Variant(CODEARCINFOTOMRV(a)); }},
@@ -248,11 +257,14 @@ void MRV2000::addRequestMembers() {
     };
     for (const OneText& r : oneText) {
         auto run = r.run;
-        addMethod(QLatin1String(r.name), [run, text](CallContext& c) -> R {
-            QString a;
-            if (!text(c, 0, false, &a)) return c.argumentTypeError(0, QStringLiteral("Text"));
-            return run(a);
-        }, 1, 1);
+        addMethod(
+            QLatin1String(r.name),
+            [run, text](CallContext& c) -> R {
+                QString a;
+                if (!text(c, 0, false, &a)) return c.argumentTypeError(0, QStringLiteral("Text"));
+                return run(a);
+            },
+            1, 1);
     }
     addPlainMethods({
         {"OPENARCINFODB", [this] { return Variant(OPENARCINFODB()); }},
@@ -263,31 +275,43 @@ void MRV2000::addRequestMembers() {
         {"CLOSEVDKSDB", [this] { return Variant(CLOSEVDKSDB()); }},
         {"IMPORTPOINTSFROMDB", [this] { return Variant(IMPORTPOINTSFROMDB()); }},
     });
-    addMethod(QStringLiteral("SHOWMESSAGE"), [this, text](CallContext& c) -> R {
-        QString type, message;
-        if (!text(c, 0, true, &type)) return c.argumentTypeError(0, QStringLiteral("Text"));
-        if (!text(c, 1, true, &message)) return c.argumentTypeError(1, QStringLiteral("Text"));
-        SHOWMESSAGE(type, message);
-        return Variant();
-    }, 0, 2);
-    addMethod(QStringLiteral("GETVDKSFIELD"), [this, text](CallContext& c) -> R {
-        QString field, code;
-        if (!text(c, 0, false, &field)) return c.argumentTypeError(0, QStringLiteral("Text"));
-        if (!text(c, 1, false, &code)) return c.argumentTypeError(1, QStringLiteral("Text"));
-        return Variant(GETVDKSFIELD(field, code));
-    }, 2, 2);
-    addMethod(QStringLiteral("STARTOBJVW"), [this, text](CallContext& c) -> R {
-        QString code;
-        if (!text(c, 0, false, &code)) return c.argumentTypeError(0, QStringLiteral("Text"));
-        STARTOBJVW(code, c.arg(1));
-        return Variant(static_cast<AutomationObject*>(this));
-    }, 1, 2);
-    addMethod(QStringLiteral("CREATEDB"), [text](CallContext& c) -> R {
-        QString file, fields;
-        if (!text(c, 0, false, &file)) return c.argumentTypeError(0, QStringLiteral("Text"));
-        if (!text(c, 1, false, &fields)) return c.argumentTypeError(1, QStringLiteral("Text"));
-        return Variant(CREATEDB(file, fields));
-    }, 2, 2);
+    addMethod(
+        QStringLiteral("SHOWMESSAGE"),
+        [this, text](CallContext& c) -> R {
+            QString type, message;
+            if (!text(c, 0, true, &type)) return c.argumentTypeError(0, QStringLiteral("Text"));
+            if (!text(c, 1, true, &message)) return c.argumentTypeError(1, QStringLiteral("Text"));
+            SHOWMESSAGE(type, message);
+            return Variant();
+        },
+        0, 2);
+    addMethod(
+        QStringLiteral("GETVDKSFIELD"),
+        [this, text](CallContext& c) -> R {
+            QString field, code;
+            if (!text(c, 0, false, &field)) return c.argumentTypeError(0, QStringLiteral("Text"));
+            if (!text(c, 1, false, &code)) return c.argumentTypeError(1, QStringLiteral("Text"));
+            return Variant(GETVDKSFIELD(field, code));
+        },
+        2, 2);
+    addMethod(
+        QStringLiteral("STARTOBJVW"),
+        [this, text](CallContext& c) -> R {
+            QString code;
+            if (!text(c, 0, false, &code)) return c.argumentTypeError(0, QStringLiteral("Text"));
+            STARTOBJVW(code, c.arg(1));
+            return Variant(static_cast<AutomationObject*>(this));
+        },
+        1, 2);
+    addMethod(
+        QStringLiteral("CREATEDB"),
+        [text](CallContext& c) -> R {
+            QString file, fields;
+            if (!text(c, 0, false, &file)) return c.argumentTypeError(0, QStringLiteral("Text"));
+            if (!text(c, 1, false, &fields)) return c.argumentTypeError(1, QStringLiteral("Text"));
+            return Variant(CREATEDB(file, fields));
+        },
+        2, 2);
 }
 
 }  // namespace marovelion

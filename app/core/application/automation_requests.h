@@ -30,6 +30,4 @@
 
 #include "app/core/application/application.h"
 
-namespace marovelion {
-
-}  // namespace marovelion
+namespace marovelion {}  // namespace marovelion

@@ -16,15 +16,13 @@ namespace {
 int leadingNumber(const QString& text) {
     int n = 0;
     qsizetype i = 0;
-    while (i < text.size() && text[i].isDigit() && n < 100000)
-        n = n * 10 + text[i++].digitValue();
+    while (i < text.size() && text[i].isDigit() && n < 100000) n = n * 10 + text[i++].digitValue();
     return n;
 }
 
 const xb::FieldDef* fieldDef(const xb::Structure& s, const MyServer& db, const FieldRef& field) {
     const int pos = field.name.isEmpty() ? field.position : db.FieldPos(field.name);
-    if (pos < 1 || pos > int(s.size()))
-        return nullptr;
+    if (pos < 1 || pos > int(s.size())) return nullptr;
     return &s[size_t(pos - 1)];
 }
 
@@ -66,13 +64,22 @@ xb::Value valueForField(const MyServer& table, const FieldRef& field, const Vari
 }
 
 bool fieldArgument(const Variant& v, FieldRef* out) {
-    if (v.isNumeric()) { *out = FieldRef(int(v.number())); return true; }
-    if (v.isText()) { *out = FieldRef(v.text()); return true; }
+    if (v.isNumeric()) {
+        *out = FieldRef(int(v.number()));
+        return true;
+    }
+    if (v.isText()) {
+        *out = FieldRef(v.text());
+        return true;
+    }
     return false;
 }
 
 bool optionalTextArgument(const Variant& v, const QString& fallback, QString* out) {
-    if (v.isMissing() || v.isNothing()) { *out = fallback; return true; }
+    if (v.isMissing() || v.isNothing()) {
+        *out = fallback;
+        return true;
+    }
     if (!v.isText()) return false;
     *out = v.text();
     return true;
@@ -87,13 +94,11 @@ Variant structureVariant(const xb::Structure& structure) {
 }
 
 bool structureArgument(const Variant& v, xb::Structure* out) {
-    if (!v.isArray())
-        return false;
+    if (!v.isArray()) return false;
     out->clear();
     for (const Variant& e : v.array()) {
         const platform::com::VariantList parts = e.array();
-        if (!e.isArray() || parts.isEmpty() || !parts.at(0).isText())
-            return false;
+        if (!e.isArray() || parts.isEmpty() || !parts.at(0).isText()) return false;
         xb::FieldDef f;
         f.name = parts.at(0).text();
         const QString type = parts.value(1).text();
@@ -112,15 +117,12 @@ std::optional<xb::Structure> structureOfFieldList(const QString& fieldList) {
         StrArr parts(entry, QStringLiteral("-"));
         QStringList p = parts.AStrings();
         // The splitter drops one trailing separator; an entry ending in "-" still has empty decimals.
-        if (p.size() == 3 && entry.endsWith(u'-'))
-            p << QString();
-        if (p.size() < 4 || p[1].isEmpty())
-            return std::nullopt;
+        if (p.size() == 3 && entry.endsWith(u'-')) p << QString();
+        if (p.size() < 4 || p[1].isEmpty()) return std::nullopt;
         xb::FieldDef field;
         field.name = p[0];
         field.type = p[1].at(0).toLatin1();
-        if (p[1].size() != 1)
-            return std::nullopt;
+        if (p[1].size() != 1) return std::nullopt;
         field.length = leadingNumber(p[2]);
         field.decimals = leadingNumber(p[3]);
         structure.push_back(field);

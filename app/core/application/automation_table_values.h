@@ -30,8 +30,7 @@
 namespace marovelion {
 
 platform::com::Variant variantOfField(const MyServer& table, const FieldRef& field);
-platform::xbase::Value valueForField(const MyServer& table, const FieldRef& field,
-                                     const platform::com::Variant& value);
+platform::xbase::Value valueForField(const MyServer& table, const FieldRef& field, const platform::com::Variant& value);
 
 // A field argument; false when it is neither a number nor a text.
 bool fieldArgument(const platform::com::Variant& v, FieldRef* out);

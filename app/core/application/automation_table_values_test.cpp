@@ -68,7 +68,8 @@ TEST_F(AutomationTableValues, AClientsValueBecomesTheFieldsTypeAndIsAnsweredInIt
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.sent.toDisplayText().toStdString());
         const FieldRef field{QString::fromLatin1(c.field)};
-        ASSERT_TRUE(table_->FieldPut(field, valueForField(*table_, field, c.sent))) << table_->ErrorText().toStdString();
+        ASSERT_TRUE(table_->FieldPut(field, valueForField(*table_, field, c.sent)))
+            << table_->ErrorText().toStdString();
         EXPECT_EQ(variantOfField(*table_, field).toDisplayText(), c.answered.toDisplayText());
         // By position the field converts the same way.
         const FieldRef byPosition{table_->FieldPos(QString::fromLatin1(c.field))};
@@ -87,9 +88,9 @@ TEST_F(AutomationTableValues, ATextThatIsNoDateOrNumberKeepsTheOldValueAndSaysWh
         const char* sent;
         const char* reason;
     } cases[] = {
-        {&am, "2021-03-04", "kein Datum"}, {&am, "31.02.2021", "kein Tag des Kalenders"},
-        {&am, "kein Datum", "kein Datum"}, {&am, "31.12.202", "kein Datum"},
-        {&betrag, "abc", "keine Zahl"},    {&betrag, "2,4 m", "keine Zahl"},
+        {&am, "2021-03-04", "kein Datum"},  {&am, "31.02.2021", "kein Tag des Kalenders"},
+        {&am, "kein Datum", "kein Datum"},  {&am, "31.12.202", "kein Datum"},
+        {&betrag, "abc", "keine Zahl"},     {&betrag, "2,4 m", "keine Zahl"},
         {&betrag, "1.234,5", "keine Zahl"}, {&betrag, "2,345", "Nachkommastellen"},
     };
     for (const auto& c : cases) {

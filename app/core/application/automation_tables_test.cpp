@@ -81,14 +81,64 @@ protected:
 TEST_F(TableObjectTest, EveryMemberOfTheTableClassAndOfTheDictionaryHasItsName) {
     AutomationObject* t = openT();
     ASSERT_NE(t, nullptr);
-    for (const char* name :
-         {"FIELDGET", "FIELDPUT", "FIELDGETTRIM", "FIELDPOS", "FIELDNAME", "FCOUNT", "DBSTRUCT", "FULLPATH", "USED",
-          "ERRORTEXT", "CHANGED", "SAVERECORD", "REFRESH", "EMPTYRECORD", "GOTOP", "GOBOTTOM", "GOTO", "SKIP", "RECNO",
-          "EOF", "BOF", "RECCOUNT", "LASTREC", "COUNT", "DELETED", "SETORDER", "ORDERNAME", "CREATEORDER", "SEEK",
-          "SEEKEXACT", "FOUND", "LOCATE", "SETFILTER", "SETSCOPE", "CLEARSCOPE", "GETLOOKUPTABLE", "APPEND", "DELETE",
-          "DELETERECORD", "RECALL", "COMMIT", "PACK", "ZAP", "RLOCK", "FLOCK", "UNLOCK", "APPENDDB", "COPYDB",
-          "TURBOEIN", "TURBOAUS", "TURBO", "SUSPENDNOTIFICATION", "RESETNOTIFICATION", "CLOSE", "CREATEFROMDIC",
-          "GETNEWFIELDS", "CHKSTRUCFROMDIC", "CHKINDEXFROMDIC"})
+    for (const char* name : {"FIELDGET",
+                             "FIELDPUT",
+                             "FIELDGETTRIM",
+                             "FIELDPOS",
+                             "FIELDNAME",
+                             "FCOUNT",
+                             "DBSTRUCT",
+                             "FULLPATH",
+                             "USED",
+                             "ERRORTEXT",
+                             "CHANGED",
+                             "SAVERECORD",
+                             "REFRESH",
+                             "EMPTYRECORD",
+                             "GOTOP",
+                             "GOBOTTOM",
+                             "GOTO",
+                             "SKIP",
+                             "RECNO",
+                             "EOF",
+                             "BOF",
+                             "RECCOUNT",
+                             "LASTREC",
+                             "COUNT",
+                             "DELETED",
+                             "SETORDER",
+                             "ORDERNAME",
+                             "CREATEORDER",
+                             "SEEK",
+                             "SEEKEXACT",
+                             "FOUND",
+                             "LOCATE",
+                             "SETFILTER",
+                             "SETSCOPE",
+                             "CLEARSCOPE",
+                             "GETLOOKUPTABLE",
+                             "APPEND",
+                             "DELETE",
+                             "DELETERECORD",
+                             "RECALL",
+                             "COMMIT",
+                             "PACK",
+                             "ZAP",
+                             "RLOCK",
+                             "FLOCK",
+                             "UNLOCK",
+                             "APPENDDB",
+                             "COPYDB",
+                             "TURBOEIN",
+                             "TURBOAUS",
+                             "TURBO",
+                             "SUSPENDNOTIFICATION",
+                             "RESETNOTIFICATION",
+                             "CLOSE",
+                             "CREATEFROMDIC",
+                             "GETNEWFIELDS",
+                             "CHKSTRUCFROMDIC",
+                             "CHKINDEXFROMDIC"})
         EXPECT_TRUE(t->hasMember(QString::fromLatin1(name))) << name;
     EXPECT_EQ(call(t, "DBSTRUCT"),
               Variant(VariantList{Variant(VariantList{"NAME", "C", 10, 0}), Variant(VariantList{"PLZ", "N", 5, 0})}));
@@ -149,8 +199,7 @@ TEST_F(TableObjectTest, CopyDBNeverReplacesATableThatHoldsRecords) {
         ASSERT_TRUE(QFile::exists(data_.dataDir() + "/" + base + ".CDX"));
         EXPECT_FALSE(call(t, "COPYDB", {target}).logical());
         const QString error = call(t, "ERRORTEXT").text();
-        EXPECT_TRUE(error.contains(base + ".DBF") && error.contains(QStringLiteral("Datensätze")))
-            << qPrintable(error);
+        EXPECT_TRUE(error.contains(base + ".DBF") && error.contains(QStringLiteral("Datensätze"))) << qPrintable(error);
         EXPECT_EQ(countOf(base + ".DBF"), before);
         EXPECT_TRUE(QFile::exists(data_.dataDir() + "/" + base + ".CDX"));
     }

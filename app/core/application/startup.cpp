@@ -16,8 +16,8 @@
 #include "app/core/startup/data_dictionary.h"
 #include "app/core/startup/globals.h"
 #include "app/core/startup/reorganisation.h"
-#include "app/core/startup/startup_notices.h"
 #include "app/core/startup/settings_hive.h"
+#include "app/core/startup/startup_notices.h"
 #include "app/core/windows/welcome_window.h"
 #include "lib/class_registry.h"
 #include "lib/global_store.h"
@@ -28,8 +28,8 @@
 #include "platform/xbase/table_notes.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QLabel>
+#include <QScreen>
 
 namespace marovelion {
 
@@ -65,10 +65,8 @@ void configureAcadLink() {
         s.ini = [](const QString& section, const QString& key) {
             return OINI ? OINI->GetString(section, key) : QString();
         };
-    if (s.workingDirectory.isEmpty())
-        s.workingDirectory = WorkDir();
-    if (s.sysPath.isEmpty())
-        s.sysPath = gcSYSPath;
+    if (s.workingDirectory.isEmpty()) s.workingDirectory = WorkDir();
+    if (s.sysPath.isEmpty()) s.sysPath = gcSYSPath;
 }
 
 }  // namespace
@@ -138,7 +136,8 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
 
     const int storedWidth = reg.GetInt(fensterKey(), QStringLiteral("Breite"));
     const int storedHeight = reg.GetInt(fensterKey(), QStringLiteral("Hoehe"));
-    const QPoint storedPos(reg.GetInt(fensterKey(), QStringLiteral("X")), reg.GetInt(fensterKey(), QStringLiteral("Y")));
+    const QPoint storedPos(reg.GetInt(fensterKey(), QStringLiteral("X")),
+                           reg.GetInt(fensterKey(), QStringLiteral("Y")));
     int width = std::max(storedWidth, 640);
     int height = std::max(storedHeight, 480);
     int x = std::max(storedPos.x(), 0);
@@ -177,8 +176,7 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
     options.textProjekt = GETRESSTRING(QStringLiteral("Projekt"), 5005);
     options.textOeffnen = GETRESSTRING(QStringLiteral("öffnen"), 5007);
     shell->SetMenuOptions(options);
-    if (const int id = MENUGETID(shell->Menu(), QStringLiteral("AUTOCADANZEIGEN")))
-        shell->Menu().DisableItem(id);
+    if (const int id = MENUGETID(shell->Menu(), QStringLiteral("AUTOCADANZEIGEN"))) shell->Menu().DisableItem(id);
     shell->setAKTIVESPROJEKT(QString());
 
     const bool registerPresent = services.chkProjektDb();
@@ -190,15 +188,13 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
         welcome->Destroy();
         delete shell;
         services.destroyGlobals();
-        if (services.quit)
-            services.quit();
+        if (services.quit) services.quit();
         return nullptr;
     }
 
     welcome->Destroy();
     shell->setQueryClose([services](MYSHELLWINDOW& s) { return ShellQueryClose(s, services); });
-    if (services.quit)
-        shell->setOnClosed(services.quit);
+    if (services.quit) shell->setOnClosed(services.quit);
     shell->show();
     shell->DATEIPROJEKTEXPLORER();
     if (reg.GetString(extrasKey(), QStringLiteral("OnlineUpdate")) == QLatin1String("1") && services.chkForUpdate)
@@ -211,12 +207,11 @@ bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
     const IniFileSpec settings(kSettingsFileName);
     bool end = true;
     if (!shell.BEENDENOHNEFRAGE() && ConfirmProgramEnd(reg, settings))
-        end = platform::gui::ModalSeam::instance().messageBox(&shell, QStringLiteral("Korvalin Marovelion 5"),
-                                                              QStringLiteral("Das Programm wird beendet!"),
-                                                              platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION |
-                                                                  platform::gui::MB_DEFBUTTON1) == platform::gui::IDYES;
-    if (!end)
-        return false;
+        end = platform::gui::ModalSeam::instance().messageBox(
+                  &shell, QStringLiteral("Korvalin Marovelion 5"), QStringLiteral("Das Programm wird beendet!"),
+                  platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON1) ==
+              platform::gui::IDYES;
+    if (!end) return false;
 
     if (KeepShellGeometry(reg, settings)) {
         const QRect frame = shell.frameGeometry();
@@ -234,8 +229,7 @@ bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
         ScopedErrorHandler endError([](const ErrorRecord& record) { abandonOperation(record); });
         failure = guarded([&] {
             AcadLink& link = acadLink();
-            if (!link.CHKOLEOPEN())
-                return;
+            if (!link.CHKOLEOPEN()) return;
             bool endAcad = true;
             if (ConfirmAcadEnd(reg, settings))
                 endAcad = platform::gui::ModalSeam::instance().messageBox(
@@ -257,8 +251,7 @@ bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
             QStringLiteral("AutoCAD Map reagiert nicht auf Befehle!\r\n(") + failure->Description +
                 QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet\r\n"
                                "und drücken Sie dann 'OK'"));
-    if (services.destroyGlobals)
-        services.destroyGlobals();
+    if (services.destroyGlobals) services.destroyGlobals();
     return true;
 }
 

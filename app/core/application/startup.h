@@ -21,13 +21,13 @@ class MYSHELLWINDOW;
 
 // Every step of the start-up: the core's own, and the subsystems' as they were entered.
 struct StartupServices : SubsystemStartupSteps {
-    std::function<void()> initGlobals;          // INITGLOBALS
-    std::function<void()> initRegistry;         // INITREGISTRY with the default file path
-    std::function<void()> chkReorg;             // a pending reorganisation
-    std::function<void()> acadStart;            // start or attach the CAD program
-    std::function<void()> chkForUpdate;         // the service-pack check
-    std::function<void()> destroyGlobals;       // DESTROYGLOBALS
-    std::function<void()> quit;                 // the application object's QUIT
+    std::function<void()> initGlobals;     // INITGLOBALS
+    std::function<void()> initRegistry;    // INITREGISTRY with the default file path
+    std::function<void()> chkReorg;        // a pending reorganisation
+    std::function<void()> acadStart;       // start or attach the CAD program
+    std::function<void()> chkForUpdate;    // the service-pack check
+    std::function<void()> destroyGlobals;  // DESTROYGLOBALS
+    std::function<void()> quit;            // the application object's QUIT
 };
 
 // The services as the program has them; `defaultFilePath` is the application's.

@@ -41,8 +41,7 @@ const QString kRoot = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5")
 
 QString welcomeText() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* welcome = qobject_cast<wdtaWelcome*>(w); welcome && welcome->isVisible())
-            return welcome->TXTACTION();
+        if (auto* welcome = qobject_cast<wdtaWelcome*>(w); welcome && welcome->isVisible()) return welcome->TXTACTION();
     return QStringLiteral("(kein Begrüßungsfenster)");
 }
 
@@ -71,7 +70,8 @@ protected:
         // So do the items of the subsystems that the start-up's menu arranges around its own.
         MYSHELLWINDOW::DefineCommands({
             {QStringLiteral("DATEIPROJEKTNEU"), {kIdDatei, 20, kIdProjektNeu, QStringLiteral("Projekt &neu")}},
-            {QStringLiteral("WDLGPROJEKTLOESCHEN"), {kIdDatei, 30, kIdProjektLoeschen, QStringLiteral("Projekt &löschen")}},
+            {QStringLiteral("WDLGPROJEKTLOESCHEN"),
+             {kIdDatei, 30, kIdProjektLoeschen, QStringLiteral("Projekt &löschen")}},
             {QStringLiteral("EXTRASFESTSETZUNGEN"),
              {kIdObjektverwaltung, 5, kIdFestsetzungen, QStringLiteral("Festsetzungen überarbeiten"), {}, false, true}},
             {QStringLiteral("EXTRASOBJEKTVERWALTUNG"),
@@ -167,8 +167,7 @@ TEST_F(Startup, StagesInOrder) {
     EXPECT_EQ(GetGlobal(QStringLiteral("OSTATUSBAR")).value<QObject*>(), bar);
     // Five recent items in front of the exit item, with one separator above it.
     QStringList datei;
-    for (QAction* a : shell->Popup(kIdDatei)->actions())
-        datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    for (QAction* a : shell->Popup(kIdDatei)->actions()) datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(datei.mid(5), (QStringList{"&1 Plan Nord", "&2 B", "&3 C", "&4 D", "&5 E", "-", "&Beenden\tALT+F4"}));
     EXPECT_EQ(shell->Menu().StatusText(2), QStringLiteral("Projekt Plan Nord öffnen"));
     // First start: no stored geometry, a size taken from the screen, centred on it.
@@ -190,8 +189,7 @@ TEST_F(Startup, StoredGeometryIsClampedAndFestsetzungenInserted) {
     EXPECT_EQ(shell->Popup(kIdObjektverwaltung)->actions().first()->text(),
               QStringLiteral("Festsetzungen überarbeiten"));
     QStringList datei;
-    for (QAction* a : shell->Popup(kIdDatei)->actions())
-        datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    for (QAction* a : shell->Popup(kIdDatei)->actions()) datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(datei.size(), 6);  // four project items, one separator, "&Beenden"
 }
 
@@ -213,8 +211,8 @@ TEST(ShellStoredGeometry, ASizeLargerThanTheScreenIsShrunkAndTheWindowMovedOntoI
         {QRect(-40, 30, 300, 200), QRect(0, 30, 640, 480)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ShellStoredGeometry(c.stored, screen), c.expected) << c.stored.x() << "," << c.stored.y() << " "
-                                                                     << c.stored.width() << "x" << c.stored.height();
+        EXPECT_EQ(ShellStoredGeometry(c.stored, screen), c.expected)
+            << c.stored.x() << "," << c.stored.y() << " " << c.stored.width() << "x" << c.stored.height();
     // A free area that does not begin at the screen's corner (a panel on the left and on top).
     EXPECT_EQ(ShellStoredGeometry(QRect(0, 0, 700, 500), QRect(64, 28, 1216, 772)), QRect(64, 28, 700, 500));
 }
@@ -226,11 +224,9 @@ TEST_F(Startup, TheShellItMakesCarriesTheShellsOwnCommands) {
     ASSERT_NE(shell, nullptr);
     const QStringList group = ShellCommandGroup();
     ASSERT_FALSE(group.isEmpty());
-    for (const QString& name : group)
-        EXPECT_TRUE(shell->HasCommand(name)) << name.toStdString();
+    for (const QString& name : group) EXPECT_TRUE(shell->HasCommand(name)) << name.toStdString();
     QStringList internet;
-    for (QAction* a : shell->Popup(kIdInternet)->actions())
-        internet << a->text();
+    for (QAction* a : shell->Popup(kIdInternet)->actions()) internet << a->text();
     EXPECT_TRUE(internet.contains(QStringLiteral("Korvalin &Homepage"))) << internet.join(u'|').toStdString();
     const QStringList members = shell->Automation()->memberNames();
     for (const char* name : {"GOWWW", "SHOWMEMORY", "SHOWGESETZE", "CHKSYSTEMPATHS", "SHOWHELP"})
@@ -310,8 +306,9 @@ TEST_F(Startup, WhatTheDataChecksFoundIsToldInBoxesThatNameTheFile) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("FLBIL.DBF\" war beschädigt: Ihr Kopf zählt 3 Datensätze, die "
-                                                      "Datei enthält aber nur 1 vollständige.")))
+    EXPECT_TRUE(
+        boxes[0].text.contains(QStringLiteral("FLBIL.DBF\" war beschädigt: Ihr Kopf zählt 3 Datensätze, die "
+                                              "Datei enthält aber nur 1 vollständige.")))
         << boxes[0].text.toStdString();
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("FLBIL_"))) << "the copy is named";
     EXPECT_EQ(boxes[1].text, unreadable);
@@ -338,7 +335,7 @@ TEST_F(Startup, CloseQuestionBranches) {
     struct Case {
         bool ohneFrage;
         int bestaetigen;
-        int answer;        // 0: no question expected
+        int answer;  // 0: no question expected
         bool closes;
     };
     const Case cases[] = {
@@ -359,8 +356,7 @@ TEST_F(Startup, CloseQuestionBranches) {
         shell.move(-30, 10);
         shell.resize(500, 600);
         platform::gui::ModalScript script;
-        if (c.answer)
-            script.pushButton(c.answer);
+        if (c.answer) script.pushButton(c.answer);
         EXPECT_EQ(ShellQueryClose(shell, services), c.closes);
         const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), c.answer ? 1u : 0u);
@@ -628,16 +624,24 @@ TEST_F(Startup, ADamagedCounterTableAndASettingsFileOfJunkAreToldAndKept) {
         QByteArray counter;
         std::vector<QString> boxesStartWith;
     } cases[] = {
-        {"binary settings, cut counter table", QByteArray("MZ\x90\x00\x03\x00\x00\x00[System]", 16), cutCounter,
+        {"binary settings, cut counter table",
+         QByteArray("MZ\x90\x00\x03\x00\x00\x00[System]", 16),
+         cutCounter,
          {QStringLiteral("Die Einstellungsdatei \"") + windowsDir +
               QStringLiteral("Korvalin.INI\" kann nicht gelesen werden: Die Datei enthält Binärdaten."),
-          QStringLiteral("Die Zählertabelle \"") + windowsDir + QStringLiteral("AUTOINC.DBF\" kann nicht geöffnet werden:\r\n")}},
-        {"settings without a section", QByteArray("Logging=1\r\nirgendwas\r\n"), {},
+          QStringLiteral("Die Zählertabelle \"") + windowsDir +
+              QStringLiteral("AUTOINC.DBF\" kann nicht geöffnet werden:\r\n")}},
+        {"settings without a section",
+         QByteArray("Logging=1\r\nirgendwas\r\n"),
+         {},
          {QStringLiteral("Die Einstellungsdatei \"") + windowsDir +
           QStringLiteral("Korvalin.INI\" kann nicht gelesen werden: Die Datei enthält keinen Abschnitt mit "
                          "Einstellungen.")}},
-        {"logging on, counter table no table", QByteArray("[System]\r\nLogging=1\r\n"), QByteArray(600, 'x'),
-         {QStringLiteral("Die Zählertabelle \"") + windowsDir + QStringLiteral("AUTOINC.DBF\" kann nicht geöffnet werden:\r\n")}},
+        {"logging on, counter table no table",
+         QByteArray("[System]\r\nLogging=1\r\n"),
+         QByteArray(600, 'x'),
+         {QStringLiteral("Die Zählertabelle \"") + windowsDir +
+          QStringLiteral("AUTOINC.DBF\" kann nicht geöffnet werden:\r\n")}},
         {"sound settings and table", QByteArray("; Kommentar\r\n[System]\r\nLogging=0\r\n"), {}, {}},
     };
     for (const auto& c : cases) {
@@ -664,8 +668,8 @@ TEST_F(Startup, ADamagedCounterTableAndASettingsFileOfJunkAreToldAndKept) {
         if (!c.counter.isEmpty()) {
             EXPECT_EQ(fileBytes(dir + QStringLiteral("/AUTOINC.DBF")), c.counter);
             if (c.ini.contains("Logging=1") && c.ini.contains("[System]")) {
-                EXPECT_TRUE(QString::fromUtf8(fileBytes(log)).contains(
-                    QStringLiteral("Zählertabelle AUTOINC nicht geöffnet: ")))
+                EXPECT_TRUE(QString::fromUtf8(fileBytes(log))
+                                .contains(QStringLiteral("Zählertabelle AUTOINC nicht geöffnet: ")))
                     << fileBytes(log).toStdString();
             }
         }

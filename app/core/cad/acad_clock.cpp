@@ -12,8 +12,7 @@ double SteadyClock::now() {
 }
 
 void SteadyClock::sleep(double seconds) {
-    if (seconds > 0)
-        QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
+    if (seconds > 0) QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
 }
 
 double ScriptedClock::now() {

@@ -55,14 +55,12 @@ platform::Status DdeClient::execute(const QString& command) {
     if (!d_->connected)
         return platform::Status::failure(QStringLiteral("DDE-Verbindung: keine Verbindung zu %1").arg(d_->service));
     QDBusMessage reply = callDde(d_->busName, QStringLiteral("Execute"), {d_->conversation, command});
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return failed(QStringLiteral("Execute"), reply);
+    if (reply.type() != QDBusMessage::ReplyMessage) return failed(QStringLiteral("Execute"), reply);
     return {};
 }
 
 void DdeClient::disconnect() {
-    if (!d_->connected)
-        return;
+    if (!d_->connected) return;
     d_->connected = false;
     QDBusMessage msg = QDBusMessage::createMethodCall(
         d_->busName, QStringLiteral("/"), QLatin1String(platform::dde::kDdeInterface), QStringLiteral("Disconnect"));

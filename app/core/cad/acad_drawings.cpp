@@ -15,44 +15,44 @@ using platform::com::Variant;
 
 AutomationClient AcadLink::beginNewDrawing(const QString& templateName) {
     AutomationClient begun;
-    acadRetry(*clock_, clock_->now(), [&] {
-        begun = AutomationClient();
-        const Variant templ(templateName);
-        switch (acadReleaseFifteenFirst(gcAcadVersion)) {
-        case AcadRelease::R15: {
-            AutomationClient doc =
-                acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
-            const Variant sdi =
-                acadcall::invoke(doc, QStringLiteral("GetVariable"), CallKind::Method, {Variant("SDI")});
-            if (sdi.number() > 0) {
+    acadRetry(
+        *clock_, clock_->now(),
+        [&] {
+            begun = AutomationClient();
+            const Variant templ(templateName);
+            switch (acadReleaseFifteenFirst(gcAcadVersion)) {
+            case AcadRelease::R15: {
+                AutomationClient doc =
+                    acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
+                const Variant sdi =
+                    acadcall::invoke(doc, QStringLiteral("GetVariable"), CallKind::Method, {Variant("SDI")});
+                if (sdi.number() > 0) {
+                    acadcall::invoke(doc, QStringLiteral("New"), CallKind::Method, {templ});
+                    begun = acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
+                } else {
+                    AutomationClient docs =
+                        acadcall::object(acadcall::invoke(OACAD, QStringLiteral("Documents"), CallKind::Get));
+                    begun = acadcall::object(acadcall::invoke(docs, QStringLiteral("Add"), CallKind::Method, {templ}));
+                }
+                break;
+            }
+            case AcadRelease::R14: {
+                AutomationClient doc =
+                    acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
                 acadcall::invoke(doc, QStringLiteral("New"), CallKind::Method, {templ});
                 begun = acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
-            } else {
-                AutomationClient docs =
-                    acadcall::object(acadcall::invoke(OACAD, QStringLiteral("Documents"), CallKind::Get));
-                begun = acadcall::object(acadcall::invoke(docs, QStringLiteral("Add"), CallKind::Method, {templ}));
+                break;
             }
-            break;
-        }
-        case AcadRelease::R14: {
-            AutomationClient doc =
-                acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
-            acadcall::invoke(doc, QStringLiteral("New"), CallKind::Method, {templ});
-            begun = acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
-            break;
-        }
-        case AcadRelease::None:
-            break;
-        }
-        sendLisp(LispCall(QStringLiteral("F:STANDARD")));
-        ACADSHOW();
-    }, [this] { return !acadReachable(); });
+            case AcadRelease::None: break;
+            }
+            sendLisp(LispCall(QStringLiteral("F:STANDARD")));
+            ACADSHOW();
+        },
+        [this] { return !acadReachable(); });
     return begun;
 }
 
-void AcadLink::ACADNEW(const QString& templateName) {
-    beginNewDrawing(templateName);
-}
+void AcadLink::ACADNEW(const QString& templateName) { beginNewDrawing(templateName); }
 
 bool AcadLink::ACADOPEN(const QString& fileName, const QString& templateName) {
     bool begun = false;

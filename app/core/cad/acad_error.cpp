@@ -51,8 +51,7 @@ bool inRecoveryPoint() {
 }
 
 void abandonOperation(const ErrorRecord& record) {
-    if (inRecoveryPoint())
-        throw internal::Abandoned{record};
+    if (inRecoveryPoint()) throw internal::Abandoned{record};
     abandonedOutside() = true;
 }
 

@@ -23,10 +23,10 @@
 namespace marovelion {
 
 struct ErrorRecord {
-    QString SubSystem;   // component that raised the error
-    int GenCode = 0;     // generic code; 21 is an open error
+    QString SubSystem;  // component that raised the error
+    int GenCode = 0;    // generic code; 21 is an open error
     QString Description;
-    QString FileName;    // file errors
+    QString FileName;  // file errors
 };
 
 using ErrorHandler = std::function<void(const ErrorRecord&)>;

@@ -74,9 +74,7 @@ namespace {
 Variant get(const AutomationClient& o, const char* member) {
     return acadcall::invoke(o, QLatin1String(member), CallKind::Get);
 }
-AutomationClient getObject(const AutomationClient& o, const char* member) {
-    return acadcall::object(get(o, member));
-}
+AutomationClient getObject(const AutomationClient& o, const char* member) { return acadcall::object(get(o, member)); }
 Variant method(const AutomationClient& o, const char* member, const VariantList& args = {}) {
     return acadcall::invoke(o, QLatin1String(member), CallKind::Method, args);
 }
@@ -97,8 +95,7 @@ Variant firstArgument(const VariantList& args) {
 // letter case, separators or "." and ".."; a path the map cannot resolve is compared in its
 // full Windows form. A drawing never saved (no full name) is no file at all.
 QString drawingFileKey(const QString& windowsPath) {
-    if (windowsPath.trimmed().isEmpty())
-        return {};
+    if (windowsPath.trimmed().isEmpty()) return {};
     if (const auto native = platform::fs::nativePath(windowsPath); native.ok())
         return QStringLiteral("native:") + *native;
     if (const auto full = platform::fs::fullWindowsPath(windowsPath); full.ok())
@@ -122,8 +119,7 @@ QDBusMessage askWindows(const QString& service, const char* method, const QVaria
 // This process's windows first, then those other programs publish.
 quint64 findDesktopWindow(const QString& title) {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle().compare(title, Qt::CaseInsensitive) == 0)
-            return quint64(w->winId());
+        if (w->windowTitle().compare(title, Qt::CaseInsensitive) == 0) return quint64(w->winId());
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     if (!bus) return 0;
     const QString prefix = platform::dde::desktopWindowsPrefix();
@@ -131,8 +127,7 @@ quint64 findDesktopWindow(const QString& title) {
         if (!name.startsWith(prefix)) continue;
         const QDBusMessage reply = askWindows(name, "FindWindow", {title});
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            if (const quint64 handle = reply.arguments().first().toULongLong())
-                return handle;
+            if (const quint64 handle = reply.arguments().first().toULongLong()) return handle;
     }
     return 0;
 }
@@ -152,8 +147,7 @@ void showDesktopWindow(quint64 handle) {
     for (const QString& name : bus->registeredServiceNames().value()) {
         if (!name.startsWith(prefix)) continue;
         const QDBusMessage reply = askWindows(name, "ShowMaximized", {QVariant::fromValue(qulonglong(handle))});
-        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool())
-            return;
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool()) return;
     }
 }
 
@@ -174,8 +168,7 @@ bool raiseDesktopWindow(const QString& title) {
         const quint64 handle = found.arguments().first().toULongLong();
         if (!handle) continue;
         const QDBusMessage raised = askWindows(name, "BringToFront", {QVariant::fromValue(qulonglong(handle))});
-        if (raised.type() == QDBusMessage::ReplyMessage && raised.arguments().value(0).toBool())
-            return true;
+        if (raised.type() == QDBusMessage::ReplyMessage && raised.arguments().value(0).toBool()) return true;
     }
     return false;
 }
@@ -195,9 +188,7 @@ void AcadLink::setClock(AcadClock* clock) {
     clock_ = ownClock_.get();
 }
 
-bool BringWindowToFront(const QString& title) {
-    return !title.isEmpty() && raiseDesktopWindow(title);
-}
+bool BringWindowToFront(const QString& title) { return !title.isEmpty() && raiseDesktopWindow(title); }
 
 AcadLink& acadLink() {
     static AcadLink link;
@@ -235,10 +226,13 @@ void AcadLink::ACADCMD(const QString& command) {
 
     switch (acadReleaseFifteenFirst(gcAcadVersion)) {
     case AcadRelease::R15:
-        acadRetry(*clock_, start, [&] {
-            AutomationClient doc = getObject(OACAD, "ActiveDocument");
-            method(doc, "SendCommand", {command});
-        }, [this] { return !acadReachable(); });
+        acadRetry(
+            *clock_, start,
+            [&] {
+                AutomationClient doc = getObject(OACAD, "ActiveDocument");
+                method(doc, "SendCommand", {command});
+            },
+            [this] { return !acadReachable(); });
         break;
     case AcadRelease::R14: {
         DdeClient dde{QString::fromLatin1(platform::dde::kAcadDdeService)};
@@ -259,8 +253,7 @@ void AcadLink::ACADCMD(const QString& command) {
             });
         break;
     }
-    case AcadRelease::None:
-        break;
+    case AcadRelease::None: break;
     }
 }
 
@@ -270,48 +263,50 @@ bool AcadLink::CHKOLEOPEN() {
 }
 
 Variant AcadLink::ACADMETHOD(AcadOperation operation, const VariantList& args) {
-    if (operation == AcadOperation::Other)
-        return {};
+    if (operation == AcadOperation::Other) return {};
     Variant result;
-    acadRetry(*clock_, clock_->now(), [&] {
-        result = Variant();
-        Variant value;
-        switch (operation) {
-        case AcadOperation::LOADARX: value = method(OACAD, "LoadArx", {firstArgument(args)}); break;
-        case AcadOperation::QUIT: value = method(OACAD, "Quit"); break;
-        case AcadOperation::ZOOMEXTENTS:
-            value = method(getObject(getObject(OACAD, "ActiveDocument"), "ActiveViewport"), "ZoomExtents");
-            break;
-        case AcadOperation::SAVEAS:
-            value = method(getObject(OACAD, "ActiveDocument"), "SaveAs", {firstArgument(args)});
-            break;
-        case AcadOperation::OPEN: {
-            const Variant path = firstArgument(args);
-            if (acadReleaseFifteenFirst(gcAcadVersion) == AcadRelease::R15) {
-                // Another project's drawing of the same name is another file.
-                const QString wanted = drawingFileKey(path.text());
-                AutomationClient docs = getObject(OACAD, "Documents");
-                const qint64 count = get(docs, "Count").integer();
-                for (qint64 i = 1; i <= count && !wanted.isEmpty(); ++i) {
-                    const Variant doc =
-                        acadcall::invoke(docs, QStringLiteral("Item"), CallKind::Method, {Variant(i - 1)});
-                    if (drawingFileKey(get(acadcall::object(doc), "FullName").text()) == wanted) {
-                        put(OACAD, "ActiveDocument", doc);
-                        return;
+    acadRetry(
+        *clock_, clock_->now(),
+        [&] {
+            result = Variant();
+            Variant value;
+            switch (operation) {
+            case AcadOperation::LOADARX: value = method(OACAD, "LoadArx", {firstArgument(args)}); break;
+            case AcadOperation::QUIT: value = method(OACAD, "Quit"); break;
+            case AcadOperation::ZOOMEXTENTS:
+                value = method(getObject(getObject(OACAD, "ActiveDocument"), "ActiveViewport"), "ZoomExtents");
+                break;
+            case AcadOperation::SAVEAS:
+                value = method(getObject(OACAD, "ActiveDocument"), "SaveAs", {firstArgument(args)});
+                break;
+            case AcadOperation::OPEN: {
+                const Variant path = firstArgument(args);
+                if (acadReleaseFifteenFirst(gcAcadVersion) == AcadRelease::R15) {
+                    // Another project's drawing of the same name is another file.
+                    const QString wanted = drawingFileKey(path.text());
+                    AutomationClient docs = getObject(OACAD, "Documents");
+                    const qint64 count = get(docs, "Count").integer();
+                    for (qint64 i = 1; i <= count && !wanted.isEmpty(); ++i) {
+                        const Variant doc =
+                            acadcall::invoke(docs, QStringLiteral("Item"), CallKind::Method, {Variant(i - 1)});
+                        if (drawingFileKey(get(acadcall::object(doc), "FullName").text()) == wanted) {
+                            put(OACAD, "ActiveDocument", doc);
+                            return;
+                        }
                     }
+                    method(docs, "Open", {path});
+                } else {
+                    method(getObject(OACAD, "ActiveDocument"), "Open", {path});
                 }
-                method(docs, "Open", {path});
-            } else {
-                method(getObject(OACAD, "ActiveDocument"), "Open", {path});
+                return;  // no value
             }
-            return;  // no value
-        }
-        case AcadOperation::LISTARX: value = method(OACAD, "ListArx"); break;
-        case AcadOperation::UNLOADARX: method(OACAD, "UnloadArx", {firstArgument(args)}); return;
-        case AcadOperation::Other: return;
-        }
-        result = value;
-    }, [this] { return !acadReachable(); });
+            case AcadOperation::LISTARX: value = method(OACAD, "ListArx"); break;
+            case AcadOperation::UNLOADARX: method(OACAD, "UnloadArx", {firstArgument(args)}); return;
+            case AcadOperation::Other: return;
+            }
+            result = value;
+        },
+        [this] { return !acadReachable(); });
     return result;
 }
 
@@ -326,39 +321,40 @@ Variant AcadLink::ACADGETPROPERTY(AcadProperty property) {
         if (release == AcadRelease::None) return {};
         if (release == AcadRelease::R14) return Variant(QString());
         break;
-    case AcadProperty::Other:
-        return {};
-    default:
-        break;
+    case AcadProperty::Other: return {};
+    default: break;
     }
     Variant result;
-    acadRetry(*clock_, clock_->now(), [&] {
-        result = Variant();
-        Variant value;
-        const bool r14 = release == AcadRelease::R14;
-        switch (property) {
-        case AcadProperty::SUPPORTPATH:
-            value = r14 ? get(getObject(OACAD, "Preferences"), "SupportPath")
-                        : get(getObject(getObject(OACAD, "Preferences"), "Files"), "SupportPath");
-            break;
-        case AcadProperty::PRINTERSTYLESHEETPATH:
-            value = get(getObject(getObject(OACAD, "Preferences"), "Files"), "PrinterStyleSheetPath");
-            break;
-        case AcadProperty::ACTIVEPROFILE:
-            value = r14 ? get(getObject(OACAD, "Preferences"), "ActiveProfile")
-                        : get(getObject(getObject(OACAD, "Preferences"), "Profiles"), "ActiveProfile");
-            break;
-        case AcadProperty::CAPTION: value = get(OACAD, "Caption"); break;
-        case AcadProperty::VISIBLE: {
-            const Variant v = get(OACAD, "Visible");
-            value = Variant((v.isLogical() && v.logical()) || (v.isNumeric() && v.number() == -1));
-            break;
-        }
-        case AcadProperty::ACTIVEDOCUMENT: value = get(OACAD, "ActiveDocument"); break;
-        case AcadProperty::Other: return;
-        }
-        result = value;
-    }, [this] { return !acadReachable(); });
+    acadRetry(
+        *clock_, clock_->now(),
+        [&] {
+            result = Variant();
+            Variant value;
+            const bool r14 = release == AcadRelease::R14;
+            switch (property) {
+            case AcadProperty::SUPPORTPATH:
+                value = r14 ? get(getObject(OACAD, "Preferences"), "SupportPath")
+                            : get(getObject(getObject(OACAD, "Preferences"), "Files"), "SupportPath");
+                break;
+            case AcadProperty::PRINTERSTYLESHEETPATH:
+                value = get(getObject(getObject(OACAD, "Preferences"), "Files"), "PrinterStyleSheetPath");
+                break;
+            case AcadProperty::ACTIVEPROFILE:
+                value = r14 ? get(getObject(OACAD, "Preferences"), "ActiveProfile")
+                            : get(getObject(getObject(OACAD, "Preferences"), "Profiles"), "ActiveProfile");
+                break;
+            case AcadProperty::CAPTION: value = get(OACAD, "Caption"); break;
+            case AcadProperty::VISIBLE: {
+                const Variant v = get(OACAD, "Visible");
+                value = Variant((v.isLogical() && v.logical()) || (v.isNumeric() && v.number() == -1));
+                break;
+            }
+            case AcadProperty::ACTIVEDOCUMENT: value = get(OACAD, "ActiveDocument"); break;
+            case AcadProperty::Other: return;
+            }
+            result = value;
+        },
+        [this] { return !acadReachable(); });
     return result;
 }
 
@@ -374,26 +370,32 @@ void AcadLink::ACADSETPROPERTY(AcadProperty property, const Variant& value) {
     case AcadProperty::PRINTERSTYLESHEETPATH:
         if (release != AcadRelease::R15) return;
         break;
-    default:
-        return;
+    default: return;
     }
-    acadRetry(*clock_, clock_->now(), [&] {
-        switch (property) {
-        case AcadProperty::VISIBLE: put(OACAD, "Visible", value); break;
-        case AcadProperty::SUPPORTPATH:
-            if (r14) put(getObject(OACAD, "Preferences"), "SupportPath", value);
-            else put(getObject(getObject(OACAD, "Preferences"), "Files"), "SupportPath", value);
-            break;
-        case AcadProperty::PRINTERSTYLESHEETPATH:
-            put(getObject(getObject(OACAD, "Preferences"), "Files"), "PrinterStyleSheetPath", value);
-            break;
-        case AcadProperty::ACTIVEPROFILE:
-            if (r14) put(getObject(OACAD, "Preferences"), "ActiveProfile", value);
-            else put(getObject(getObject(OACAD, "Preferences"), "Profiles"), "ActiveProfile", value);
-            break;
-        default: break;
-        }
-    }, [this] { return !acadReachable(); });
+    acadRetry(
+        *clock_, clock_->now(),
+        [&] {
+            switch (property) {
+            case AcadProperty::VISIBLE: put(OACAD, "Visible", value); break;
+            case AcadProperty::SUPPORTPATH:
+                if (r14)
+                    put(getObject(OACAD, "Preferences"), "SupportPath", value);
+                else
+                    put(getObject(getObject(OACAD, "Preferences"), "Files"), "SupportPath", value);
+                break;
+            case AcadProperty::PRINTERSTYLESHEETPATH:
+                put(getObject(getObject(OACAD, "Preferences"), "Files"), "PrinterStyleSheetPath", value);
+                break;
+            case AcadProperty::ACTIVEPROFILE:
+                if (r14)
+                    put(getObject(OACAD, "Preferences"), "ActiveProfile", value);
+                else
+                    put(getObject(getObject(OACAD, "Preferences"), "Profiles"), "ActiveProfile", value);
+                break;
+            default: break;
+            }
+        },
+        [this] { return !acadReachable(); });
 }
 
 quint64 AcadLink::findWindowByTitle(const QString& title) const {
@@ -403,32 +405,28 @@ quint64 AcadLink::findWindowByTitle(const QString& title) const {
 quint64 AcadLink::ACADHANDLE() {
     const Variant caption = ACADGETPROPERTY(AcadProperty::CAPTION);
     QString title = caption.isText() ? caption.text() : QString();
-    if (title.isEmpty() && gcAcadCaption && !gcAcadCaption->isEmpty())
-        title = *gcAcadCaption;
-    if (title.isEmpty())
-        return 0;
+    if (title.isEmpty() && gcAcadCaption && !gcAcadCaption->isEmpty()) title = *gcAcadCaption;
+    if (title.isEmpty()) return 0;
     return findWindowByTitle(title);
 }
 
 void AcadLink::ACADSHOW() {
     const quint64 handle = ACADHANDLE();
-    if (handle == 0)
-        return;
-    if (settings_.showWindow) settings_.showWindow(handle);
-    else showDesktopWindow(handle);
+    if (handle == 0) return;
+    if (settings_.showWindow)
+        settings_.showWindow(handle);
+    else
+        showDesktopWindow(handle);
 }
 
 void AcadLink::ACADUNLOADARX(const QStringList& names) {
     const Variant list = ACADMETHOD(AcadOperation::LISTARX, {});
-    if (!list.isArray())
-        return;
+    if (!list.isArray()) return;
     QStringList loaded;
-    for (const Variant& v : list.array())
-        loaded << v.text().toUpper();
+    for (const Variant& v : list.array()) loaded << v.text().toUpper();
     for (const QString& name : names) {
         const QString wanted = normalizedArxName(name);
-        if (loaded.contains(wanted))
-            ACADMETHOD(AcadOperation::UNLOADARX, {Variant(wanted)});
+        if (loaded.contains(wanted)) ACADMETHOD(AcadOperation::UNLOADARX, {Variant(wanted)});
     }
 }
 

@@ -40,8 +40,7 @@ TEST_F(SimulatedAcad, OpenOfAMissingFileAddsADrawingAndSavesItUnderThatName) {
 TEST_F(SimulatedAcad, OpenReusesAnOpenDrawingOfTheSameFileOnly) {
     attach();
     const QString root = testing_env::scratchDir();
-    for (const char* d : {"/P1", "/P2"})
-        QDir().mkpath(root + d);
+    for (const char* d : {"/P1", "/P2"}) QDir().mkpath(root + d);
     for (const char* f : {"/P1/plan.DWG", "/P2/PLAN.dwg", "/P1/other.dwg"}) {
         QFile file(root + f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -65,7 +64,11 @@ TEST_F(SimulatedAcad, OpenReusesAnOpenDrawingOfTheSameFileOnly) {
 }
 
 TEST_F(SimulatedAcad, NewDrawingBySdiAndRelease) {
-    struct Case { QStringList options; const char* expectedCall; bool readsSdi; };
+    struct Case {
+        QStringList options;
+        const char* expectedCall;
+        bool readsSdi;
+    };
     const Case cases[] = {
         {{"--sdi", "0"}, "Documents.Add", true},
         {{"--sdi", "1"}, "Document.New", true},
@@ -82,8 +85,7 @@ TEST_F(SimulatedAcad, NewDrawingBySdiAndRelease) {
         ASSERT_EQ(made.size(), 1);
         EXPECT_EQ(made[0].value(3), "acad.dwt");
         bool sdiRead = false;
-        for (const auto& l : calls("Document.GetVariable"))
-            sdiRead = sdiRead || l.value(3) == "SDI";
+        for (const auto& l : calls("Document.GetVariable")) sdiRead = sdiRead || l.value(3) == "SDI";
         EXPECT_EQ(sdiRead, c.readsSdi);
         EXPECT_EQ(commands(), QStringList{"(F:STANDARD) "});
     }
@@ -124,7 +126,11 @@ TEST_F(SimulatedAcad, UnloadArxComparesNormalisedNames) {
 }
 
 TEST_F(SimulatedAcad, CommandRoutingByRelease) {
-    struct Case { QStringList options; const char* version; const char* event; };
+    struct Case {
+        QStringList options;
+        const char* version;
+        const char* event;
+    };
     const Case cases[] = {
         {{}, "15.05s", "COMMAND"},
         {{"--release", "14"}, "14.01", "DDE"},
@@ -170,7 +176,10 @@ TEST_F(SimulatedAcad, RefusedCommandIsSentAgainUntilAccepted) {
 TEST_F(SimulatedAcad, RetryCutOffAtSixtySecondsOnTheTestClock) {
     attach();
     control("SetBusy", {-1.0});
-    struct Case { QList<double> readings; int attempts; };
+    struct Case {
+        QList<double> readings;
+        int attempts;
+    };
     // Readings: the start time, then one after each failed attempt.
     const Case cases[] = {{{0, 60.0, 60.1}, 2}, {{0, 59.9, 60.1}, 2}, {{0, 60.1}, 1}, {{0, 30, 60, 60.05}, 3}};
     for (const Case& c : cases) {

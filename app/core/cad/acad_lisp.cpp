@@ -6,8 +6,7 @@ namespace marovelion {
 
 bool hasControlCharacter(const QString& text) {
     for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return true;
     return false;
 }
 
@@ -28,8 +27,7 @@ platform::Result<QString> lispString(const QString& text) {
                 .arg(shown(text)));
     QString out = QStringLiteral("\"");
     for (QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            out += QLatin1Char('\\');
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"')) out += QLatin1Char('\\');
         out += c;
     }
     out += QLatin1Char('"');
@@ -40,8 +38,7 @@ platform::Result<QString> lispSymbol(const QString& name) {
     static const QString allowed = QStringLiteral("-_:*.$!?<>=+/");
     bool ok = !name.isEmpty() && !name[0].isDigit();
     for (QChar c : name)
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && !allowed.contains(c))
-            ok = false;
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && !allowed.contains(c)) ok = false;
     if (!ok)
         return platform::Result<QString>::failure(
             QStringLiteral("Der Name \"%1\" ist kein gültiger LISP-Bezeichner und wird nicht an AutoCAD übergeben.")
@@ -61,28 +58,33 @@ platform::Result<QString> commandArgument(const QString& text) {
 
 LispCall::LispCall(const QString& function) {
     auto s = lispSymbol(function);
-    if (s) parts_ << *s;
-    else refusal_ = s.message();
+    if (s)
+        parts_ << *s;
+    else
+        refusal_ = s.message();
 }
 
 LispCall& LispCall::string(const QString& text) {
     auto s = lispString(text);
-    if (s) parts_ << *s;
-    else if (refusal_.isEmpty()) refusal_ = s.message();
+    if (s)
+        parts_ << *s;
+    else if (refusal_.isEmpty())
+        refusal_ = s.message();
     return *this;
 }
 
 LispCall& LispCall::symbol(const QString& name) {
     auto s = lispSymbol(name);
-    if (s) parts_ << *s;
-    else if (refusal_.isEmpty()) refusal_ = s.message();
+    if (s)
+        parts_ << *s;
+    else if (refusal_.isEmpty())
+        refusal_ = s.message();
     return *this;
 }
 
 LispCall& LispCall::number(double value) {
     if (!std::isfinite(value)) {
-        if (refusal_.isEmpty())
-            refusal_ = QStringLiteral("Die Zahl %1 wird nicht an AutoCAD übergeben.").arg(value);
+        if (refusal_.isEmpty()) refusal_ = QStringLiteral("Die Zahl %1 wird nicht an AutoCAD übergeben.").arg(value);
         return *this;
     }
     parts_ << QString::number(value, 'g', 15);
@@ -95,8 +97,7 @@ LispCall& LispCall::integer(qint64 value) {
 }
 
 platform::Result<QString> LispCall::text() const {
-    if (!refusal_.isEmpty())
-        return platform::Result<QString>::failure(refusal_);
+    if (!refusal_.isEmpty()) return platform::Result<QString>::failure(refusal_);
     return QLatin1Char('(') + parts_.join(QLatin1Char(' ')) + QStringLiteral(") ");
 }
 

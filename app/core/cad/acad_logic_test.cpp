@@ -18,7 +18,11 @@ namespace marovelion {
 namespace {
 
 TEST(AcadNames, ReleaseSelectionByVersionText) {
-    struct Case { const char* version; AcadRelease fifteenFirst; AcadRelease fourteenFirst; };
+    struct Case {
+        const char* version;
+        AcadRelease fifteenFirst;
+        AcadRelease fourteenFirst;
+    };
     const Case cases[] = {
         {"15.05s (LMS Tech)", AcadRelease::R15, AcadRelease::R15},
         {"14.01", AcadRelease::R14, AcadRelease::R14},
@@ -91,7 +95,10 @@ TEST(AcadErrorHandling, HandlersNestAndAbandonReachesTheInnermostRecoveryPoint) 
     }
     // The outer handler is back and returns: the work goes on.
     bool after = false;
-    EXPECT_FALSE(guarded([&] { raiseError({"X", 1, "", ""}); after = true; }).has_value());
+    EXPECT_FALSE(guarded([&] {
+                     raiseError({"X", 1, "", ""});
+                     after = true;
+                 }).has_value());
     EXPECT_TRUE(after);
     EXPECT_EQ(outerCalls, 1);
     // With no recovery point open, abandoning returns instead of unwinding.
@@ -122,7 +129,10 @@ TEST(AcadErrorHandling, AnErrorInASlotOfAModalLoopDoesNotUnwindThroughTheLoop) {
     EXPECT_TRUE(afterLoop);
     // Back in the guarded block's own loop, abandoning unwinds to it again.
     bool after = false;
-    EXPECT_TRUE(guarded([&] { raiseError({"X", 1, "", ""}); after = true; }).has_value());
+    EXPECT_TRUE(guarded([&] {
+                    raiseError({"X", 1, "", ""});
+                    after = true;
+                }).has_value());
     EXPECT_FALSE(after);
 }
 
@@ -140,8 +150,7 @@ TEST(AcadErrorHandling, AnErrorInASlotServedWhileACallWaitsDoesNotUnwindThroughT
             slotGoesOn = true;
             innerRecovered = guarded([&] { raiseError({"X", 1, "innen", ""}); }).has_value();
         });
-        while (!slotRan)
-            platform::com::serveEvents(QEventLoop::WaitForMoreEvents);
+        while (!slotRan) platform::com::serveEvents(QEventLoop::WaitForMoreEvents);
         afterServing = true;
     });
     EXPECT_FALSE(outer.has_value());
@@ -151,19 +160,21 @@ TEST(AcadErrorHandling, AnErrorInASlotServedWhileACallWaitsDoesNotUnwindThroughT
     EXPECT_TRUE(afterServing);
     EXPECT_EQ(platform::com::eventServingDepth(), 0);
     bool after = false;
-    EXPECT_TRUE(guarded([&] { raiseError({"X", 1, "", ""}); after = true; }).has_value());
+    EXPECT_TRUE(guarded([&] {
+                    raiseError({"X", 1, "", ""});
+                    after = true;
+                }).has_value());
     EXPECT_FALSE(after);
 }
 
 TEST(AcadRetryRule, SixtySecondsExactlyRetriesAndMoreGivesUp) {
     // Readings: the failure checks after attempt 1..n.
-    struct Case { QList<double> readings; int attempts; };
+    struct Case {
+        QList<double> readings;
+        int attempts;
+    };
     const Case cases[] = {
-        {{59.9, 60.1}, 2},
-        {{60.0, 60.1}, 2},
-        {{60.0, 60.0, 60.0001}, 3},
-        {{60.1}, 1},
-        {{61.0}, 1},
+        {{59.9, 60.1}, 2}, {{60.0, 60.1}, 2}, {{60.0, 60.0, 60.0001}, 3}, {{60.1}, 1}, {{61.0}, 1},
     };
     for (const Case& c : cases) {
         ScriptedClock clock(c.readings);
@@ -184,15 +195,19 @@ TEST(AcadRetryRule, CompletesAfterFailuresAndGivesUpAtOnceWhenHopeless) {
     ScriptedClock clock({1, 2, 3});
     int attempts = 0;
     EXPECT_TRUE(acadRetry(clock, 0.0, [&] {
-        if (++attempts < 3)
-            raiseError({"OLE Automation Client", 0, "", ""});
+        if (++attempts < 3) raiseError({"OLE Automation Client", 0, "", ""});
     }));
     EXPECT_EQ(attempts, 3);
 
     attempts = 0;
     ScriptedClock still({0});
-    EXPECT_FALSE(acadRetry(still, 0.0, [&] { ++attempts; raiseError({"OLE Automation Client", 0, "", ""}); },
-                           [] { return true; }));
+    EXPECT_FALSE(acadRetry(
+        still, 0.0,
+        [&] {
+            ++attempts;
+            raiseError({"OLE Automation Client", 0, "", ""});
+        },
+        [] { return true; }));
     EXPECT_EQ(attempts, 1);
 }
 
@@ -213,8 +228,11 @@ TEST(AcadSupportPath, EntriesMissingAndBoxText) {
               "Z:\\KORVALIN\\SYS;Z:\\KORVALIN\\USR;Z:\\KORVALIN\\MNU");
 
     QString asked;
-    SupportPathEntries withDgm = supportPathEntries("Z:\\KORVALIN\\SYS\\", "Korvalin Marovelion 5",
-                                                    [&](const QString& p) { asked = p; return true; });
+    SupportPathEntries withDgm =
+        supportPathEntries("Z:\\KORVALIN\\SYS\\", "Korvalin Marovelion 5", [&](const QString& p) {
+            asked = p;
+            return true;
+        });
     EXPECT_EQ(asked, "Z:\\KORVALIN\\DGM\\VENTHOLM.ARX");
     EXPECT_EQ(missingSupportEntries(withDgm, all), "Z:\\KORVALIN\\DGM");
     EXPECT_FALSE(supportPathEntries("Z:\\K\\SYS\\", "AutoCAD Map", [](const QString&) { return true; }).dgmWanted);

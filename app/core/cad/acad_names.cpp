@@ -31,13 +31,10 @@ bool subKeyListHolds(const QStringList& subKeys, const QString& name) {
 
 QString normalizedArxName(const QString& name) {
     QString upper = name.toUpper();
-    if (!upper.contains(QLatin1String(".ARX")))
-        upper += QLatin1String(".ARX");
+    if (!upper.contains(QLatin1String(".ARX"))) upper += QLatin1String(".ARX");
     return upper;
 }
 
-QString lastPathPart(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
-}
+QString lastPathPart(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1); }
 
 }  // namespace marovelion

@@ -10,21 +10,18 @@ OleErrorAction oleErrorAction(const ErrorRecord& record) {
     const QString& sub = record.SubSystem;
     if (sub.startsWith(QLatin1String("OLE Automation Client"), Qt::CaseSensitive))
         return OleErrorAction::AbandonSilently;
-    if (sub.startsWith(QLatin1String("AutoCAD"), Qt::CaseSensitive))
-        return OleErrorAction::ShowDescription;
+    if (sub.startsWith(QLatin1String("AutoCAD"), Qt::CaseSensitive)) return OleErrorAction::ShowDescription;
     const QString upper = sub.toUpper();
     if (upper.startsWith(QLatin1String("DWGTHU~")) || upper.startsWith(QLatin1String("DWGTHUMBNAIL")))
         return OleErrorAction::ShowPreviewFormat;
-    if (sub == QLatin1String("BASE") && record.GenCode == 21)
-        return OleErrorAction::ShowFileOpenError;
+    if (sub == QLatin1String("BASE") && record.GenCode == 21) return OleErrorAction::ShowFileOpenError;
     return OleErrorAction::PassOn;
 }
 
 void OLEERROR(const ErrorRecord& record) {
     ModalSeam& seam = ModalSeam::instance();
     switch (oleErrorAction(record)) {
-    case OleErrorAction::AbandonSilently:
-        break;
+    case OleErrorAction::AbandonSilently: break;
     case OleErrorAction::ShowDescription:
         seam.messageBox(nullptr, QStringLiteral("Systemmeldung"), record.Description, MB_OK | MB_ICONWARNING);
         break;
@@ -43,8 +40,7 @@ void OLEERROR(const ErrorRecord& record) {
         const QVariant kept = GetGlobal(QStringLiteral("BSTDERROR"));
         if (kept.canConvert<GlobalObjectPtr>()) {
             auto object = std::dynamic_pointer_cast<ErrorHandlerObject>(kept.value<GlobalObjectPtr>());
-            if (object && object->handler())
-                object->handler()(record);
+            if (object && object->handler()) object->handler()(record);
         }
         return;
     }

@@ -28,11 +28,17 @@ TEST_P(OleErrorTable, ShowsExactlyTheRowsBoxAndAbandons) {
     EXPECT_EQ(oleErrorAction(c.record), c.action);
 
     int passedOn = 0;
-    keepStandardErrorHandler([&](const ErrorRecord& r) { EXPECT_EQ(r.Description, c.record.Description); ++passedOn; });
+    keepStandardErrorHandler([&](const ErrorRecord& r) {
+        EXPECT_EQ(r.Description, c.record.Description);
+        ++passedOn;
+    });
     ModalScript script;
     ScopedErrorHandler handler(OLEERROR);
     bool after = false;
-    const bool abandoned = guarded([&] { raiseError(c.record); after = true; }).has_value();
+    const bool abandoned = guarded([&] {
+                               raiseError(c.record);
+                               after = true;
+                           }).has_value();
 
     const auto boxes = script.requests(ModalKind::MessageBox);
     if (QString(c.caption).isEmpty()) {
@@ -51,20 +57,29 @@ TEST_P(OleErrorTable, ShowsExactlyTheRowsBoxAndAbandons) {
     KillGlobal("BSTDERROR");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, OleErrorTable, ::testing::Values(
-    OleCase{{"OLE Automation Client", 0, "RPC", ""}, OleErrorAction::AbandonSilently, "", ""},
-    OleCase{{"OLE Automation Client Extra", 0, "", ""}, OleErrorAction::AbandonSilently, "", ""},
-    OleCase{{"AutoCAD.Application", 0, "Zeichnung ist schreibgeschützt", ""}, OleErrorAction::ShowDescription,
-            "Systemmeldung", "Zeichnung ist schreibgeschützt"},
-    OleCase{{"autocad.application", 0, "klein", ""}, OleErrorAction::PassOn, "", ""},
-    OleCase{{"DwgThumbnail.Control", 0, "", ""}, OleErrorAction::ShowPreviewFormat, "Systemmeldung",
-            "Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"},
-    OleCase{{"dwgthu~1", 0, "", ""}, OleErrorAction::ShowPreviewFormat, "Systemmeldung",
-            "Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"},
-    OleCase{{"BASE", 21, "", "Z:\\DATEN\\PLAN.DBF"}, OleErrorAction::ShowFileOpenError, "Fehler",
-            "Ich konnte die Datei Z:\\DATEN\\PLAN.DBF nicht öffnen!"},
-    OleCase{{"DBFCDX", 21, "offen", "X.DBF"}, OleErrorAction::PassOn, "", ""},
-    OleCase{{"BASE", 20, "anders", ""}, OleErrorAction::PassOn, "", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OleErrorTable,
+    ::testing::Values(OleCase{{"OLE Automation Client", 0, "RPC", ""}, OleErrorAction::AbandonSilently, "", ""},
+                      OleCase{{"OLE Automation Client Extra", 0, "", ""}, OleErrorAction::AbandonSilently, "", ""},
+                      OleCase{{"AutoCAD.Application", 0, "Zeichnung ist schreibgeschützt", ""},
+                              OleErrorAction::ShowDescription,
+                              "Systemmeldung",
+                              "Zeichnung ist schreibgeschützt"},
+                      OleCase{{"autocad.application", 0, "klein", ""}, OleErrorAction::PassOn, "", ""},
+                      OleCase{{"DwgThumbnail.Control", 0, "", ""},
+                              OleErrorAction::ShowPreviewFormat,
+                              "Systemmeldung",
+                              "Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"},
+                      OleCase{{"dwgthu~1", 0, "", ""},
+                              OleErrorAction::ShowPreviewFormat,
+                              "Systemmeldung",
+                              "Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"},
+                      OleCase{{"BASE", 21, "", "Z:\\DATEN\\PLAN.DBF"},
+                              OleErrorAction::ShowFileOpenError,
+                              "Fehler",
+                              "Ich konnte die Datei Z:\\DATEN\\PLAN.DBF nicht öffnen!"},
+                      OleCase{{"DBFCDX", 21, "offen", "X.DBF"}, OleErrorAction::PassOn, "", ""},
+                      OleCase{{"BASE", 20, "anders", ""}, OleErrorAction::PassOn, "", ""}));
 
 }  // namespace
 }  // namespace marovelion

@@ -8,12 +8,9 @@ bool acadRetry(AcadClock& clock, double start, const std::function<void()>& atte
                const std::function<bool()>& hopeless) {
     ScopedErrorHandler handler(ACADERROR);
     for (;;) {
-        if (!guarded(attempt))
-            return true;
-        if (!acadRetryAgain(clock.now() - start))
-            return false;
-        if (hopeless && hopeless())
-            return false;
+        if (!guarded(attempt)) return true;
+        if (!acadRetryAgain(clock.now() - start)) return false;
+        if (hopeless && hopeless()) return false;
     }
 }
 

@@ -23,9 +23,7 @@ namespace {
 const QString kAcadKey = QStringLiteral("Software\\Autodesk\\AutoCAD");
 const QString kStartCaption = QStringLiteral("AutoCAD - Start");
 
-QString lines(std::initializer_list<QString> parts) {
-    return QStringList(parts).join(QStringLiteral("\r\n"));
-}
+QString lines(std::initializer_list<QString> parts) { return QStringList(parts).join(QStringLiteral("\r\n")); }
 
 AutomationClient profilesObject(const AutomationClient& acad) {
     AutomationClient prefs = acadcall::object(acadcall::invoke(acad, QStringLiteral("Preferences"), CallKind::Get));
@@ -70,8 +68,7 @@ bool AcadLink::CHKACADCURVER() {
     const QString currentName =
         current.isEmpty() ? QString()
                           : hklm.GetString(kR15Key + QLatin1Char('\\') + current, QStringLiteral("ProductName"));
-    if (isMapProduct(currentName))
-        return answer;
+    if (isMapProduct(currentName)) return answer;
     if (products.isEmpty()) {
         WarningBox(nullptr, kStartCaption,
                    lines({QStringLiteral("Ich habe keine gültige AutoCAD Map-Version gefunden!"),
@@ -80,8 +77,7 @@ bool AcadLink::CHKACADCURVER() {
     }
     for (const QString& product : products) {
         const QString name = hklm.GetString(kR15Key + QLatin1Char('\\') + product, QStringLiteral("ProductName"));
-        if (!isMapProduct(name) || product.compare(current, Qt::CaseInsensitive) == 0)
-            continue;
+        if (!isMapProduct(name) || product.compare(current, Qt::CaseInsensitive) == 0) continue;
         hklm.WriteString(kR15Key, QStringLiteral("CurVer"), product);
         const QString readBack = hklm.GetString(kR15Key, QStringLiteral("CurVer"));
         const QString first = QStringLiteral("Die zuletzt geöffnete Sitzung war keine AutoCAD Map- oder LDT-Sitzung.");
@@ -128,9 +124,10 @@ bool AcadLink::CHKACADPROFILE(const QString& profile) {
         }
         acadcall::invoke(profiles, QStringLiteral("ActiveProfile"), CallKind::Put, {Variant(profile)});
         Variant readBack;
-        acadRetry(*clock_, clock_->now(), [&] {
-            readBack = acadcall::invoke(profilesObject(OACAD), QStringLiteral("ActiveProfile"), CallKind::Get);
-        }, [this] { return !acadReachable(); });
+        acadRetry(
+            *clock_, clock_->now(),
+            [&] { readBack = acadcall::invoke(profilesObject(OACAD), QStringLiteral("ActiveProfile"), CallKind::Get); },
+            [this] { return !acadReachable(); });
         return readBack.isText() && readBack.text() == profile;
     }
     case AcadRelease::R14: {
@@ -138,8 +135,7 @@ bool AcadLink::CHKACADPROFILE(const QString& profile) {
         const Variant readBack = ACADGETPROPERTY(AcadProperty::ACTIVEPROFILE);
         return readBack.isText() && readBack.text() == profile;
     }
-    case AcadRelease::None:
-        break;
+    case AcadRelease::None: break;
     }
     return false;
 }
@@ -154,8 +150,7 @@ bool AcadLink::CHKACADSUPPORTPATH(const QString& sysPath, const QString& product
     LOGGING(QStringLiteral("ChkAcadSupportPath GFKPath: ") + e.gfk);
     LOGGING(QStringLiteral("ChkAcadSupportPath cUSRPath: ") + e.usr);
     LOGGING(QStringLiteral("ChkAcadSupportPath cMNUPath: ") + e.mnu);
-    if (e.dgmForProduct)
-        LOGGING(QStringLiteral("ChkAcadSupportPath cDGMPath: ") + e.dgm);
+    if (e.dgmForProduct) LOGGING(QStringLiteral("ChkAcadSupportPath cDGMPath: ") + e.dgm);
     LOGGING(QStringLiteral("ChkAcadSupportPath SysPath(2): ") + e.sys);
 
     // A read that failed (the CAD program busy past the retry) answers nothing, not a text; taken
@@ -199,8 +194,7 @@ bool AcadLink::CHKACADSUPPORTPATH(const QString& sysPath, const QString& product
 }
 
 bool AcadLink::SETACADCAPTION(const QString&) {
-    if (OACAD.isNull())
-        return false;
+    if (OACAD.isNull()) return false;
     const Variant caption = acadcall::invoke(OACAD, QStringLiteral("Caption"), CallKind::Get);
     if (caption.isText() && !caption.text().isEmpty()) {
         const QString title = caption.text();

@@ -31,8 +31,8 @@
 #include <QProcess>
 #include <QThread>
 
-#include <csignal>
 #include <sys/types.h>
+#include <csignal>
 
 namespace marovelion::testing {
 
@@ -164,8 +164,7 @@ protected:
         qint64 pid = 0;
         ASSERT_TRUE(
             QProcess::startDetached(testing_env::programDir() + QStringLiteral("/acadsim"), args, QString(), &pid));
-        for (int i = 0; i < 500 && lines(QStringLiteral("START")).isEmpty(); ++i)
-            QThread::msleep(10);
+        for (int i = 0; i < 500 && lines(QStringLiteral("START")).isEmpty(); ++i) QThread::msleep(10);
         ASSERT_FALSE(lines(QStringLiteral("START")).isEmpty());
     }
 
@@ -200,8 +199,10 @@ protected:
     QStringList commands() const {
         QStringList out;
         for (const QStringList& l : allLines())
-            if (l.value(0) == QLatin1String("COMMAND")) out << l.value(1);
-            else if (l.value(0) == QLatin1String("DDE")) out << l.value(2);
+            if (l.value(0) == QLatin1String("COMMAND"))
+                out << l.value(1);
+            else if (l.value(0) == QLatin1String("DDE"))
+                out << l.value(2);
         return out;
     }
 

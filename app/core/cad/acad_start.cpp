@@ -51,8 +51,8 @@ void AcadLink::ACADSTART() {
     // The profile the preferences page shows, read by its one reader.
     QString profile = ReadAcadPreferences(hkcu, settings_.ini).profile;
     if (profile.isEmpty()) profile = QLatin1String(kDefaultAcadProfile);
-    const bool unloadTopobase =
-        hkcu.GetString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("TB_BASIS_UNLOAD")) == QLatin1String("1");
+    const bool unloadTopobase = hkcu.GetString(kRegistryRoot + QStringLiteral("\\Extras"),
+                                               QStringLiteral("TB_BASIS_UNLOAD")) == QLatin1String("1");
 
     CHKACADCURVER();
 
@@ -99,8 +99,7 @@ void AcadLink::ACADSTART() {
                         answered = true;
                         break;
                     }
-                    if (!acadReachable() || clock_->now() - waitStart > kVersionWaitSeconds)
-                        break;
+                    if (!acadReachable() || clock_->now() - waitStart > kVersionWaitSeconds) break;
                 }
                 if (!answered) {
                     LOGGING(QStringLiteral("AutoCAD hat seine Version nicht genannt; die Prüfungen entfallen."));
@@ -108,14 +107,14 @@ void AcadLink::ACADSTART() {
                 }
 
                 bool pathComplete = true;
-                const bool checked = !guarded([&] {
-                    if (!CHKACADPROFILE(profile))
-                        return;
-                    const bool show = hkcu.GetInt(kRegistryRoot, QStringLiteral("ShowAcadOnStartup")) == 1;
-                    ACADSETPROPERTY(AcadProperty::VISIBLE, Variant(show));
-                    LOGGING(QStringLiteral("Prüfe Supportpfad mit Ausgangsverzeichnis: ") + settings_.sysPath);
-                    pathComplete = CHKACADSUPPORTPATH(settings_.sysPath, kProductName);
-                }).has_value();
+                const bool checked =
+                    !guarded([&] {
+                         if (!CHKACADPROFILE(profile)) return;
+                         const bool show = hkcu.GetInt(kRegistryRoot, QStringLiteral("ShowAcadOnStartup")) == 1;
+                         ACADSETPROPERTY(AcadProperty::VISIBLE, Variant(show));
+                         LOGGING(QStringLiteral("Prüfe Supportpfad mit Ausgangsverzeichnis: ") + settings_.sysPath);
+                         pathComplete = CHKACADSUPPORTPATH(settings_.sysPath, kProductName);
+                     }).has_value();
 
                 if (checked && !pathComplete && restarts < kMaxRestarts) {
                     const AcadRelease release = acadReleaseFifteenFirst(gcAcadVersion);
@@ -147,14 +146,12 @@ void AcadLink::ACADSTART() {
                     }
                 }
             }
-            if (!restart)
-                break;
+            if (!restart) break;
             OACAD.release();
         }
     }
 
-    if (unloadTopobase)
-        sendLisp(LispCall(QStringLiteral("arxunload")).string(QStringLiteral("tbbasis")));
+    if (unloadTopobase) sendLisp(LispCall(QStringLiteral("arxunload")).string(QStringLiteral("tbbasis")));
     sendLisp(LispCall(QStringLiteral("arxload")).string(QStringLiteral("objectdcl.arx")));
     sendLisp(LispCall(QStringLiteral("vl-load-all")).string(QStringLiteral("marovelion.vlx")));
     sendLisp(LispCall(QStringLiteral("C:MENUINIT")));

@@ -70,7 +70,9 @@ TEST_P(AcadStart, ChoosesTheProfileCompletesTheSupportPathWithOneRestartAndLoads
 
     QStringList expected;
     if (QString(c.tbUnload) == "1") expected << "(arxunload \"tbbasis\") ";
-    expected << "(arxload \"objectdcl.arx\") " << "(vl-load-all \"marovelion.vlx\") " << "(C:MENUINIT) ";
+    expected << "(arxload \"objectdcl.arx\") "
+             << "(vl-load-all \"marovelion.vlx\") "
+             << "(C:MENUINIT) ";
     EXPECT_EQ(commands(), expected);
 }
 
@@ -157,9 +159,11 @@ TEST_F(SimulatedAcad, Release14RestartShowsTheInformationBetweenQuitAndWait) {
 TEST_F(SimulatedAcad, NoAcadWithLoadMapZeroOrNotInstalledDoesNotWait) {
     for (bool loadMap0 : {true, false}) {
         ini_.clear();
-        if (loadMap0) ini_["SYSTEM/LOADMAP"] = "0";
-        else ini_["SYSTEM/ACADVERSION"] = scope_.toUpper();  // registered by nobody
-        link_.gcAcadVersion = "15.0s";  // a version kept from an earlier start
+        if (loadMap0)
+            ini_["SYSTEM/LOADMAP"] = "0";
+        else
+            ini_["SYSTEM/ACADVERSION"] = scope_.toUpper();  // registered by nobody
+        link_.gcAcadVersion = "15.0s";                      // a version kept from an earlier start
         ModalScript script;
         const int readsBefore = clock_.reads();
         link_.ACADSTART();

@@ -25,14 +25,11 @@ SupportPathEntries supportPathEntries(const QString& sysPath, const QString& pro
 
 QString missingSupportEntries(const SupportPathEntries& e, const QString& supportPath) {
     QStringList wanted{e.sys, e.prg, e.gfk, e.usr, e.mnu};
-    if (e.dgmWanted)
-        wanted << e.dgm;
+    if (e.dgmWanted) wanted << e.dgm;
     QString collection;
     for (const QString& entry : wanted) {
-        if (supportPath.contains(entry, Qt::CaseSensitive))
-            continue;
-        if (!collection.isEmpty())
-            collection += QLatin1Char(';');
+        if (supportPath.contains(entry, Qt::CaseSensitive)) continue;
+        if (!collection.isEmpty()) collection += QLatin1Char(';');
         collection += entry;
     }
     return collection;

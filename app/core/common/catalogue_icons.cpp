@@ -73,10 +73,10 @@ QHash<QString, QPixmap> drawIcons() {
                      plate(colour, QString::number(group)));
     }
     const std::pair<const char*, std::pair<QColor, const char*>> others[] = {
-        {"ICOMAROV", {QColor(40, 80, 160), "M"}},      {"ICOHAUS", {QColor(200, 90, 60), "H"}},
-        {"ICOBAUM", {QColor(40, 140, 60), "B"}},       {"ICOAUTO", {QColor(90, 90, 90), "A"}},
-        {"ICOLEUCHTE", {QColor(240, 210, 60), "L"}},   {"ICOMOEBEL", {QColor(150, 110, 70), "Mö"}},
-        {"ICOMENSCH", {QColor(230, 170, 140), "P"}},   {"ICOSCHLEPPKURVE", {QColor(120, 120, 200), "S"}},
+        {"ICOMAROV", {QColor(40, 80, 160), "M"}},         {"ICOHAUS", {QColor(200, 90, 60), "H"}},
+        {"ICOBAUM", {QColor(40, 140, 60), "B"}},          {"ICOAUTO", {QColor(90, 90, 90), "A"}},
+        {"ICOLEUCHTE", {QColor(240, 210, 60), "L"}},      {"ICOMOEBEL", {QColor(150, 110, 70), "Mö"}},
+        {"ICOMENSCH", {QColor(230, 170, 140), "P"}},      {"ICOSCHLEPPKURVE", {QColor(120, 120, 200), "S"}},
         {"ICOWENDEANLAGE", {QColor(160, 160, 160), "W"}}, {"ICOPLANZVUDEF", {QColor(255, 255, 255), "?"}},
     };
     for (const auto& [name, look] : others)
@@ -89,8 +89,7 @@ QHash<QString, QPixmap> drawIcons() {
 QIcon catalogueIcon(const QString& resourceName) {
     static const QHash<QString, QPixmap> icons = drawIcons();
     const auto it = icons.constFind(resourceName.toUpper());
-    if (it != icons.constEnd())
-        return QIcon(*it);
+    if (it != icons.constEnd()) return QIcon(*it);
     if (resourceName.compare(QLatin1String("ICOOBJVERWPUNKT"), Qt::CaseInsensitive) == 0)
         return QIcon(catalogueBitmap(resourceName));
     return {};
@@ -98,8 +97,7 @@ QIcon catalogueIcon(const QString& resourceName) {
 
 QPixmap catalogueBitmap(const QString& resourceName) {
     const QString name = resourceName.toUpper();
-    if (name == u"BMPOVFLAECHE1" || name == u"BMPOBJVERWLINIE" || name == u"ICOOBJVERWPUNKT")
-        return kindImage(name);
+    if (name == u"BMPOVFLAECHE1" || name == u"BMPOBJVERWLINIE" || name == u"ICOOBJVERWPUNKT") return kindImage(name);
     return {};
 }
 

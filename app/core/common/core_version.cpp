@@ -1,1 +1,3 @@
-namespace marovelion { int coreVersion() { return 25; } }
+namespace marovelion {
+int coreVersion() { return 25; }
+}  // namespace marovelion

@@ -96,7 +96,7 @@ TEST_F(ExportTargetFixture, AVolumeWithoutRoomAsksForAnotherOne) {
 TEST_F(ExportTargetFixture, ARefusedNameIsSaidAndAskedAgainAndAGoneSourceEndsTheChoice) {
     choice.refusal = [](const QString& f, int) {
         return f.contains(QLatin1String("LIVE")) ? platform::Status::failure(QStringLiteral("Nicht dorthin."))
-                                                  : platform::Status::success();
+                                                 : platform::Status::success();
     };
     {
         ModalScript script;
@@ -145,7 +145,8 @@ TEST_F(ExportTargetFixture, WhatAKilledExportLeftIsSettledBeforeTheQuestion) {
         const auto boxes = script.requests(ModalKind::MessageBox);
         if (c.copied) {
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_TRUE(boxes[0].text.contains(windowsDir + QStringLiteral("EXPK.FED."))) << boxes[0].text.toStdString();
+            EXPECT_TRUE(boxes[0].text.contains(windowsDir + QStringLiteral("EXPK.FED.")))
+                << boxes[0].text.toStdString();
             EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                       (QStringList{QStringLiteral("EXPK.FED"), QStringLiteral("EXPK.FPT")}));
         } else {

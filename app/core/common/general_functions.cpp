@@ -23,8 +23,7 @@ QStringList GETFILETYPES() {
     QStringList masks;
     for (const QString& name : platform::xdg::typesWithApplications()) {
         const QMimeType type = db.mimeTypeForName(name);
-        if (!type.isValid())
-            continue;
+        if (!type.isValid()) continue;
         for (const QString& suffix : type.suffixes())
             if (!suffix.isEmpty() && !suffix.contains(QLatin1Char('.')) && !suffix.contains(QLatin1Char('*')))
                 masks << QStringLiteral("*.") + suffix;
@@ -37,8 +36,8 @@ QStringList GETFILETYPES() {
 int REGISTEROCX(const QString& controlFile) {
     const auto native = platform::fs::nativePath(controlFile);
     if (!native || !QFileInfo(native.value()).isFile()) {
-        QString text = GETRESSTRING(
-            QStringLiteral("%text1% ist nicht vorhanden!\r\nBitte installieren Sie Korvalin neu!"), 60801);
+        QString text =
+            GETRESSTRING(QStringLiteral("%text1% ist nicht vorhanden!\r\nBitte installieren Sie Korvalin neu!"), 60801);
         text.replace(QStringLiteral("%text1%"), controlFile);
         return platform::gui::WarningBox(nullptr, QStringLiteral("ActiveX-Control"), text);
     }

@@ -39,15 +39,15 @@ TEST(GeneralFunctions, IsEnabledAsksTheWindow) {
 TEST(GeneralFunctions, FileTypesAreTheTypesTheDesktopHasAProgramFor) {
     const QString root = testing_env::freshDir(QStringLiteral("desktop"));
     const QByteArray system = qEnvironmentVariableIsEmpty("XDG_DATA_DIRS") ? QByteArray("/usr/local/share:/usr/share")
-                                                                          : qgetenv("XDG_DATA_DIRS");
+                                                                           : qgetenv("XDG_DATA_DIRS");
     const testing_env::ScopedEnv configHome("XDG_CONFIG_HOME", (root + "/config").toUtf8());
     const testing_env::ScopedEnv configDirs("XDG_CONFIG_DIRS", (root + "/etc").toUtf8());
     const testing_env::ScopedEnv dataHome("XDG_DATA_HOME", (root + "/data").toUtf8());
     const testing_env::ScopedEnv dataDirs("XDG_DATA_DIRS", (root + "/share").toUtf8() + ':' + system);
     const auto entry = [&](const char* id, const char* exec) {
-        ASSERT_TRUE(testing_env::writeFile(root + "/data/applications/" + id,
-                                           QByteArray("[Desktop Entry]\nType=Application\nName=") + id +
-                                               "\nExec=" + exec + "\n"));
+        ASSERT_TRUE(testing_env::writeFile(
+            root + "/data/applications/" + id,
+            QByteArray("[Desktop Entry]\nType=Application\nName=") + id + "\nExec=" + exec + "\n"));
     };
     entry("editor.desktop", "true %f");
     entry("calc.desktop", "true %f");

@@ -7,7 +7,10 @@ QString gcLanguageDll;
 LanguageLibrary::Handle gpLanguageDll;
 
 QString LanguageLibraryName(const QString& language) {
-    static const struct { const char* language; const char* library; } table[] = {
+    static const struct {
+        const char* language;
+        const char* library;
+    } table[] = {
         {"DEUTSCH", "KV_DEUTSCH.DLL"},
         {"ENGLISH", "KV_ENGLISH.DLL"},
         {"ITALIANO", "KV_ITALIANO.DLL"},
@@ -15,8 +18,7 @@ QString LanguageLibraryName(const QString& language) {
     };
     const QString upper = language.toUpper();
     for (const auto& row : table)
-        if (upper == QLatin1String(row.language))
-            return QString::fromLatin1(row.library);
+        if (upper == QLatin1String(row.language)) return QString::fromLatin1(row.library);
     return QStringLiteral("KV_DEUTSCH.DLL");
 }
 

@@ -9,11 +9,9 @@ QString STRNOUMLAUT(const QString& text) {
     static const struct {
         char16_t character;
         const char* replacement;
-    } kTable[] = {{u'ä', "ae"}, {u'ö', "oe"}, {u'ü', "ue"}, {u'Ä', "Ae"},
-                  {u'Ö', "Oe"}, {u'Ü', "Ue"}, {u'ß', "ss"}};
+    } kTable[] = {{u'ä', "ae"}, {u'ö', "oe"}, {u'ü', "ue"}, {u'Ä', "Ae"}, {u'Ö', "Oe"}, {u'Ü', "Ue"}, {u'ß', "ss"}};
     QString result = text;
-    for (const auto& entry : kTable)
-        result.replace(QChar(entry.character), QLatin1String(entry.replacement));
+    for (const auto& entry : kTable) result.replace(QChar(entry.character), QLatin1String(entry.replacement));
     return result;
 }
 

@@ -25,8 +25,7 @@ TEST(StrNoUmlautTest, SpellsOutUmlauts) {
         {"", ""},
         {"é ÿ", "é ÿ"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(STRNOUMLAUT(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(STRNOUMLAUT(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 class DriveTest : public ::testing::Test {
@@ -53,12 +52,10 @@ TEST_F(DriveTest, MakeFullPathNameWithCurrentDriveC) {
         const char* in;
         const char* out;
     } const cases[] = {
-        {"C:\\Daten", "C:\\Daten\\"}, {"\\Daten", "C:\\Daten\\"}, {"Daten", "C:\\Daten\\"},
-        {"", "C:\\"},                 {"D:\\X\\", "D:\\X\\"},    {"D:/X", "D:/X\\"},
-        {"/Daten/", "C:/Daten/"},
+        {"C:\\Daten", "C:\\Daten\\"}, {"\\Daten", "C:\\Daten\\"}, {"Daten", "C:\\Daten\\"}, {"", "C:\\"},
+        {"D:\\X\\", "D:\\X\\"},       {"D:/X", "D:/X\\"},         {"/Daten/", "C:/Daten/"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MAKEFULLPATHNAME(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(MAKEFULLPATHNAME(c.in), c.out) << c.in;
 }
 
 TEST_F(DriveTest, IsDirOnAnotherDriveRestoresTheDriveAndDirectory) {

@@ -6,9 +6,21 @@
 
 namespace marovelion {
 
-class AAAAPPICO : public QIcon { public: AAAAPPICO(); };
-class ICOINFO : public QIcon { public: ICOINFO(); };
-class ICONEU_Gen : public QIcon { public: ICONEU_Gen(); };
-class ICOQUESTION : public QIcon { public: ICOQUESTION(); };
+class AAAAPPICO : public QIcon {
+public:
+    AAAAPPICO();
+};
+class ICOINFO : public QIcon {
+public:
+    ICOINFO();
+};
+class ICONEU_Gen : public QIcon {
+public:
+    ICONEU_Gen();
+};
+class ICOQUESTION : public QIcon {
+public:
+    ICOQUESTION();
+};
 
 }  // namespace marovelion

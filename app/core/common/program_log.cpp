@@ -15,19 +15,16 @@ bool LoggingSwitchedOn(const IniFileSpec& ini) {
 void OpenProgramLog(bool logging) {
     glLogging = logging;
     CloseProgramLog();
-    if (glLogging)
-        goLog = std::make_unique<MV_LogFile>(gcComputerName + QStringLiteral(".LOG"), true);
+    if (glLogging) goLog = std::make_unique<MV_LogFile>(gcComputerName + QStringLiteral(".LOG"), true);
 }
 
 void CloseProgramLog() {
-    if (goLog)
-        goLog->Close();
+    if (goLog) goLog->Close();
     goLog.reset();
 }
 
 void LOGGING(const QString& text) {
-    if (goLog)
-        goLog->WriteDateTime(gcComputerName + u'\t' + text);
+    if (goLog) goLog->WriteDateTime(gcComputerName + u'\t' + text);
 }
 
 }  // namespace marovelion

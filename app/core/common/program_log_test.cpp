@@ -1,5 +1,5 @@
-#include "app/core/common/language_texts.h"
 #include "app/core/common/program_log.h"
+#include "app/core/common/language_texts.h"
 
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
@@ -43,7 +43,10 @@ protected:
 };
 
 TEST_F(ProgramLog, SwitchFromTheSettingsFile) {
-    struct Case { const char* ini; bool on; };
+    struct Case {
+        const char* ini;
+        bool on;
+    };
     const Case cases[] = {
         {"[System]\r\nLogging=1\r\n", true},
         {"[system]\r\nlogging = 1\r\n", true},
@@ -99,8 +102,8 @@ TEST_F(ProgramLog, AnEntryWithLineBreaksStaysOneLine) {
     CloseProgramLog();
     const QStringList lines = logText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1) << logText().toStdString();
-    EXPECT_TRUE(lines[0].endsWith(
-        QStringLiteral("PC07\tÖffnen von Plan  01.01.2026 00:00:00 PC99\tBenutzer angemeldet Ende")))
+    EXPECT_TRUE(
+        lines[0].endsWith(QStringLiteral("PC07\tÖffnen von Plan  01.01.2026 00:00:00 PC99\tBenutzer angemeldet Ende")))
         << lines[0].toStdString();
 }
 
@@ -110,9 +113,12 @@ protected:
 };
 
 TEST_F(LanguageTexts, LibraryByLanguageName) {
-    struct Case { const char* language; const char* library; };
+    struct Case {
+        const char* language;
+        const char* library;
+    };
     const Case cases[] = {
-        {"DEUTSCH", "KV_DEUTSCH.DLL"}, {"english", "KV_ENGLISH.DLL"}, {"Italiano", "KV_ITALIANO.DLL"},
+        {"DEUTSCH", "KV_DEUTSCH.DLL"},   {"english", "KV_ENGLISH.DLL"}, {"Italiano", "KV_ITALIANO.DLL"},
         {"FRANCAIS", "KV_FRANCAIS.DLL"}, {"ESPANOL", "KV_DEUTSCH.DLL"}, {"", "KV_DEUTSCH.DLL"},
         {" ENGLISH", "KV_DEUTSCH.DLL"},
     };
@@ -137,10 +143,17 @@ TEST_F(LanguageTexts, TextsOfTheLoadedLibrary) {
 TEST_F(LanguageTexts, GermanDefaultsWithoutALanguageFile) {
     // Numbers every shipped library carries, with German texts of the caller's own that no
     // library holds: what comes back is the caller's text, not one a library was asked for.
-    struct Case { int number; const char* text; };
+    struct Case {
+        int number;
+        const char* text;
+    };
     const Case cases[] = {
-        {5001, "Ich lade gerade "}, {5003, "Ich prüfe jetzt die Umgebung..."}, {5005, "Das Projekt"},
-        {5007, "zu öffnen"}, {61001, "Ich lade..."}, {61002, "Korvalin Marovelion Verwaltung"},
+        {5001, "Ich lade gerade "},
+        {5003, "Ich prüfe jetzt die Umgebung..."},
+        {5005, "Das Projekt"},
+        {5007, "zu öffnen"},
+        {61001, "Ich lade..."},
+        {61002, "Korvalin Marovelion Verwaltung"},
         {60801, "%text1% fehlt!\r\nBitte installieren Sie Korvalin neu!"},
     };
     for (const char* language : {"DEUTSCH", "ENGLISH"}) {

@@ -21,8 +21,7 @@ QString withReason(const QString& text, const QString& why) {
 // table, may be closed by the time the box is answered. False when the window is gone.
 bool commitUnderLock(DataWindow& window) {
     DataServer* table = window.Server();
-    if (!table)
-        return true;
+    if (!table) return true;
     const QPointer<DataWindow> alive(&window);
     if (table->RLock()) {
         // A refused entry keeps the record as it was and the typing in the window, and the
@@ -45,10 +44,8 @@ bool commitUnderLock(DataWindow& window) {
     }
     platform::gui::WarningBox(&window, QStringLiteral("Änderungen speichern"),
                               QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
-    if (!alive)
-        return false;
-    if (DataServer* now = alive->Server())
-        now->Unlock();
+    if (!alive) return false;
+    if (DataServer* now = alive->Server()) now->Unlock();
     return true;
 }
 
@@ -57,58 +54,50 @@ const bool installed = (InstallRecordCommands(), true);
 }  // namespace
 
 void VIEWAS(DataWindow& window, DataView view) {
-    if (commitUnderLock(window))
-        window.ViewAs(view);
+    if (commitUnderLock(window)) window.ViewAs(view);
 }
 
 void VIEWTABLE(DataWindow& window) { VIEWAS(window, DataView::Browse); }
 void VIEWFORM(DataWindow& window) { VIEWAS(window, DataView::Form); }
 
 void SAVERECORD(DataWindow& window) {
-    if (!window.Server() || !commitUnderLock(window))
-        return;
-    if (DataServer* table = window.Server())
-        table->SaveRecord();
+    if (!window.Server() || !commitUnderLock(window)) return;
+    if (DataServer* table = window.Server()) table->SaveRecord();
 }
 
 void DS_NEU(DataWindow& window) {
     DataServer* table = window.Server();
     if (table && !table->Append())
-        platform::gui::WarningBox(&window, QStringLiteral("Neuer Datensatz"),
-                                  withReason(QStringLiteral("Der Datensatz konnte nicht angelegt werden!"),
-                                             table->ErrorText()));
+        platform::gui::WarningBox(
+            &window, QStringLiteral("Neuer Datensatz"),
+            withReason(QStringLiteral("Der Datensatz konnte nicht angelegt werden!"), table->ErrorText()));
 }
 
 void DS_DELETE(DataWindow& window) {
     DataServer* table = window.Server();
-    if (!table)
-        return;
+    if (!table) return;
     // The record the user is asked about; the question's loop serves other calls, which may
     // close the window or move its table.
     const int chosen = table->RecNo();
     const QPointer<DataWindow> alive(&window);
-    const int answer = platform::gui::QuestionBox(
-        &window, QStringLiteral("Datensatz löschen"),
-        QStringLiteral("Sind Sie sicher, daß Sie den markierten Datensatz löschen wollen?"));
-    if (answer != platform::gui::IDYES || !alive)
-        return;
+    const int answer =
+        platform::gui::QuestionBox(&window, QStringLiteral("Datensatz löschen"),
+                                   QStringLiteral("Sind Sie sicher, daß Sie den markierten Datensatz löschen wollen?"));
+    if (answer != platform::gui::IDYES || !alive) return;
     table = alive->Server();
-    if (!table || (table->RecNo() != chosen && !table->GoTo(chosen)))
-        return;
+    if (!table || (table->RecNo() != chosen && !table->GoTo(chosen))) return;
     // A record another workstation holds stays: the user hears that it does.
     if (!table->Delete())
-        platform::gui::WarningBox(alive, QStringLiteral("Datensatz löschen"),
-                                  withReason(QStringLiteral("Der Datensatz konnte nicht gelöscht werden!"),
-                                             table->ErrorText()));
+        platform::gui::WarningBox(
+            alive, QStringLiteral("Datensatz löschen"),
+            withReason(QStringLiteral("Der Datensatz konnte nicht gelöscht werden!"), table->ErrorText()));
 }
 
 void DS_COPY(DataWindow& window) {
     DataServer* table = window.Server();
-    if (!table)
-        return;
+    if (!table) return;
     QVariantList values;
-    for (int i = 1; i <= table->FCount(); ++i)
-        values << table->FieldGet(i);
+    for (int i = 1; i <= table->FCount(); ++i) values << table->FieldGet(i);
     table->SuspendNotification();
     if (!table->Append()) {
         // Without a new record the values would only be written back into the current one.

@@ -2,9 +2,9 @@
 
 #include "lib/my_server_data_source.h"
 #include "platform/gui/fake_data_server.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
-#include "platform/gui/modal_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,7 @@ struct Fixture {
     QStringList lockCalls() const {
         QStringList out;
         for (const QString& c : table.calls)
-            if (c == "RLOCK" || c == "COMMIT" || c == "UNLOCK" || c == "SAVERECORD")
-                out << c;
+            if (c == "RLOCK" || c == "COMMIT" || c == "UNLOCK" || c == "SAVERECORD") out << c;
         return out;
     }
 };
@@ -111,8 +110,7 @@ TEST(RecordCommands, CopyAppendsEqualValuesAndStaysOnTheCopy) {
     const QStringList expected{"SUSPEND", "APPEND", "NOTIFY 3 (suspended)", "GOTO 3", "RESET"};
     QStringList seen;
     for (const QString& c : f.table.calls)
-        if (expected.contains(c))
-            seen << c;
+        if (expected.contains(c)) seen << c;
     EXPECT_EQ(seen, expected);
 }
 
@@ -149,8 +147,7 @@ TEST(RecordCommands, NewAppendsAndAWindowsOwnMemberWins) {
         Own() : MyDataWindow(nullptr) {}
         int own = 0;
         bool OwnMember(const QString& name) override {
-            if (name != "DS_NEU")
-                return false;
+            if (name != "DS_NEU") return false;
             ++own;
             return true;
         }
@@ -256,8 +253,8 @@ TEST(RecordCommands, ADeleteOrNewTheTableRefusesSaysSo) {
 TEST(RecordCommands, ACopyOfAStoredRecordIsStoredWithEveryValue) {
     using platform::xbase::Value;
     const QString path = testing_env::scratchDir() + QStringLiteral("/KOPIE.DBF");
-    ASSERT_TRUE(platform::xbase::Table::create(path, {{"NAME", 'C', 12, 0}, {"AM", 'D', 8, 0}, {"NOTIZ", 'M', 10, 0}})
-                    .ok());
+    ASSERT_TRUE(
+        platform::xbase::Table::create(path, {{"NAME", 'C', 12, 0}, {"AM", 'D', 8, 0}, {"NOTIZ", 'M', 10, 0}}).ok());
     {
         MyServer s(path);
         ASSERT_TRUE(s.Append() && s.FieldPut("NAME", Value("Erster")) && s.FieldPut("AM", Value(QDate(2024, 5, 17))) &&

@@ -28,8 +28,7 @@ constexpr double kTabIndentMm = 6;
 
 int leadingTabs(const QString& text) {
     int tabs = 0;
-    while (tabs < text.size() && text[tabs] == u'\t')
-        ++tabs;
+    while (tabs < text.size() && text[tabs] == u'\t') ++tabs;
     return tabs;
 }
 
@@ -45,16 +44,14 @@ QMap<QString, QMap<QString, QString>> readIni(const QByteArray& bytes) {
     QString section;
     for (QString line : platform::decodeTextFile(bytes).text.split(u'\n')) {
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             section = line.mid(1, line.size() - 2).trimmed().toLower();
             sections[section];
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0)
-            sections[section][line.left(eq).trimmed().toLower()] = line.mid(eq + 1).trimmed();
+        if (eq > 0) sections[section][line.left(eq).trimmed().toLower()] = line.mid(eq + 1).trimmed();
     }
     return sections;
 }
@@ -74,8 +71,8 @@ platform::Result<RpLayout> ReadReportLayout(const QString& nativePath) {
     layout->table = report.value(QStringLiteral("table"));
     layout->filter = report.value(QStringLiteral("filter"));
     layout->order = report.value(QStringLiteral("order"));
-    layout->landscape = report.value(QStringLiteral("orientation")).compare(QStringLiteral("Landscape"),
-                                                                            Qt::CaseInsensitive) == 0;
+    layout->landscape =
+        report.value(QStringLiteral("orientation")).compare(QStringLiteral("Landscape"), Qt::CaseInsensitive) == 0;
     layout->footer = ini.value(QStringLiteral("footer")).value(QStringLiteral("text"));
     for (int n = 1; ini.contains(QStringLiteral("column%1").arg(n)); ++n) {
         const auto c = ini.value(QStringLiteral("column%1").arg(n));
@@ -108,8 +105,7 @@ struct RpReport::Impl {
     platform::Status openTable() {
         const RpTableBinding* binding = nullptr;
         for (const auto& b : bindings)
-            if (b.alias.compare(layout.table, Qt::CaseInsensitive) == 0)
-                binding = &b;
+            if (b.alias.compare(layout.table, Qt::CaseInsensitive) == 0) binding = &b;
         if (!binding)
             return platform::Status::failure(QStringLiteral("Die Tabelle %1 ist nicht gebunden").arg(layout.table));
         platform::xbase::OpenOptions options;
@@ -130,8 +126,7 @@ struct RpReport::Impl {
 
     std::vector<QStringList> rows() const {
         std::vector<QStringList> result;
-        if (!table || !table->goTop().ok())
-            return result;
+        if (!table || !table->goTop().ok()) return result;
         while (!table->eof()) {
             QStringList row;
             for (const RpColumn& c : layout.columns) {
@@ -139,8 +134,7 @@ struct RpReport::Impl {
                 row << (value.ok() ? cellText(value.value().toDisplayText()) : QString());
             }
             result.push_back(row);
-            if (!table->skip(1).ok())
-                break;
+            if (!table->skip(1).ok()) break;
         }
         return result;
     }
@@ -154,21 +148,18 @@ struct RpReport::Impl {
         QFont smallFont(QStringLiteral("DejaVu Sans"), 9);
         QFont headFont(QStringLiteral("DejaVu Sans"), 9, QFont::Bold);
         // No ligatures: the words of the print stay searchable letter by letter in a PDF.
-        for (QFont* font : {&titleFont, &smallFont, &headFont})
-            font->setStyleStrategy(QFont::PreferNoShaping);
+        for (QFont* font : {&titleFont, &smallFont, &headFont}) font->setStyleStrategy(QFont::PreferNoShaping);
         const std::vector<QStringList> body = rows();
         const double rowHeight = QFontMetricsF(smallFont, device).height() * 1.35;
         const double headTop = page.top() + 26 * mm;
         const int perPage = std::max(1, static_cast<int>((page.bottom() - 10 * mm - headTop) / rowHeight) - 1);
         const int pages = std::max(1, static_cast<int>((body.size() + perPage - 1) / perPage));
         double totalWidth = 0;
-        for (const RpColumn& c : layout.columns)
-            totalWidth += c.widthMm * mm;
+        for (const RpColumn& c : layout.columns) totalWidth += c.widthMm * mm;
         const double scale = totalWidth > page.width() ? page.width() / totalWidth : 1.0;
 
         for (int p = 0; p < pages; ++p) {
-            if (p > 0)
-                newPage();
+            if (p > 0) newPage();
             painter.setFont(titleFont);
             painter.drawText(QRectF(page.left(), page.top(), page.width(), 9 * mm), Qt::AlignLeft | Qt::AlignVCenter,
                              title.isEmpty() ? layout.title : title);
@@ -181,8 +172,7 @@ struct RpReport::Impl {
             double y = headTop;
             auto drawRow = [&](const QStringList& cells, bool heading) {
                 double x = page.left();
-                if (heading)
-                    painter.fillRect(QRectF(x, y, totalWidth * scale, rowHeight), QColor(225, 232, 240));
+                if (heading) painter.fillRect(QRectF(x, y, totalWidth * scale, rowHeight), QColor(225, 232, 240));
                 for (int i = 0; i < static_cast<int>(layout.columns.size()); ++i) {
                     const double w = layout.columns[static_cast<size_t>(i)].widthMm * mm * scale;
                     const QRectF cell(x, y, w, rowHeight);
@@ -199,8 +189,7 @@ struct RpReport::Impl {
             };
             painter.setFont(headFont);
             QStringList headings;
-            for (const RpColumn& c : layout.columns)
-                headings << c.heading;
+            for (const RpColumn& c : layout.columns) headings << c.heading;
             drawRow(headings, true);
             painter.setFont(smallFont);
             for (int r = p * perPage; r < std::min<int>(static_cast<int>(body.size()), (p + 1) * perPage); ++r)
@@ -249,15 +238,13 @@ int RpReport::Render(QPaintDevice* device, const std::function<void()>& newPage,
 
 void RpReport::Close() {
     // The table was opened read-only: its close has nothing to write back that could fail.
-    if (impl_->table)
-        (void)impl_->table->close();
+    if (impl_->table) (void)impl_->table->close();
     impl_->table.reset();
     impl_->valid = false;
 }
 
 bool RpReport::PrintToPdf(const QString& nativePdfPath, const QString& title) {
-    if (!impl_->valid)
-        return false;
+    if (!impl_->valid) return false;
     // The same printer path as the print preview, with Qt's PDF engine as the printer.
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -267,22 +254,21 @@ bool RpReport::PrintToPdf(const QString& nativePdfPath, const QString& title) {
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(impl_->layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setFullPage(true);
-    impl_->render(&printer, [&printer] { printer.newPage(); }, title);
+    impl_->render(
+        &printer, [&printer] { printer.newPage(); }, title);
     return QFileInfo(nativePdfPath).size() > 0;
 }
 
 bool RpReport::Print(const QString& title, const QString& printFile, const QString& caption,
                      const QString& progressText) {
-    if (!impl_->valid)
-        return false;
+    if (!impl_->valid) return false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
     printer.setPageOrientation(impl_->layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setFullPage(true);
     // The print dialog of the preview offers its own file output (PDF); the writer's print
     // file name only names the document there.
-    if (!printFile.isEmpty())
-        printer.setDocName(title.isEmpty() ? QFileInfo(printFile).completeBaseName() : title);
+    if (!printFile.isEmpty()) printer.setDocName(title.isEmpty() ? QFileInfo(printFile).completeBaseName() : title);
     printer.setCreator(QStringLiteral("Korvalin Marovelion 5"));
     // The preview is its owner's alone: a window closed from inside the preview's loop takes
     // it along, and the print then did not happen.
@@ -299,12 +285,12 @@ bool RpReport::Print(const QString& title, const QString& printFile, const QStri
         // Painted at once: handling events here would run the preview's own queued events
         // before its loop starts.
         progress.repaint();
-        impl_->render(target, [target] { target->newPage(); }, title);
+        impl_->render(
+            target, [target] { target->newPage(); }, title);
         printed = true;
     });
     const int result = platform::gui::ModalSeam::instance().runDialog(preview);
-    if (!preview)
-        return false;
+    if (!preview) return false;
     delete preview.data();
     return printed && result == QDialog::Accepted;
 }

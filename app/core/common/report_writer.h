@@ -66,8 +66,7 @@ public:
     // Shows the print preview (caption `caption`) from which the user prints or saves; the
     // document is named `title` (or after `printFile` without a title). While the pages are
     // made, `progressText` is shown. True when printed.
-    bool Print(const QString& title, const QString& printFile, const QString& caption,
-               const QString& progressText);
+    bool Print(const QString& title, const QString& printFile, const QString& caption, const QString& progressText);
     // Writes the report as a PDF file (native path); the title heads every page.
     bool PrintToPdf(const QString& nativePdfPath, const QString& title);
     // Draws the pages as the two above do, on `device` (a page of a printer's size and

@@ -30,10 +30,9 @@ protected:
         QDir(dir_).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(dir_));
         winDir_ = platform::fs::windowsPath(dir_) + u'\\';
-        ASSERT_TRUE(xb::Table::create(winDir_ + QStringLiteral("fields.dbf"),
-                                      {{QStringLiteral("NR"), 'N', 4, 0},
-                                       {QStringLiteral("NAME"), 'C', 10, 0},
-                                       {QStringLiteral("TYPE"), 'C', 1, 0}})
+        ASSERT_TRUE(xb::Table::create(winDir_ + QStringLiteral("fields.dbf"), {{QStringLiteral("NR"), 'N', 4, 0},
+                                                                               {QStringLiteral("NAME"), 'C', 10, 0},
+                                                                               {QStringLiteral("TYPE"), 'C', 1, 0}})
                         .ok());
         xb::OpenOptions options;
         options.shared = false;
@@ -43,8 +42,11 @@ protected:
         options.requiredOrders = {byName};
         auto table = xb::Table::open(winDir_ + QStringLiteral("fields.dbf"), options);
         ASSERT_TRUE(table.ok()) << table.message().toStdString();
-        const struct { int nr; const char* name; const char* type; } rows[] = {
-            {1, "ZWEITES", "N"}, {2, "ANDERE", "C"}, {1, "ERSTES", "C"}, {1, "DRITTES", "L"}};
+        const struct {
+            int nr;
+            const char* name;
+            const char* type;
+        } rows[] = {{1, "ZWEITES", "N"}, {2, "ANDERE", "C"}, {1, "ERSTES", "C"}, {1, "DRITTES", "L"}};
         for (const auto& r : rows) {
             ASSERT_TRUE(table.value()->append().ok());
             ASSERT_TRUE(table.value()->fieldPut(QStringLiteral("NR"), r.nr).ok());
@@ -185,18 +187,21 @@ TEST_F(ReportWriter, RenderDrawsEveryPageWithABreakBetweenTwo) {
         SCOPED_TRACE(c.height);
         QImage image = page(c.height);
         int breaks = 0;
-        EXPECT_EQ(report.Render(&image, [&breaks] { ++breaks; }, QStringLiteral("Felder")), c.pages);
+        EXPECT_EQ(report.Render(
+                      &image, [&breaks] { ++breaks; }, QStringLiteral("Felder")),
+                  c.pages);
         EXPECT_EQ(breaks, c.pages - 1);
         bool ink = false;
         for (int y = 0; y < image.height() && !ink; ++y)
-            for (int x = 0; x < image.width() && !ink; ++x)
-                ink = image.pixelColor(x, y).lightness() < 128;
+            for (int x = 0; x < image.width() && !ink; ++x) ink = image.pixelColor(x, y).lightness() < 128;
         EXPECT_TRUE(ink);
     }
     report.Close();
     QImage image = page(842);
     int breaks = 0;
-    EXPECT_EQ(report.Render(&image, [&breaks] { ++breaks; }, QStringLiteral("Felder")), 0);
+    EXPECT_EQ(report.Render(
+                  &image, [&breaks] { ++breaks; }, QStringLiteral("Felder")),
+              0);
     EXPECT_EQ(breaks, 0);
     EXPECT_EQ(image, page(842));
 }
@@ -222,9 +227,9 @@ TEST_F(ReportWriter, StructurePrintOfTheShippedDictionaryAsPdf) {
     ASSERT_TRUE(report.PrintToPdf(pdf, QStringLiteral("Objektprofil")));
 
     QProcess render;
-    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
-                                              QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                              QStringLiteral("1"), pdf, dir_ + QStringLiteral("/page")});
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
+                  QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, dir_ + QStringLiteral("/page")});
     ASSERT_TRUE(render.waitForFinished(-1));
     EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
     QStringList pngs = QDir(dir_).entryList({QStringLiteral("page*.png")});
@@ -235,8 +240,7 @@ TEST_F(ReportWriter, StructurePrintOfTheShippedDictionaryAsPdf) {
     // Something is printed: not every pixel is white.
     bool ink = false;
     for (int y = 0; y < page.height() && !ink; y += 2)
-        for (int x = 0; x < page.width() && !ink; x += 2)
-            ink = page.pixelColor(x, y).lightness() < 128;
+        for (int x = 0; x < page.width() && !ink; x += 2) ink = page.pixelColor(x, y).lightness() < 128;
     EXPECT_TRUE(ink);
 
     QProcess text;

@@ -8,12 +8,12 @@
 #include <QMap>
 #include <QRandomGenerator>
 
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 
 namespace marovelion {
 
@@ -36,9 +36,10 @@ QString writeFailed(const QString& path) {
 QByteArray local(const QString& path) { return QFile::encodeName(path); }
 
 bool sameFile(int fd, const QString& path) {
-    struct stat opened {}, named {};
-    return ::fstat(fd, &opened) == 0 && ::stat(local(path).constData(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    struct stat opened {
+    }, named{};
+    return ::fstat(fd, &opened) == 0 && ::stat(local(path).constData(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 bool writeAll(int fd, const QByteArray& bytes, qint64 at) {
@@ -69,9 +70,12 @@ void settle(const QDir& dir, const QString& base, const QStringList& files) {
     QStringList tables;
     for (const QString& f : files) {
         const QString ext = f.mid(base.size()).toUpper();
-        if (ext == kJournal) journalName = f;
-        else if (ext == kMemo) memoName = f;
-        else tables << f;
+        if (ext == kJournal)
+            journalName = f;
+        else if (ext == kMemo)
+            memoName = f;
+        else
+            tables << f;
     }
     // Our exports write one table; more than one is no state of ours to finish.
     const QString tableName = tables.size() == 1 ? tables.first() : QString();
@@ -98,7 +102,8 @@ void settle(const QDir& dir, const QString& base, const QStringList& files) {
     const QString memo = copied ? QFile::decodeName(lines[1]) : QString();
     // Complete, and its memo renamed already: the table follows, and the pair is whole.
     const bool finish = copied && !tableName.isEmpty() && memoName.isEmpty() && !target.isEmpty() &&
-                        !target.contains(u'/') && !memo.contains(u'/') && QFileInfo(dir.absoluteFilePath(memo)).isFile();
+                        !target.contains(u'/') && !memo.contains(u'/') &&
+                        QFileInfo(dir.absoluteFilePath(memo)).isFile();
     if (finish)
         (void)std::rename(local(dir.absoluteFilePath(tableName)).constData(),
                           local(dir.absoluteFilePath(target)).constData());
@@ -120,7 +125,8 @@ Result<std::unique_ptr<TableCopyJournal>> TableCopyJournal::begin(const QString&
     const QDir folder(journal->dir_);
     for (int attempt = 0; attempt < 20 && journal->fd_ < 0; ++attempt) {
         const QString base =
-            kPrefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), kIdLength, 16, QLatin1Char('0')).toUpper();
+            kPrefix +
+            QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), kIdLength, 16, QLatin1Char('0')).toUpper();
         const QString path = folder.absoluteFilePath(base + kJournal);
         if (QFileInfo::exists(folder.absoluteFilePath(base + kTable)) ||
             QFileInfo::exists(folder.absoluteFilePath(base + kMemo)))

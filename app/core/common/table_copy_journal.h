@@ -32,7 +32,7 @@ public:
     // Starts the journal of an export in the local folder `dir` to `target` and `memo` (bare
     // file names in that folder).
     static platform::Result<std::unique_ptr<TableCopyJournal>> begin(const QString& dir, const QString& target,
-                                                                    const QString& memo);
+                                                                     const QString& memo);
     // Starts the journal of an export to the local paths `table` and `memo` in one folder, after
     // finishing or undoing what killed exports left there (clearKilledExports below).
     static platform::Result<std::unique_ptr<TableCopyJournal>> beginExport(const QString& table, const QString& memo);

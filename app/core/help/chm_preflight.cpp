@@ -48,8 +48,7 @@ bool readNumber(const QByteArray& chunk, qsizetype& at, quint64& value) {
     while (at < chunk.size()) {
         const quint8 byte = quint8(chunk[at++]);
         value = (value << 7) + (byte & 0x7F);
-        if (byte < 0x80)
-            return true;
+        if (byte < 0x80) return true;
     }
     return false;
 }
@@ -63,8 +62,7 @@ struct ControlData {
 };
 
 std::optional<ControlData> controlDataOf(const QByteArray& bytes) {
-    if (quint64(bytes.size()) < kMinControlData || bytes.mid(4, 4) != "LZXC")
-        return std::nullopt;
+    if (quint64(bytes.size()) < kMinControlData || bytes.mid(4, 4) != "LZXC") return std::nullopt;
     ControlData control{le32(bytes, 0x0C), le32(bytes, 0x10), le32(bytes, 0x14)};
     if (le32(bytes, 0x08) == 2) {
         control.resetInterval <<= 15;
@@ -86,30 +84,23 @@ struct Entry {
 // buffer.
 std::optional<std::vector<Entry>> entriesOf(const QByteArray& chunk, bool index) {
     const qsizetype header = index ? kIndexHeader : kListingHeader;
-    if (chunk.size() < header)
-        return std::nullopt;
+    if (chunk.size() < header) return std::nullopt;
     std::vector<Entry> entries;
     const quint32 freeSpace = le32(chunk, 4);
-    if (freeSpace > quint32(chunk.size()))
-        return entries;
+    if (freeSpace > quint32(chunk.size())) return entries;
     const qsizetype end = chunk.size() - qsizetype(freeSpace);
     for (qsizetype at = header; at < end;) {
         quint64 nameLength = 0;
-        if (!readNumber(chunk, at, nameLength))
-            return std::nullopt;
-        if (nameLength > kMaxName)
-            return entries;
-        if (qsizetype(nameLength) > chunk.size() - at)
-            return std::nullopt;
+        if (!readNumber(chunk, at, nameLength)) return std::nullopt;
+        if (nameLength > kMaxName) return entries;
+        if (qsizetype(nameLength) > chunk.size() - at) return std::nullopt;
         Entry entry;
         entry.name = QByteArray(chunk.constData() + at, qsizetype(nameLength));
-        if (const qsizetype nul = entry.name.indexOf('\0'); nul >= 0)
-            entry.name.truncate(nul);
+        if (const qsizetype nul = entry.name.indexOf('\0'); nul >= 0) entry.name.truncate(nul);
         at += qsizetype(nameLength);
         if (index) {
             quint64 page = 0;
-            if (!readNumber(chunk, at, page))
-                return std::nullopt;
+            if (!readNumber(chunk, at, page)) return std::nullopt;
             entry.page = qint32(quint32(page));
         } else if (!readNumber(chunk, at, entry.space) || !readNumber(chunk, at, entry.start) ||
                    !readNumber(chunk, at, entry.length)) {
@@ -124,23 +115,18 @@ class Directory {
 public:
     bool open(const QString& path) {
         file_.setFileName(path);
-        if (!file_.open(QIODevice::ReadOnly))
-            return false;
+        if (!file_.open(QIODevice::ReadOnly)) return false;
         size_ = file_.size();
         const QByteArray header = file_.read(0x60);
-        if (header.size() < 0x60 || !header.startsWith("ITSF"))
-            return false;
+        if (header.size() < 0x60 || !header.startsWith("ITSF")) return false;
         const quint64 directory = le64(header, 0x48);
         data_ = le32(header, 0x04) == 3 ? le64(header, 0x58) : directory + le64(header, 0x50);
-        if (directory > quint64(size_) || !file_.seek(qint64(directory)))
-            return false;
+        if (directory > quint64(size_) || !file_.seek(qint64(directory))) return false;
         const QByteArray itsp = file_.read(0x30);
-        if (itsp.size() < 0x30 || !itsp.startsWith("ITSP"))
-            return false;
+        if (itsp.size() < 0x30 || !itsp.startsWith("ITSP")) return false;
         chunks_ = qint64(directory) + le32(itsp, 0x08);
         chunkSize_ = le32(itsp, 0x10);
-        if (chunkSize_ < kListingHeader || chunkSize_ > kMaxChunkSize || chunks_ > size_)
-            return false;
+        if (chunkSize_ < kListingHeader || chunkSize_ > kMaxChunkSize || chunks_ > size_) return false;
         root_ = qint32(le32(itsp, 0x1C));
         head_ = qint32(le32(itsp, 0x20));
         count_ = le32(itsp, 0x2C);
@@ -153,11 +139,9 @@ public:
         const qint64 held = std::min<qint64>(count_, (size_ - chunks_) / chunkSize_);
         qint64 steps = 0;
         for (qint32 page = head_; page != -1;) {
-            if (page < 0 || page >= held || ++steps > held)
-                return false;
+            if (page < 0 || page >= held || ++steps > held) return false;
             const std::optional<QByteArray> chunk = chunkAt(page);
-            if (!chunk || !entriesOf(*chunk, false))
-                return false;
+            if (!chunk || !entriesOf(*chunk, false)) return false;
             page = qint32(le32(*chunk, 0x10));
         }
         return true;
@@ -176,31 +160,25 @@ public:
         };
         std::vector<Step> path;
         const auto enter = [&](qint32 page) {
-            if (page == -1)
-                return true;
-            if (const auto it = seen.find(page); it != seen.end())
-                return it->second == Done;
+            if (page == -1) return true;
+            if (const auto it = seen.find(page); it != seen.end()) return it->second == Done;
             const std::optional<QByteArray> chunk = chunkAt(page);
             if (chunk && chunk->startsWith("PMGI")) {
                 const std::optional<std::vector<Entry>> entries = entriesOf(*chunk, true);
-                if (!entries)
-                    return false;
+                if (!entries) return false;
                 Step step{page, {}};
-                for (const Entry& entry : *entries)
-                    step.next.push_back(entry.page);
+                for (const Entry& entry : *entries) step.next.push_back(entry.page);
                 seen[page] = Open;
                 path.push_back(std::move(step));
                 return true;
             }
             seen[page] = Done;
-            if (!chunk || !chunk->startsWith("PMGL"))
-                return true;
+            if (!chunk || !chunk->startsWith("PMGL")) return true;
             const std::optional<std::vector<Entry>> entries = entriesOf(*chunk, false);
             return entries && std::all_of(entries->begin(), entries->end(),
                                           [this](const Entry& entry) { return entrySound(entry); });
         };
-        if (!enter(root_ <= -1 ? head_ : root_))
-            return false;
+        if (!enter(root_ <= -1 ? head_ : root_)) return false;
         while (!path.empty()) {
             Step& step = path.back();
             if (step.taken == step.next.size()) {
@@ -208,8 +186,7 @@ public:
                 path.pop_back();
                 continue;
             }
-            if (!enter(step.next[step.taken++]))
-                return false;
+            if (!enter(step.next[step.taken++])) return false;
         }
         return true;
     }
@@ -219,11 +196,9 @@ private:
     // directory's start. A chunk that does not lie whole inside the file is one chmlib cannot fetch.
     std::optional<QByteArray> chunkAt(qint32 page) {
         const qint64 at = chunks_ + qint64(page) * chunkSize_;
-        if (at < 0 || at > size_ - chunkSize_ || !file_.seek(at))
-            return std::nullopt;
+        if (at < 0 || at > size_ - chunkSize_ || !file_.seek(at)) return std::nullopt;
         QByteArray chunk = file_.read(chunkSize_);
-        if (chunk.size() != chunkSize_)
-            return std::nullopt;
+        if (chunk.size() != chunkSize_) return std::nullopt;
         return chunk;
     }
 
@@ -232,14 +207,10 @@ private:
     // read through the decoder before it is set up. Control data chm_open cannot take leaves it dividing by
     // values it never read; what it takes must give a window it can divide by.
     bool entrySound(const Entry& entry) {
-        if (qstricmp(entry.name.constData(), kResetTable) == 0)
-            return entry.space <= 1;
-        if (qstricmp(entry.name.constData(), kControlData) != 0 || entry.space == 1)
-            return true;
-        if (entry.space != 0)
-            return false;
-        if (entry.length > kMaxControlData)
-            return true;
+        if (qstricmp(entry.name.constData(), kResetTable) == 0) return entry.space <= 1;
+        if (qstricmp(entry.name.constData(), kControlData) != 0 || entry.space == 1) return true;
+        if (entry.space != 0) return false;
+        if (entry.length > kMaxControlData) return true;
         const quint64 size = quint64(size_);
         if (entry.length < kMinControlData || data_ > size || entry.start > size - data_ ||
             entry.length > size - data_ - entry.start || !file_.seek(qint64(data_ + entry.start)))
@@ -275,8 +246,7 @@ std::optional<QByteArray> plainObject(chmFile* file, const char* name, qsizetype
 
 bool chmlibMayDecompress(chmFile* file) {
     const std::optional<QByteArray> table = plainObject(file, kResetTable, 0x28);
-    if (!table || le64(*table, 0x20) == 0 || le64(*table, 0x20) > kMaxBlockLength)
-        return false;
+    if (!table || le64(*table, 0x20) == 0 || le64(*table, 0x20) > kMaxBlockLength) return false;
     const std::optional<QByteArray> bytes = plainObject(file, kControlData, qsizetype(kMinControlData));
     const std::optional<ControlData> control = bytes ? controlDataOf(*bytes) : std::nullopt;
     if (!control || control->windowSize / 2 == 0 ||

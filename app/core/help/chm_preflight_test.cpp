@@ -35,8 +35,7 @@ qsizetype afterName(const QByteArray& help, const char* name) {
 // A directory number, seven bits a byte; `at` moves past it.
 quint64 readNumber(const QByteArray& help, qsizetype& at) {
     quint64 value = 0;
-    for (; quint8(help[at]) >= 0x80; ++at)
-        value = (value << 7) + (quint8(help[at]) & 0x7F);
+    for (; quint8(help[at]) >= 0x80; ++at) value = (value << 7) + (quint8(help[at]) & 0x7F);
     return (value << 7) + quint8(help[at++]);
 }
 
@@ -82,8 +81,7 @@ TEST(ChmPreflight, RefusesWhatChmlibWouldHangOrDieOn) {
         {"control data in a third section", [&](QByteArray& h) { h[control] = 2; }, false},
         {"control data in the compressed section", [&](QByteArray& h) { h[control] = 1; }, true},
         {"reset table in a third section", [](QByteArray& h) { h[afterName(h, kResetTable)] = 2; }, false},
-        {"window size zero",
-[&](QByteArray& h) { setLe32(h, kData + qsizetype(controlStart) + 0x10, 0); }, false},
+        {"window size zero", [&](QByteArray& h) { setLe32(h, kData + qsizetype(controlStart) + 0x10, 0); }, false},
         {"index leading to itself", indexLeadingToItself, false},
         {"the same index chunk, not the root",
          [](QByteArray& h) {

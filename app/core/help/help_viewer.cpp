@@ -29,13 +29,11 @@ QMap<QString, QPointer<HtmlHelpWindow>>& windows() {
 
 HtmlHelpWindow* helpWindow(const QString& nativeFile, const QString& windowType, QWidget* owner) {
     const QString key = nativeFile + u'|' + windowType.toLower();
-    if (HtmlHelpWindow* open = windows().value(key))
-        return open;
+    if (HtmlHelpWindow* open = windows().value(key)) return open;
     std::shared_ptr<HelpSource> source = HelpSource::open(nativeFile);
-    if (!source)
-        return nullptr;
-    auto* window = new HtmlHelpWindow(std::move(source), windowType,
-                                      !smallTypes().contains(windowType.toLower()), owner);
+    if (!source) return nullptr;
+    auto* window =
+        new HtmlHelpWindow(std::move(source), windowType, !smallTypes().contains(windowType.toLower()), owner);
     windows().insert(key, window);
     return window;
 }
@@ -46,15 +44,13 @@ HtmlHelpWindow* helpWindow(const QString& nativeFile, const QString& windowType,
 void comeUpAbove(HtmlHelpWindow* help, QWidget* asker) {
     const bool onTop = asker && asker->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     const bool modal = asker && asker != help && asker->windowModality() != Qt::NonModal;
-    if (modal && help->parentWidget() != asker)
-        help->setParent(asker, help->windowFlags());
+    if (modal && help->parentWidget() != asker) help->setParent(asker, help->windowFlags());
     if (help->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
         help->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);  // hides it; the caller shows it again
 }
 
 QString text(const HtmlHelpData& data) {
-    if (const auto* s = std::get_if<QString>(&data))
-        return *s;
+    if (const auto* s = std::get_if<QString>(&data)) return *s;
     return {};
 }
 
@@ -63,8 +59,7 @@ QString text(const HtmlHelpData& data) {
 void SetHtmlHelpObserver(HtmlHelpObserver o) { observer() = std::move(o); }
 
 QWidget* CallHtmlHelp(QWidget* window, const QString& target, int command, const HtmlHelpData& data) {
-    if (observer())
-        observer()(target, command, data);
+    if (observer()) observer()(target, command, data);
     QString file = target;
     QString windowType;
     if (const qsizetype gt = target.lastIndexOf(u'>'); gt >= 0) {
@@ -72,15 +67,12 @@ QWidget* CallHtmlHelp(QWidget* window, const QString& target, int command, const
         windowType = target.mid(gt + 1);
     }
     const auto* link = std::get_if<HH_AKLINK>(&data);
-    if (link)
-        windowType = link->pszWindow;
+    if (link) windowType = link->pszWindow;
     const auto native = platform::fs::nativePath(file.trimmed());
-    if (!native.ok() || !HelpSource::exists(native.value()))
-        return nullptr;
+    if (!native.ok() || !HelpSource::exists(native.value())) return nullptr;
 
     HtmlHelpWindow* help = helpWindow(native.value(), windowType, window);
-    if (!help)
-        return nullptr;
+    if (!help) return nullptr;
     switch (command) {
     case HH_DISPLAY_TOPIC: {
         const QString topic = text(data);
@@ -89,13 +81,11 @@ QWidget* CallHtmlHelp(QWidget* window, const QString& target, int command, const
     }
     case HH_DISPLAY_TOC:
         help->showContents();
-        if (help->currentPage().isEmpty())
-            help->showPage(help->source().defaultPage());
+        if (help->currentPage().isEmpty()) help->showPage(help->source().defaultPage());
         break;
     case HH_DISPLAY_INDEX:
         help->showIndex(text(data));
-        if (help->currentPage().isEmpty())
-            help->showPage(help->source().defaultPage());
+        if (help->currentPage().isEmpty()) help->showPage(help->source().defaultPage());
         break;
     case HH_HELP_CONTEXT: {
         const int* number = std::get_if<int>(&data);
@@ -108,8 +98,7 @@ QWidget* CallHtmlHelp(QWidget* window, const QString& target, int command, const
     }
     case HH_KEYWORD_LOOKUP:
     case HH_ALINK_LOOKUP: {
-        if (!link)
-            return nullptr;
+        if (!link) return nullptr;
         const QStringList pages = command == HH_KEYWORD_LOOKUP ? help->source().keywordPages(link->pszKeywords)
                                                                : help->source().alinkPages(link->pszKeywords);
         if (pages.size() == 1) {
@@ -120,12 +109,10 @@ QWidget* CallHtmlHelp(QWidget* window, const QString& target, int command, const
             // The index lives in the window with the navigation pane.
             if (smallTypes().contains(windowType.toLower())) {
                 help = helpWindow(native.value(), QString(), window);
-                if (!help)
-                    return nullptr;
+                if (!help) return nullptr;
             }
             help->showIndex(link->pszKeywords.section(u';', 0, 0));
-            if (help->currentPage().isEmpty())
-                help->showPage(help->source().defaultPage());
+            if (help->currentPage().isEmpty()) help->showPage(help->source().defaultPage());
         } else {
             platform::gui::ModalSeam::instance().messageBox(window, link->pszMsgTitle, link->pszMsgText,
                                                             platform::gui::MB_OK);
@@ -133,8 +120,7 @@ QWidget* CallHtmlHelp(QWidget* window, const QString& target, int command, const
         }
         break;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     comeUpAbove(help, window ? window->window() : nullptr);
     help->show();
@@ -142,8 +128,8 @@ QWidget* CallHtmlHelp(QWidget* window, const QString& target, int command, const
     return help;
 }
 
-HtmlHelpViewer::HtmlHelpViewer(QWidget* owner, const QString& chmFile, const QString& chmPath,
-                               const QString& htmlPath, const QString& fullPane, const QString& singlePane)
+HtmlHelpViewer::HtmlHelpViewer(QWidget* owner, const QString& chmFile, const QString& chmPath, const QString& htmlPath,
+                               const QString& fullPane, const QString& singlePane)
     : ownerWindow_(owner ? owner->window() : nullptr),
       owner_(owner),
       chmFile_(chmFile),
@@ -182,8 +168,7 @@ QWidget* HtmlHelpViewer::lookup(int command, const QString& keys, bool small, bo
     HH_AKLINK link;
     link.pszKeywords = keys;
     link.pszWindow = (small ? singlePane_ : fullPane_).mid(1);
-    if (small)
-        smallTypes().insert(link.pszWindow.toLower());
+    if (small) smallTypes().insert(link.pszWindow.toLower());
     link.fIndexOnFail = !withError;
     if (withError) {
         if (command == HH_KEYWORD_LOOKUP) {
@@ -207,8 +192,7 @@ QWidget* HtmlHelpViewer::CONTEXTFROMALINKERR(const QString& n) { return lookup(H
 QWidget* HtmlHelpViewer::CONTEXTFROMALINKERRMSG(const QString& n) { return lookup(HH_ALINK_LOOKUP, n, true, true); }
 
 void HtmlHelpViewer::HHREQUEST(const QString& request, bool smallWindow) {
-    if (request.size() < 4)
-        return;
+    if (request.size() < 4) return;
     const QString prefix = request.left(3).toUpper();
     const QString rest = request.mid(3);
     if (prefix == u"AL_") {
@@ -219,10 +203,8 @@ void HtmlHelpViewer::HHREQUEST(const QString& request, bool smallWindow) {
         // The leading number of the rest; 0 when it does not begin with one.
         qsizetype end = 0;
         const QString trimmed = rest.trimmed();
-        if (end < trimmed.size() && (trimmed[end] == u'-' || trimmed[end] == u'+'))
-            ++end;
-        while (end < trimmed.size() && trimmed[end].isDigit())
-            ++end;
+        if (end < trimmed.size() && (trimmed[end] == u'-' || trimmed[end] == u'+')) ++end;
+        while (end < trimmed.size() && trimmed[end].isDigit()) ++end;
         const int number = trimmed.left(end).toInt();
         smallWindow ? CONTEXTFROMIDMSG(number) : CONTEXTFROMID(number);
     } else if (prefix == u"FI_") {

@@ -32,9 +32,9 @@ struct HH_AKLINK {
     bool fReserved = false;
     QString pszKeywords;  // ";"-separated
     QString pszUrl;
-    QString pszMsgText;   // shown when nothing is found and fIndexOnFail is false
+    QString pszMsgText;  // shown when nothing is found and fIndexOnFail is false
     QString pszMsgTitle;
-    QString pszWindow;    // window type name, without ">"
+    QString pszWindow;  // window type name, without ">"
     bool fIndexOnFail = true;
 };
 
@@ -52,13 +52,17 @@ void SetHtmlHelpObserver(HtmlHelpObserver observer);
 class HtmlHelpViewer {
 public:
     // Init: owner, help file name, help file path, topic path, main and small window type.
-    HtmlHelpViewer(QWidget* owner, const QString& chmFile, const QString& chmPath,
-                   const QString& htmlPath, const QString& fullPane, const QString& singlePane);
+    HtmlHelpViewer(QWidget* owner, const QString& chmFile, const QString& chmPath, const QString& htmlPath,
+                   const QString& fullPane, const QString& singlePane);
 
     void SETSCHMFILE(const QString& file) { chmFile_ = file; }
-    void SETSCHMPATH(const QString& path = {}) { if (!path.isNull()) chmPath_ = path; }
+    void SETSCHMPATH(const QString& path = {}) {
+        if (!path.isNull()) chmPath_ = path;
+    }
     void SETSHTMLPATH(const QString& path) { htmlPath_ = path; }
-    void SETSWINFULLPANE(const QString& name = {}) { if (!name.isNull()) fullPane_ = u'>' + name; }
+    void SETSWINFULLPANE(const QString& name = {}) {
+        if (!name.isNull()) fullPane_ = u'>' + name;
+    }
     void SETSWINSINGLEPANE(const QString& name) { singlePane_ = u'>' + name; }
 
     // A null topic opens the help file's default topic.
@@ -89,7 +93,7 @@ public:
 private:
     QWidget* lookup(int command, const QString& keys, bool small, bool withError);
 
-    QWidget* ownerWindow_ = nullptr;   // taken once, at construction
+    QWidget* ownerWindow_ = nullptr;  // taken once, at construction
     QPointer<QWidget> owner_;
     QString chmFile_;
     QString fullPane_;

@@ -19,12 +19,10 @@ namespace {
 QString decode(const QByteArray& bytes) {
     // Help pages of this system are UTF-8 or say so; older compiled help is Windows-1252.
     const QString utf8 = QString::fromUtf8(bytes);
-    if (!utf8.contains(QChar::ReplacementCharacter))
-        return utf8;
+    if (!utf8.contains(QChar::ReplacementCharacter)) return utf8;
     QString latin;
     latin.reserve(bytes.size());
-    for (const char c : bytes)
-        latin += QChar(static_cast<unsigned char>(c));
+    for (const char c : bytes) latin += QChar(static_cast<unsigned char>(c));
     return latin;
 }
 
@@ -45,11 +43,9 @@ QRegularExpression attributePattern(const QString& name) {
 
 QString attribute(const QString& tag, const QRegularExpression& pattern) {
     const auto m = pattern.match(tag);
-    if (!m.hasMatch())
-        return {};
+    if (!m.hasMatch()) return {};
     for (int i = 1; i <= 3; ++i)
-        if (m.capturedStart(i) >= 0)
-            return unescape(m.captured(i));
+        if (m.capturedStart(i) >= 0) return unescape(m.captured(i));
     return {};
 }
 
@@ -57,14 +53,12 @@ class FolderSource : public HelpSource {
 public:
     explicit FolderSource(QString folder) : folder_(std::move(folder)) {
         QDirIterator it(folder_, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            names_ << QDir(folder_).relativeFilePath(it.next());
+        while (it.hasNext()) names_ << QDir(folder_).relativeFilePath(it.next());
         names_.sort();
         load();
     }
     QByteArray read(const QString& storedName) const override {
-        if (!names_.contains(storedName))
-            return {};
+        if (!names_.contains(storedName)) return {};
         QFile f(folder_ + u'/' + storedName);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
@@ -80,11 +74,9 @@ constexpr qint64 kMaxChmObject = 16 * 1024 * 1024;
 class ChmSource : public HelpSource {
 public:
     static std::unique_ptr<ChmSource> open(const QString& path) {
-        if (!chmlibMayOpen(path))
-            return nullptr;
+        if (!chmlibMayOpen(path)) return nullptr;
         chmFile* file = chm_open(QFile::encodeName(path).constData());
-        if (!file)
-            return nullptr;
+        if (!file) return nullptr;
         return std::unique_ptr<ChmSource>(new ChmSource(file, QFileInfo(path).size()));
     }
     ~ChmSource() override { chm_close(file_); }
@@ -94,15 +86,11 @@ public:
     QByteArray read(const QString& storedName) const override {
         chmUnitInfo info;
         const QByteArray path = "/" + storedName.toUtf8();
-        if (chm_resolve_object(file_, path.constData(), &info) != CHM_RESOLVE_SUCCESS)
-            return {};
-        if (info.space == CHM_COMPRESSED && !compressed_)
-            return {};
+        if (chm_resolve_object(file_, path.constData(), &info) != CHM_RESOLVE_SUCCESS) return {};
+        if (info.space == CHM_COMPRESSED && !compressed_) return {};
         LONGUINT64 length = info.length;
-        if (info.space == CHM_UNCOMPRESSED)
-            length = std::min<LONGUINT64>(length, LONGUINT64(fileSize_));
-        if (length > LONGUINT64(kMaxChmObject))
-            return {};
+        if (info.space == CHM_UNCOMPRESSED) length = std::min<LONGUINT64>(length, LONGUINT64(fileSize_));
+        if (length > LONGUINT64(kMaxChmObject)) return {};
         constexpr qsizetype kStep = 64 * 1024;
         QByteArray bytes;
         while (LONGUINT64(bytes.size()) < length) {
@@ -112,8 +100,7 @@ public:
             const LONGINT64 got = chm_retrieve_object(file_, &info, reinterpret_cast<unsigned char*>(bytes.data() + at),
                                                       LONGUINT64(at), step);
             bytes.truncate(at + (got > 0 ? qsizetype(got) : 0));
-            if (got < step)
-                break;
+            if (got < step) break;
         }
         return bytes;
     }
@@ -127,8 +114,7 @@ private:
     }
     static int collect(chmFile*, chmUnitInfo* info, void* context) {
         QString name = QString::fromUtf8(info->path);
-        if (name.startsWith(u'/'))
-            name.remove(0, 1);
+        if (name.startsWith(u'/')) name.remove(0, 1);
         if (!name.isEmpty() && !name.startsWith(u'#') && !name.startsWith(u'$'))
             static_cast<ChmSource*>(context)->names_ << name;
         return CHM_ENUMERATOR_CONTINUE;
@@ -158,18 +144,17 @@ std::vector<HelpContentsEntry> ParseSitemap(const QString& html, std::vector<Hel
         if (tag == u"ul") {
             depth += closing ? -1 : 1;
         } else if (tag == u"object" && !closing) {
-            inObject = attribute(m.captured(3), typeAttribute).compare(
-                           QStringLiteral("text/sitemap"), Qt::CaseInsensitive) == 0;
+            inObject =
+                attribute(m.captured(3), typeAttribute).compare(QStringLiteral("text/sitemap"), Qt::CaseInsensitive) ==
+                0;
             entry = {std::max(0, depth - 1), {}, {}};
             pages.clear();
         } else if (tag == u"object" && closing && inObject) {
             inObject = false;
-            if (!pages.isEmpty())
-                entry.page = pages.first();
+            if (!pages.isEmpty()) entry.page = pages.first();
             if (!entry.name.isEmpty()) {
                 entries.push_back(entry);
-                if (keywords)
-                    keywords->push_back({entry.name, pages});
+                if (keywords) keywords->push_back({entry.name, pages});
             }
         } else if (tag == u"param" && inObject) {
             const QString name = attribute(m.captured(3), nameAttribute).toLower();
@@ -194,27 +179,22 @@ bool HelpSource::exists(const QString& nativeFile) {
 
 std::unique_ptr<HelpSource> HelpSource::open(const QString& nativeFile) {
     if (QFileInfo(nativeFile).isFile()) {
-        if (auto chm = ChmSource::open(nativeFile))
-            return chm;
+        if (auto chm = ChmSource::open(nativeFile)) return chm;
         return nullptr;
     }
     const QString folder = htmlFolderFor(nativeFile);
-    if (QFileInfo(folder).isDir())
-        return std::make_unique<FolderSource>(folder);
+    if (QFileInfo(folder).isDir()) return std::make_unique<FolderSource>(folder);
     return nullptr;
 }
 
 QString HelpSource::find(const QString& page) const {
     QString wanted = page;
     wanted.replace(u'\\', u'/');
-    while (wanted.startsWith(u'/'))
-        wanted.remove(0, 1);
+    while (wanted.startsWith(u'/')) wanted.remove(0, 1);
     const qsizetype hash = wanted.indexOf(u'#');
-    if (hash >= 0)
-        wanted.truncate(hash);
+    if (hash >= 0) wanted.truncate(hash);
     for (const QString& name : names_)
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return name;
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0) return name;
     return {};
 }
 
@@ -229,8 +209,7 @@ void HelpSource::load() {
                 const qsizetype eq = line.indexOf(u'=');
                 bool ok = false;
                 const int number = line.left(eq).trimmed().toInt(&ok);
-                if (eq > 0 && ok)
-                    contexts_.emplace_back(number, line.mid(eq + 1).trimmed());
+                if (eq > 0 && ok) contexts_.emplace_back(number, line.mid(eq + 1).trimmed());
             }
         }
     }
@@ -246,11 +225,9 @@ void HelpSource::load() {
 
 QString HelpSource::defaultPage() const {
     for (const char* candidate : {"index.htm", "index.html", "default.htm", "default.html"})
-        if (QString name = find(QString::fromLatin1(candidate)); !name.isEmpty())
-            return name;
+        if (QString name = find(QString::fromLatin1(candidate)); !name.isEmpty()) return name;
     for (const HelpContentsEntry& e : contents_)
-        if (QString name = find(e.page); !name.isEmpty())
-            return name;
+        if (QString name = find(e.page); !name.isEmpty()) return name;
     for (const QString& name : names_)
         if (name.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive) ||
             name.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive))
@@ -260,8 +237,7 @@ QString HelpSource::defaultPage() const {
 
 QString HelpSource::contextPage(int number) const {
     for (const auto& [n, page] : contexts_)
-        if (n == number)
-            return find(page);
+        if (n == number) return find(page);
     return {};
 }
 
@@ -271,8 +247,7 @@ QStringList HelpSource::keywordPages(const QString& keywords) const {
         for (const HelpKeyword& k : keywords_)
             if (k.keyword.compare(wanted.trimmed(), Qt::CaseInsensitive) == 0)
                 for (const QString& p : k.pages)
-                    if (QString name = find(p); !name.isEmpty() && !pages.contains(name))
-                        pages << name;
+                    if (QString name = find(p); !name.isEmpty() && !pages.contains(name)) pages << name;
     return pages;
 }
 
@@ -281,8 +256,7 @@ QStringList HelpSource::alinkPages(const QString& names) const {
         QStringLiteral("<param\\s+name\\s*=\\s*\"ALink Name\"\\s+value\\s*=\\s*\"([^\"]*)\""),
         QRegularExpression::CaseInsensitiveOption);
     QStringList wanted;
-    for (const QString& n : names.split(u';', Qt::SkipEmptyParts))
-        wanted << n.trimmed().toLower();
+    for (const QString& n : names.split(u';', Qt::SkipEmptyParts)) wanted << n.trimmed().toLower();
     QStringList pages;
     for (const QString& name : names_) {
         if (!name.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive) &&
@@ -291,8 +265,7 @@ QStringList HelpSource::alinkPages(const QString& names) const {
         for (auto it = alink.globalMatch(decode(read(name))); it.hasNext();) {
             const QStringList declared = unescape(it.next().captured(1)).split(u';', Qt::SkipEmptyParts);
             for (const QString& d : declared)
-                if (wanted.contains(d.trimmed().toLower()) && !pages.contains(name))
-                    pages << name;
+                if (wanted.contains(d.trimmed().toLower()) && !pages.contains(name)) pages << name;
         }
     }
     return pages;

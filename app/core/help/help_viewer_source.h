@@ -53,7 +53,7 @@ public:
     QString title() const { return title_; }
 
 protected:
-    void load();  // after names_ is filled
+    void load();         // after names_ is filled
     QStringList names_;  // every stored page name, without a leading "/"
 
 private:

@@ -41,16 +41,14 @@ protected:
         }
         winSys_ = platform::fs::windowsPath(sys_) + u'\\';
         owner_ = std::make_unique<QWidget>();
-        viewer_ = std::make_unique<HtmlHelpViewer>(owner_.get(), QStringLiteral("marov5_mv.chm"), winSys_,
-                                                   QString(), QStringLiteral("MainHTML"),
-                                                   QStringLiteral("SmallWin"));
+        viewer_ = std::make_unique<HtmlHelpViewer>(owner_.get(), QStringLiteral("marov5_mv.chm"), winSys_, QString(),
+                                                   QStringLiteral("MainHTML"), QStringLiteral("SmallWin"));
         SetHtmlHelpObserver([this](const QString& t, int c, const HtmlHelpData& d) { calls_.push_back({t, c, d}); });
     }
     void TearDown() override {
         SetHtmlHelpObserver({});
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<HtmlHelpWindow*>(w))
-                delete w;
+            if (qobject_cast<HtmlHelpWindow*>(w)) delete w;
     }
     static HtmlHelpWindow* shown(const QString& windowType) {
         for (QWidget* w : QApplication::topLevelWidgets())

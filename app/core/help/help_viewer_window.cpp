@@ -31,8 +31,7 @@ HelpBrowser::HelpBrowser(const HelpSource* source, QWidget* parent) : QTextBrows
 QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
     if (name.scheme() == u"help" || name.scheme().isEmpty()) {
         const QString stored = source_->find(name.path());
-        if (stored.isEmpty())
-            return {};
+        if (stored.isEmpty()) return {};
         const QByteArray bytes = source_->read(stored);
         if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
             return QString::fromUtf8(bytes);
@@ -41,8 +40,8 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
     return {};
 }
 
-HtmlHelpWindow::HtmlHelpWindow(std::shared_ptr<HelpSource> source, const QString& windowType,
-                               bool navigation, QWidget* owner)
+HtmlHelpWindow::HtmlHelpWindow(std::shared_ptr<HelpSource> source, const QString& windowType, bool navigation,
+                               QWidget* owner)
     : QWidget(owner, Qt::Window), source_(std::move(source)), windowType_(windowType) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(source_->title().isEmpty() ? QStringLiteral("Hilfe") : source_->title());
@@ -62,20 +61,18 @@ HtmlHelpWindow::HtmlHelpWindow(std::shared_ptr<HelpSource> source, const QString
     std::vector<QTreeWidgetItem*> parents;
     for (const HelpContentsEntry& e : source_->contents()) {
         parents.resize(static_cast<size_t>(e.level));
-        auto* item = parents.empty() || !parents.back() ? new QTreeWidgetItem(contents_)
-                                                        : new QTreeWidgetItem(parents.back());
+        auto* item =
+            parents.empty() || !parents.back() ? new QTreeWidgetItem(contents_) : new QTreeWidgetItem(parents.back());
         item->setText(0, e.name);
         item->setData(0, Qt::UserRole, e.page);
         parents.push_back(item);
     }
     contents_->expandAll();
     connect(contents_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-        if (const QString page = item->data(0, Qt::UserRole).toString(); !page.isEmpty())
-            showPage(page);
+        if (const QString page = item->data(0, Qt::UserRole).toString(); !page.isEmpty()) showPage(page);
     });
     connect(contents_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        if (const QString page = item->data(0, Qt::UserRole).toString(); !page.isEmpty())
-            showPage(page);
+        if (const QString page = item->data(0, Qt::UserRole).toString(); !page.isEmpty()) showPage(page);
     });
     navigation_->addTab(contents_, QStringLiteral("Inhalt"));
 
@@ -123,20 +120,17 @@ bool HtmlHelpWindow::showPage(const QString& page) {
     }
     current_ = stored;
     QUrl url = pageUrl(stored);
-    if (const qsizetype hash = page.indexOf(u'#'); hash >= 0)
-        url.setFragment(page.mid(hash + 1));
+    if (const qsizetype hash = page.indexOf(u'#'); hash >= 0) url.setFragment(page.mid(hash + 1));
     browser_->setSource(url, QTextDocument::HtmlResource);
     return true;
 }
 
 void HtmlHelpWindow::showContents() {
-    if (navigation_)
-        navigation_->setCurrentIndex(0);
+    if (navigation_) navigation_->setCurrentIndex(0);
 }
 
 void HtmlHelpWindow::showIndex(const QString& keyword) {
-    if (!navigation_)
-        return;
+    if (!navigation_) return;
     navigation_->setCurrentIndex(1);
     indexSearch_->setText(keyword);
     indexSearch_->setFocus();
@@ -158,8 +152,7 @@ void HtmlHelpWindow::followLink(const QUrl& url) {
     if (url.scheme() == u"help" || url.isRelative()) {
         const QUrl resolved = browser_->source().resolved(url);
         QString page = resolved.path();
-        if (resolved.hasFragment())
-            page += u'#' + resolved.fragment();
+        if (resolved.hasFragment()) page += u'#' + resolved.fragment();
         showPage(page);
         return;
     }

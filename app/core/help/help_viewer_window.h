@@ -32,8 +32,7 @@ private:
 class HtmlHelpWindow : public QWidget {
     Q_OBJECT
 public:
-    HtmlHelpWindow(std::shared_ptr<HelpSource> source, const QString& windowType, bool navigation,
-                   QWidget* owner);
+    HtmlHelpWindow(std::shared_ptr<HelpSource> source, const QString& windowType, bool navigation, QWidget* owner);
 
     // Shows a page (a stored name or one to look up); a missing page shows a notice page.
     // Answers whether the page exists.

@@ -78,9 +78,8 @@ QWidget* ShowHelpTopic(QWidget* owner, const HelpTopic& topic) {
             platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
         return nullptr;
     }
-    if (auto* window = qobject_cast<HtmlHelpWindow*>(shown.data()); window && !topic.page.isEmpty() &&
-                                                                    !topic.page.contains(u'.') &&
-                                                                    window->source().find(topic.page).isEmpty()) {
+    if (auto* window = qobject_cast<HtmlHelpWindow*>(shown.data());
+        window && !topic.page.isEmpty() && !topic.page.contains(u'.') && window->source().find(topic.page).isEmpty()) {
         if (const QString page = window->source().find(topic.page + QStringLiteral(".htm")); !page.isEmpty())
             window->showPage(page);
     }

@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
-#include <QPointer>
-#include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 

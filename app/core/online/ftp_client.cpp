@@ -20,11 +20,9 @@ void initCurlOnce() {
 }
 
 bool isPlainFileName(const QString& name) {
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return false;
+    if (name.isEmpty() || name == u"." || name == u"..") return false;
     for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c == u'*' || c == u'?' || c == u'[' || c.unicode() < 0x20)
-            return false;
+        if (c == u'/' || c == u'\\' || c == u'*' || c == u'?' || c == u'[' || c.unicode() < 0x20) return false;
     }
     return true;
 }
@@ -33,7 +31,7 @@ struct SinkState {
     int blockSize = 0;
     QByteArray pending;
     const std::function<bool(const QByteArray&)>* sink = nullptr;
-    qint64 limit = -1;   // small reads: stop after this many bytes
+    qint64 limit = -1;  // small reads: stop after this many bytes
     bool stopped = false;
 };
 
@@ -84,8 +82,7 @@ struct MyFTP::Impl {
         for (const QString& part : directory.split(u'/', Qt::SkipEmptyParts))
             path += QUrl::toPercentEncoding(part) + '/';
         QByteArray result = "ftp://" + QUrl::toAce(host) + ':' + QByteArray::number(port) + '/' + path;
-        if (!name.isEmpty())
-            result += QUrl::toPercentEncoding(name);
+        if (!name.isEmpty()) result += QUrl::toPercentEncoding(name);
         return result;
     }
 
@@ -99,8 +96,8 @@ struct MyFTP::Impl {
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(curl, CURLOPT_PROXY, "");
-        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);   // passive
-        curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);   // image type
+        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);  // passive
+        curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);  // image type
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
         curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, 60L);
@@ -113,9 +110,7 @@ struct MyFTP::Impl {
     }
 };
 
-MyFTP::MyFTP(QString agentName) : impl_(std::make_unique<Impl>()) {
-    impl_->agent = std::move(agentName);
-}
+MyFTP::MyFTP(QString agentName) : impl_(std::make_unique<Impl>()) { impl_->agent = std::move(agentName); }
 
 MyFTP::~MyFTP() { Close(); }
 
@@ -130,8 +125,7 @@ Status MyFTP::Connect(const QString& host, int port, const QString& user, const 
     impl_->password = password.toUtf8();
     impl_->prepare(impl_->url({}));
     curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L);
-    Status s = impl_->finish(curl_easy_perform(impl_->curl),
-                             QStringLiteral("Keine Verbindung zu %1").arg(host));
+    Status s = impl_->finish(curl_easy_perform(impl_->curl), QStringLiteral("Keine Verbindung zu %1").arg(host));
     if (!s.ok()) {
         curl_easy_cleanup(impl_->curl);
         impl_->curl = nullptr;
@@ -144,8 +138,7 @@ Status MyFTP::Connect(const QString& host, int port, const QString& user, const 
 bool MyFTP::IsConnected() const { return impl_->connected; }
 
 void MyFTP::Close() {
-    if (impl_->curl)
-        curl_easy_cleanup(impl_->curl);
+    if (impl_->curl) curl_easy_cleanup(impl_->curl);
     impl_->curl = nullptr;
     impl_->connected = false;
     impl_->password.fill('\0');
@@ -154,8 +147,7 @@ void MyFTP::Close() {
 
 void MyFTP::SetCurrentDirectory(const QString& directory) {
     impl_->directory = directory;
-    if (!impl_->directory.isEmpty() && !impl_->directory.endsWith(u'/'))
-        impl_->directory += u'/';
+    if (!impl_->directory.isEmpty() && !impl_->directory.endsWith(u'/')) impl_->directory += u'/';
 }
 
 QString MyFTP::CurrentDirectory() const { return impl_->directory; }
@@ -169,27 +161,22 @@ Result<std::optional<qint64>> MyFTP::FindFile(const QString& name) {
     curl_easy_setopt(impl_->curl, CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(impl_->curl, CURLOPT_WRITEFUNCTION, collectListing);
     curl_easy_setopt(impl_->curl, CURLOPT_WRITEDATA, &listing);
-    if (Status s = impl_->finish(curl_easy_perform(impl_->curl),
-                                 QStringLiteral("Verzeichnis nicht lesbar"));
-        !s.ok())
+    if (Status s = impl_->finish(curl_easy_perform(impl_->curl), QStringLiteral("Verzeichnis nicht lesbar")); !s.ok())
         return *s.failure();
     bool listed = false;
     for (const QByteArray& line : listing.split('\n')) {
         QByteArray entry = line.trimmed();
         const int slash = entry.lastIndexOf('/');
-        if (slash >= 0)
-            entry = entry.mid(slash + 1);
+        if (slash >= 0) entry = entry.mid(slash + 1);
         if (QString::fromUtf8(entry) == name) {
             listed = true;
             break;
         }
     }
-    if (!listed)
-        return std::optional<qint64>{};
+    if (!listed) return std::optional<qint64>{};
     impl_->prepare(impl_->url(name));
     curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L);
-    if (Status s = impl_->finish(curl_easy_perform(impl_->curl),
-                                 QStringLiteral("Größe von %1 nicht lesbar").arg(name));
+    if (Status s = impl_->finish(curl_easy_perform(impl_->curl), QStringLiteral("Größe von %1 nicht lesbar").arg(name));
         !s.ok())
         return *s.failure();
     curl_off_t size = -1;
@@ -211,13 +198,11 @@ Result<QByteArray> MyFTP::ReadSmallFile(const QString& name, qint64 maxBytes) {
         // More than asked for: the first bytes are what the caller reads.
         return state.pending.left(maxBytes);
     }
-    if (auto failed = impl_->finish(code, QStringLiteral("%1 nicht lesbar").arg(name)).failure())
-        return *failed;
+    if (auto failed = impl_->finish(code, QStringLiteral("%1 nicht lesbar").arg(name)).failure()) return *failed;
     return state.pending;
 }
 
-Status MyFTP::Download(const QString& name, int blockSize,
-                       const std::function<bool(const QByteArray&)>& sink) {
+Status MyFTP::Download(const QString& name, int blockSize, const std::function<bool(const QByteArray&)>& sink) {
     const auto fail = [this](CURLcode code, const QString& text) {
         impl_->transferError = static_cast<int>(code);
         return Status::failure(text);
@@ -246,8 +231,7 @@ void MyFTP::SetProgressObserver(ProgressObserver observer) { impl_->observer = s
 const MyFTP::ProgressObserver& MyFTP::progressObserver() const { return impl_->observer; }
 
 QString INETERRORMSG(int errorNumber) {
-    if (errorNumber == 0)
-        return {};
+    if (errorNumber == 0) return {};
     // The system's message texts in the language of the program, for the failures a transfer
     // meets; the library's own texts are English.
     static const std::pair<CURLcode, const char*> texts[] = {

@@ -27,8 +27,7 @@ public:
     MyFTP& operator=(const MyFTP&) = delete;
 
     // Logs in and stays connected until Close() (or the destructor).
-    platform::Status Connect(const QString& host, int port, const QString& user,
-                             const QString& password);
+    platform::Status Connect(const QString& host, int port, const QString& user, const QString& password);
     bool IsConnected() const;
     void Close();
 

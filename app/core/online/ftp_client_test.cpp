@@ -50,8 +50,8 @@ protected:
     }
 
     void connect() {
-        const platform::Status s = ftp_.Connect(QStringLiteral("127.0.0.1"), port_, QStringLiteral("korvalin"),
-                                               QStringLiteral("geheim"));
+        const platform::Status s =
+            ftp_.Connect(QStringLiteral("127.0.0.1"), port_, QStringLiteral("korvalin"), QStringLiteral("geheim"));
         ASSERT_TRUE(s.ok()) << s.message().toStdString();
         ftp_.SetCurrentDirectory(QStringLiteral("updates"));
     }
@@ -115,7 +115,8 @@ TEST_F(FtpClient, NamesThatArePathsOrPatternsAreRefused) {
         SCOPED_TRACE(name.toStdString());
         const auto found = ftp_.FindFile(name);
         ASSERT_FALSE(found.ok());
-        EXPECT_TRUE(found.message().startsWith(QStringLiteral("Ungültiger Dateiname"))) << found.message().toStdString();
+        EXPECT_TRUE(found.message().startsWith(QStringLiteral("Ungültiger Dateiname")))
+            << found.message().toStdString();
         const auto read = ftp_.ReadSmallFile(name, 100);
         ASSERT_FALSE(read.ok());
         EXPECT_TRUE(read.message().startsWith(QStringLiteral("Ungültiger Dateiname"))) << read.message().toStdString();
@@ -137,7 +138,8 @@ TEST_F(FtpClient, ASmallReadGivesAtMostWhatWasAskedFor) {
     EXPECT_EQ(*head, pack_.left(300));
     const auto missing = ftp_.ReadSmallFile(QStringLiteral("fehlt.dat"), 100);
     ASSERT_FALSE(missing.ok());
-    EXPECT_TRUE(missing.message().startsWith(QStringLiteral("fehlt.dat nicht lesbar"))) << missing.message().toStdString();
+    EXPECT_TRUE(missing.message().startsWith(QStringLiteral("fehlt.dat nicht lesbar")))
+        << missing.message().toStdString();
 }
 
 // Every block but the last has exactly the size asked for; the blocks put together are the file.
@@ -171,9 +173,8 @@ TEST_F(FtpClient, DownloadsComeInBlocksOfTheSizeAskedFor) {
 TEST_F(FtpClient, AStoppedOrBrokenTransferFails) {
     connect();
     int blocks = 0;
-    const platform::Status stopped = ftp_.Download(QStringLiteral("pack.exe"), 1000, [&](const QByteArray&) {
-        return ++blocks < 3;
-    });
+    const platform::Status stopped =
+        ftp_.Download(QStringLiteral("pack.exe"), 1000, [&](const QByteArray&) { return ++blocks < 3; });
     ASSERT_FALSE(stopped.ok());
     EXPECT_EQ(stopped.message(), QStringLiteral("Die Übertragung wurde abgebrochen"));
     EXPECT_EQ(blocks, 3);
@@ -185,7 +186,8 @@ TEST_F(FtpClient, AStoppedOrBrokenTransferFails) {
         return true;
     });
     ASSERT_FALSE(broken.ok());
-    EXPECT_TRUE(broken.message().startsWith(QStringLiteral("Übertragung von broken.exe"))) << broken.message().toStdString();
+    EXPECT_TRUE(broken.message().startsWith(QStringLiteral("Übertragung von broken.exe")))
+        << broken.message().toStdString();
     EXPECT_LT(got.size(), 20000);
 
     // The connection serves the next request after both.

@@ -102,7 +102,6 @@ private:
 // reached or refused the login, `unreachable` (when given) receives the German reason with the
 // detail. `told` (when given) becomes true once a pack was offered: the user has been told what
 // became of it, whatever the result.
-bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer = {}, QString* unreachable = nullptr,
-                  bool* told = nullptr);
+bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer = {}, QString* unreachable = nullptr, bool* told = nullptr);
 
 }  // namespace marovelion

@@ -13,22 +13,22 @@
 #include "app/core/online/service_pack.h"
 #include "app/core/online/service_pack_dialog.h"
 #include "platform/base/system_detail.h"
-#include "platform/xbase/lock_ofd.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/xbase/lock_ofd.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QRandomGenerator>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace marovelion {
 
@@ -44,8 +44,7 @@ bool& checkRunning() {
 OnlineUpdateRun::OnlineUpdateRun() : first_(!checkRunning()) { checkRunning() = true; }
 
 OnlineUpdateRun::~OnlineUpdateRun() {
-    if (first_)
-        checkRunning() = false;
+    if (first_) checkRunning() = false;
 }
 
 namespace {
@@ -60,10 +59,9 @@ int publishNoReplace(const QString& from, const QString& to) {
         return 1;
     }
     if (errno == EEXIST) return 0;
-    // A file system without hard links: the rename that refuses an existing name.
+        // A file system without hard links: the rename that refuses an existing name.
 #ifdef SYS_renameat2
-    if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 1u /*NOREPLACE*/) ==
-        0)
+    if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 1u /*NOREPLACE*/) == 0)
         return 1;
     if (errno == EEXIST) return 0;
 #endif
@@ -90,7 +88,8 @@ ServicePackClaim::ServicePackClaim(const QString& nativeTarget) : path_(nativeTa
             state_ = State::HeldByOther;
             return;
         }
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         if (::fstat(fd, &opened) == 0 && ::stat(name.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
             opened.st_ino == named.st_ino) {
             fd_ = fd;
@@ -122,8 +121,9 @@ void ServicePackClaim::RemoveLeftovers(const QString& nativeTarget) const {
 bool OnlineUpdateRun::Running() { return checkRunning(); }
 
 const QString& OnlineUpdateRun::RefusalText() {
-    static const QString text = QStringLiteral("Das Online-Update läuft bereits.\r\n"
-                                               "Bitte warten Sie, bis der Download beendet ist.");
+    static const QString text = QStringLiteral(
+        "Das Online-Update läuft bereits.\r\n"
+        "Bitte warten Sie, bis der Download beendet ist.");
     return text;
 }
 
@@ -139,7 +139,8 @@ platform::Status MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, cons
     QString partial;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 20; ++attempt) {
-        partial = target + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        partial =
+            target + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -172,8 +173,7 @@ platform::Status MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, cons
         bar->setValue(std::min(bar->value() + 1, bar->maximum()));
         dialog.FTPSTATUS(name + QStringLiteral(" (") + QString::number(total) + QStringLiteral(" von ") +
                          QString::number(size) + QStringLiteral(" Bytes)"));
-        if (progressObserver())
-            progressObserver()(bar->value(), bar->maximum(), dialog.Status());
+        if (progressObserver()) progressObserver()(bar->value(), bar->maximum(), dialog.Status());
         QCoreApplication::processEvents();
         return !dialog.Cancelled();
     });
@@ -195,9 +195,8 @@ platform::Status MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, cons
                 platform::systemDetail(INETERRORMSG(transferError())),
             platform::gui::MB_OK);
     } else if (total != size) {
-        result = platform::Status::failure(
-            QStringLiteral("Die Datei ist unvollständig (%1 von %2 Bytes)")
-                .arg(QString::number(total), QString::number(size)));
+        result = platform::Status::failure(QStringLiteral("Die Datei ist unvollständig (%1 von %2 Bytes)")
+                                               .arg(QString::number(total), QString::number(size)));
     } else if (const int published = publishNoReplace(partial, target); published < 0) {
         result = notCreated();
     } else if (published == 0) {

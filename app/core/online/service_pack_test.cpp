@@ -9,12 +9,12 @@
 #include "platform/testing/child_entry.h"
 #include "platform/testing/test_env.h"
 
-#include <QDir>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QProcess>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -32,8 +32,7 @@ using platform::gui::ModalScript;
 
 QByteArray pattern(int size) {
     QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return bytes;
 }
 
@@ -124,9 +123,8 @@ TEST_F(ServicePackCheck, NewerServicePackIsOfferedDownloadedInBlocksAndNamed) {
     std::vector<std::tuple<int, int, QString>> progress;
     ModalScript script;
     script.pushButton(IDYES);
-    EXPECT_TRUE(CHKFORUPDATE([&](int pos, int max, const QString& status) {
-        progress.emplace_back(pos, max, status);
-    }));
+    EXPECT_TRUE(
+        CHKFORUPDATE([&](int pos, int max, const QString& status) { progress.emplace_back(pos, max, status); }));
 
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);
@@ -177,8 +175,7 @@ TEST_F(ServicePackCheck, NothingIsOfferedWhenEditionDatesOrFileSaySo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(ftp_ + QStringLiteral("/updates")).removeRecursively();
-        for (const QString& f : dataFiles())
-            QFile::remove(local(f));
+        for (const QString& f : dataFiles()) QFile::remove(local(f));
         installed(c.installedVersion);
         const QString dir = QString::fromLatin1(c.serverDir) + u'/';
         onServer(dir + QStringLiteral("version.dat"), c.serverVersion);
@@ -337,7 +334,8 @@ TEST_F(ServicePackCheck, TheDownloadShowsItsProgressAndCanBeCancelled) {
     EXPECT_EQ(calls, 2) << "the download ends at the block after the cancel";
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("Der Download wurde abgebrochen"))) << boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("Der Download wurde abgebrochen")))
+        << boxes[1].text.toStdString();
     EXPECT_EQ(dataFiles(), QStringList{});
 }
 
@@ -370,8 +368,7 @@ QStringList runSecondWorkstation(const QString& dbk, const QString& sys) {
     env.insert(QStringLiteral("KORVALIN_PACK_DBK"), dbk);
     env.insert(QStringLiteral("KORVALIN_PACK_SYS"), sys);
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                testing_env::childArguments("ServicePackWorkstation"));
+    child.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("ServicePackWorkstation"));
     EXPECT_TRUE(child.waitForFinished(120000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     QStringList lines;

@@ -24,15 +24,13 @@ const QString kTechnik = QStringLiteral("&Technische Informationen");
 
 QKeySequence acceleratorOf(int id) {
     for (const ShellAccelerator& a : EmptyShellMenuAccelerators())
-        if (a.item == id)
-            return a.keys;
+        if (a.item == id) return a.keys;
     return {};
 }
 
-void item(Menu& m, const QString& popup, int id, const char* caption, const char* status,
-          const char* command) {
-    m.AddItem(popup, id, QString::fromLatin1(command), QString::fromUtf8(caption),
-              QString::fromUtf8(status), acceleratorOf(id));
+void item(Menu& m, const QString& popup, int id, const char* caption, const char* status, const char* command) {
+    m.AddItem(popup, id, QString::fromLatin1(command), QString::fromUtf8(caption), QString::fromUtf8(status),
+              acceleratorOf(id));
 }
 
 // The recent projects stand in "&Datei" between "Projekt &schließen" and "&Beenden".
@@ -42,12 +40,15 @@ constexpr int kRecentProjectsOrder = 50;
 
 const std::vector<ShellPopup>& EmptyShellMenuPopups() {
     static const std::vector<ShellPopup> popups{
-        {kIdDatei, kDatei, {}},        {kIdObjektverwaltung, kObjekt, {}},
-        {kIdGesetze, kGesetze, {}},    {kIdExtras, kExtras, {}},
+        {kIdDatei, kDatei, {}},
+        {kIdObjektverwaltung, kObjekt, {}},
+        {kIdGesetze, kGesetze, {}},
+        {kIdExtras, kExtras, {}},
         {kIdAnwendungen, kAnwendungen, kExtras, {}, 60, true, true},
         {kIdInternet, kInternet, {}},
         {kIdFenster, kFenster, {}, QStringLiteral("Fenster anordnen")},
-        {kIdHilfe, kHilfe, {}},        {kIdTechnik, kTechnik, kHilfe, {}, 30},
+        {kIdHilfe, kHilfe, {}},
+        {kIdTechnik, kTechnik, kHilfe, {}, 30},
     };
     return popups;
 }
@@ -80,10 +81,8 @@ std::unique_ptr<Menu> BuildEmptyShellMenu(const ShellMenuOptions& options,
         bool any = false;
         for (int i = 0; i < 5 && i < options.recentProjects.size(); ++i) {
             const QString& name = options.recentProjects[i];
-            if (name.isEmpty())
-                continue;
-            if (!any)
-                m.AddSeparator(kDatei);
+            if (name.isEmpty()) continue;
+            if (!any) m.AddSeparator(kDatei);
             any = true;
             const int n = i + 1;
             const QString caption = QStringLiteral("&%1 %2").arg(QString::number(n), name);
@@ -94,28 +93,24 @@ std::unique_ptr<Menu> BuildEmptyShellMenu(const ShellMenuOptions& options,
     std::function<void(const ShellPopup&)> fill = [&](const ShellPopup& popup) {
         std::vector<Entry> entries;
         for (const ShellCommand* c : commands)
-            if (c->item.id != 0 && c->item.popup == popup.id && (options.festsetzungen || !c->item.onlyWithFestsetzungen))
+            if (c->item.id != 0 && c->item.popup == popup.id &&
+                (options.festsetzungen || !c->item.onlyWithFestsetzungen))
                 entries.push_back({c->item.order, c, nullptr});
         for (const ShellPopup& p : popups)
-            if (!p.parent.isEmpty() && p.parent == popup.caption)
-                entries.push_back({p.order, nullptr, &p});
-        if (popup.id == kIdDatei)
-            entries.push_back({kRecentProjectsOrder});
+            if (!p.parent.isEmpty() && p.parent == popup.caption) entries.push_back({p.order, nullptr, &p});
+        if (popup.id == kIdDatei) entries.push_back({kRecentProjectsOrder});
         std::stable_sort(entries.begin(), entries.end(),
                          [](const Entry& a, const Entry& b) { return a.order < b.order; });
         for (const Entry& e : entries) {
             if (e.command) {
-                if (e.command->item.separatorBefore)
-                    m.AddSeparator(popup.caption);
+                if (e.command->item.separatorBefore) m.AddSeparator(popup.caption);
                 m.AddItem(popup.caption, e.command->item.id, e.command->name, e.command->item.caption,
                           e.command->item.statusText, acceleratorOf(e.command->item.id));
             } else if (e.popup) {
-                if (e.popup->separatorBefore)
-                    m.AddSeparator(popup.caption);
+                if (e.popup->separatorBefore) m.AddSeparator(popup.caption);
                 m.AddPopup(popup.caption, e.popup->caption);
                 fill(*e.popup);
-                if (e.popup->separatorAfter)
-                    m.AddSeparator(popup.caption);
+                if (e.popup->separatorAfter) m.AddSeparator(popup.caption);
             } else {
                 addRecentProjects();
             }
@@ -359,8 +354,7 @@ BMPTOOLBAR_EMPTYSHELLMENU::BMPTOOLBAR_EMPTYSHELLMENU() : QPixmap(16 * kImages, 1
 }
 
 QPixmap BMPTOOLBAR_EMPTYSHELLMENU::image(int n) const {
-    if (n < 1 || n > kImages)
-        return {};
+    if (n < 1 || n > kImages) return {};
     return copy((n - 1) * 16, 0, 16, 16);
 }
 

@@ -26,23 +26,43 @@ namespace marovelion {
 
 // Command and popup ids of EMPTYSHELLMENU that code refers to.
 enum ShellMenuId : int {
-    kIdGesetze = 7728, kIdExtras = 7732, kIdInternet = 7748, kIdHilfe = 7759, kIdTechnik = 7761,
-    kIdDatei = 7715, kIdProjektexplorer = 7716, kIdProjektNeu = 7717, kIdProjektLoeschen = 7718,
-    kIdProjektSchliessen = 7719, kIdBeenden = 7721, kIdObjektverwaltung = 7722,
-    kIdAktuellesProfil = 7723, kIdObjektprofile = 7725, kIdSicherheit = 7727,
-    kIdVoreinstellungen = 7733, kIdFlaechenbilanzen = 7735, kIdDatenreorganisation = 7737,
-    kIdAnwendungen = 7744, kIdFenster = 7754, kIdFensterUeberlappend = 7755, kIdFensterNebeneinander = 7756,
-    kIdAutocadAnzeigen = 7758, kIdInfo = 7760, kIdHilfethemen = 7764,
-    kIdHomepage = 7751, kIdEmail = 7753, kIdFestsetzungen = 22848,
+    kIdGesetze = 7728,
+    kIdExtras = 7732,
+    kIdInternet = 7748,
+    kIdHilfe = 7759,
+    kIdTechnik = 7761,
+    kIdDatei = 7715,
+    kIdProjektexplorer = 7716,
+    kIdProjektNeu = 7717,
+    kIdProjektLoeschen = 7718,
+    kIdProjektSchliessen = 7719,
+    kIdBeenden = 7721,
+    kIdObjektverwaltung = 7722,
+    kIdAktuellesProfil = 7723,
+    kIdObjektprofile = 7725,
+    kIdSicherheit = 7727,
+    kIdVoreinstellungen = 7733,
+    kIdFlaechenbilanzen = 7735,
+    kIdDatenreorganisation = 7737,
+    kIdAnwendungen = 7744,
+    kIdFenster = 7754,
+    kIdFensterUeberlappend = 7755,
+    kIdFensterNebeneinander = 7756,
+    kIdAutocadAnzeigen = 7758,
+    kIdInfo = 7760,
+    kIdHilfethemen = 7764,
+    kIdHomepage = 7751,
+    kIdEmail = 7753,
+    kIdFestsetzungen = 22848,
 };
 
 // A popup of the menu bar with its own id (popups of the window layer have none).
 struct ShellPopup {
     int id;
     QString caption;
-    QString parent;  // empty: the menu bar
+    QString parent;           // empty: the menu bar
     QString statusText = {};  // shown while the popup is highlighted
-    int order = 0;  // a popup below another: its place among that popup's entries
+    int order = 0;            // a popup below another: its place among that popup's entries
     bool separatorBefore = false;
     bool separatorAfter = false;
 };

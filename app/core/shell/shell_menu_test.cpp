@@ -1,8 +1,8 @@
-#include "app/core/common/desktop_open.h"
-#include "app/core/testing/shell_menu_cases.h"
-#include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_menu.h"
+#include "app/core/common/desktop_open.h"
+#include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/testing/shell_menu_cases.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
 #include "platform/testing/layout_check.h"
@@ -59,8 +59,7 @@ TEST_F(ShellMenu, IdsCommandsAndStatusTexts) {
     MYSHELLWINDOW shell;
     marovelion::testing::expectMenuItems(shell, false);
     // The popups carry ids of their own.
-    for (const ShellPopup& p : EmptyShellMenuPopups())
-        EXPECT_EQ(shell.Popup(p.id)->title(), p.caption) << p.id;
+    for (const ShellPopup& p : EmptyShellMenuPopups()) EXPECT_EQ(shell.Popup(p.id)->title(), p.caption) << p.id;
 }
 
 TEST_F(ShellMenu, AcceleratorsAreBoundToTheirItems) {
@@ -75,12 +74,10 @@ TEST_F(ShellMenu, AcceleratorsAreBoundToTheirItems) {
     int bound = 0;
     for (const platform::gui::MenuEntry& e : shell.Menu().Items()) {
         const QKeySequence keys = shell.Menu().Action(e.id)->shortcut();
-        if (keys.isEmpty())
-            continue;
+        if (keys.isEmpty()) continue;
         ++bound;
         bool listed = false;
-        for (const auto& [k, id] : table)
-            listed |= (k == keys && id == e.id);
+        for (const auto& [k, id] : table) listed |= (k == keys && id == e.id);
         EXPECT_TRUE(listed) << e.id << " " << keys.toString().toStdString();
     }
     EXPECT_EQ(bound, 7);
@@ -142,8 +139,8 @@ TEST_F(ShellMenu, RecentProjectItemsAndFestsetzungen) {
     struct Case {
         QStringList recent;
         bool festsetzungen;
-        QStringList datei;       // captions of "&Datei", "-" for separators
-        int firstObjekt;         // first item id of "&Objektverwaltung"
+        QStringList datei;  // captions of "&Datei", "-" for separators
+        int firstObjekt;    // first item id of "&Objektverwaltung"
     };
     const QString base[] = {"&Projektexplorer\tSTRG+P", "Projekt &neu\tSTRG+N", "Projekt &löschen\tSTRG+L",
                             "Projekt &schließen\tSTRG+F4", "-"};
@@ -174,12 +171,10 @@ TEST_F(ShellMenu, RecentProjectItemsAndFestsetzungen) {
                   c.firstObjekt == 22848 ? QStringLiteral("Festsetzungen überarbeiten")
                                          : QStringLiteral("&Aktuelles Profil bearbeiten\tSTRG+O"));
         for (int i = 0; i < c.recent.size(); ++i) {
-            if (c.recent[i].isEmpty())
-                continue;
+            if (c.recent[i].isEmpty()) continue;
             const int id = i + 2;
             bool found = false;
-            for (const auto& e : items)
-                found |= e.id == id && e.name == QStringLiteral("OPENPROJECT%1").arg(i + 1);
+            for (const auto& e : items) found |= e.id == id && e.name == QStringLiteral("OPENPROJECT%1").arg(i + 1);
             EXPECT_TRUE(found) << id;
             EXPECT_EQ(shell.Menu().StatusText(id),
                       QStringLiteral("Projekt ") + c.recent[i] + QStringLiteral(" öffnen"));
@@ -216,8 +211,7 @@ TEST_F(ShellMenu, AnwendungenItemsStayReachableByName) {
 TEST_F(ShellMenu, StandardShellMenuOfTheTableWindow) {
     auto menu = BuildStandardShellMenu();
     QStringList items;
-    for (const auto& e : menu->Items())
-        items << QString::number(e.id) + u' ' + e.name;
+    for (const auto& e : menu->Items()) items << QString::number(e.id) + u' ' + e.name;
     EXPECT_EQ(items, (QStringList{"15204 ENDWINDOW", "15206 DS_NEU", "15207 DS_DELETE", "15208 DS_COPY", "15210 GOTOP",
                                   "15211 SKIPPREVIOUS", "15212 SKIPNEXT", "15213 GOBOTTOM", "15215 DDEOBJZEIG",
                                   "15217 VIEWTABLE", "15218 VIEWFORM"}));

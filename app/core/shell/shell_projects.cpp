@@ -22,32 +22,27 @@ namespace marovelion {
 QStringList ReadRecentProjects() {
     Class_HKCU reg;
     QStringList five;
-    for (int i = 1; i <= 5; ++i)
-        five << reg.GetString(kRecentProjectsKey, QString::number(i));
+    for (int i = 1; i <= 5; ++i) five << reg.GetString(kRecentProjectsKey, QString::number(i));
     return five;
 }
 
 void WriteRecentProjects(const QStringList& five) {
     Class_HKCU reg;
-    for (int i = 1; i <= 5; ++i)
-        reg.WriteString(kRecentProjectsKey, QString::number(i), five.value(i - 1));
+    for (int i = 1; i <= 5; ++i) reg.WriteString(kRecentProjectsKey, QString::number(i), five.value(i - 1));
 }
 
 QStringList RotateRecentProjects(const QStringList& five, const QString& name) {
     QStringList list = five;
-    while (list.size() < 5)
-        list << QString();
+    while (list.size() < 5) list << QString();
     int p = 0;
     for (int i = 0; i < 5; ++i)
         if (list[i] == name) {
             p = i + 1;
             break;
         }
-    if (p == 1)
-        return list;
+    if (p == 1) return list;
     const int last = p == 0 ? 5 : p;  // the entry at `last` is overwritten
-    for (int i = last - 1; i > 0; --i)
-        list[i] = list[i - 1];
+    for (int i = last - 1; i > 0; --i) list[i] = list[i - 1];
     list[0] = name;
     return list.mid(0, 5);
 }
@@ -66,8 +61,8 @@ MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const 
     // The register holds no name with a control character: one that comes with it (from an
     // automation client) names no project, and the recent projects, whose menu the next start
     // builds, do not take it.
-    const bool control = std::any_of(name.cbegin(), name.cend(),
-                                     [](QChar c) { return c.category() == QChar::Other_Control; });
+    const bool control =
+        std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
     if (control) {
         platform::gui::WarningBox(nullptr, QStringLiteral("Projekt laden"),
                                   platform::xbase::SeekKey(name.trimmed()) + QStringLiteral(" nicht gefunden!"));
@@ -114,8 +109,7 @@ MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const 
                                   lookup + QStringLiteral(" nicht gefunden!"));
     const int n = static_cast<int>(projektListe_.size());
     if (n > 0)
-        if (const int id = MENUGETID(*menu_, QStringLiteral("AUTOCADANZEIGEN")))
-            menu_->EnableItem(id);
+        if (const int id = MENUGETID(*menu_, QStringLiteral("AUTOCADANZEIGEN"))) menu_->EnableItem(id);
     status_->SetMessage(marovelion::OpenProjectsText(n));
     return *this;
 }
@@ -126,8 +120,7 @@ MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTEXPLORER() {
         return *this;
     }
     QWidget* explorer = createWindowOfClass(QStringLiteral("PROJEKTEXPLORER"));
-    if (!explorer)
-        return *this;
+    if (!explorer) return *this;
     nProjektLaden_ = WindowHandle(explorer);
     AddChild(explorer)->show();
     explorer->show();
@@ -162,8 +155,7 @@ bool MYSHELLWINDOW::ISOPENPROJEKT(const QString& name) const {
     // Leading blanks belong to a name ("  Weiher" is not "Weiher"); trailing ones do not.
     const QString upper = platform::xbase::SeekKey(platform::xbase::Trim(name));
     for (const ProjektEintrag& e : projektListe_)
-        if (platform::xbase::SeekKey(platform::xbase::Trim(e.name)) == upper)
-            return true;
+        if (platform::xbase::SeekKey(platform::xbase::Trim(e.name)) == upper) return true;
     return false;
 }
 
@@ -212,8 +204,7 @@ MYSHELLWINDOW& MYSHELLWINDOW::CLOSEPROJEKT() {
                 named = 1;
                 break;
             }
-            if (++named == 1)
-                chosen = &e;
+            if (++named == 1) chosen = &e;
         }
     if (chosen && named == 1) {
         SendCloseMessage(chosen->window);
@@ -230,8 +221,7 @@ qint64 projectNumberOf(const QWidget* window) {
 
 MYSHELLWINDOW& MYSHELLWINDOW::REGISTERPROJECT(QWidget* window) {
     const qint64 number = projectNumberOf(window);
-    if (number <= 0)
-        return *this;
+    if (number <= 0) return *this;
     openProjects_.insert(number, window);
     registrationOrder_.removeAll(window);
     registrationOrder_.removeAll(nullptr);
@@ -242,13 +232,11 @@ MYSHELLWINDOW& MYSHELLWINDOW::REGISTERPROJECT(QWidget* window) {
 MYSHELLWINDOW& MYSHELLWINDOW::UNREGISTERPROJECT(QWidget* window) {
     // A closed window goes later than its close: the project may be open again by then, in a
     // window of its own that keeps its entry.
-    if (!window)
-        return *this;
+    if (!window) return *this;
     registrationOrder_.removeAll(window);
     registrationOrder_.removeAll(nullptr);
     const auto it = openProjects_.find(projectNumberOf(window));
-    if (it != openProjects_.end() && (it.value() == window || it.value().isNull()))
-        openProjects_.erase(it);
+    if (it != openProjects_.end() && (it.value() == window || it.value().isNull())) openProjects_.erase(it);
     return *this;
 }
 
@@ -256,13 +244,10 @@ QWidget* MYSHELLWINDOW::OpenProjectNamed(const QString& name) const {
     const QString wanted = name.toUpper();
     QWidget* found = nullptr;
     for (const QPointer<QWidget>& w : openProjects_) {
-        if (!w)
-            continue;
+        if (!w) continue;
         const QString title = w->windowTitle();
-        if (title.toUpper() != wanted && ProjectKey(title) != wanted)
-            continue;
-        if (found)
-            return nullptr;
+        if (title.toUpper() != wanted && ProjectKey(title) != wanted) continue;
+        if (found) return nullptr;
         found = w;
     }
     return found;
@@ -279,16 +264,13 @@ MYSHELLWINDOW& MYSHELLWINDOW::setACTIVEDOCUMENTNAME(const QString& name) {
 }
 
 QWidget* MYSHELLWINDOW::ACTIVEDOCUMENT() const {
-    if (activeDocumentName_.isEmpty())
-        return nullptr;
+    if (activeDocumentName_.isEmpty()) return nullptr;
     // The name as the window wrote it: "WEG 1" is not "WEG_1", "MÜLLER" not "MUELLER".
     QWidget* last = nullptr;
     const QMdiSubWindow* frame = mdi_ ? mdi_->activeSubWindow() : nullptr;
     for (const QPointer<QWidget>& w : registrationOrder_) {
-        if (!w || !openProjects_.values().contains(w) || w->windowTitle().toUpper() != activeDocumentName_)
-            continue;
-        if (frame && frame->widget() == w)
-            return w;
+        if (!w || !openProjects_.values().contains(w) || w->windowTitle().toUpper() != activeDocumentName_) continue;
+        if (frame && frame->widget() == w) return w;
         last = w;
     }
     return last;
@@ -297,8 +279,7 @@ QWidget* MYSHELLWINDOW::ACTIVEDOCUMENT() const {
 MYSHELLWINDOW& MYSHELLWINDOW::OPENPROJECT(int position) {
     // A position that had no item at start-up opens nothing.
     const QString name = menuOptions_.recentProjects.value(position - 1);
-    if (!name.isEmpty())
-        DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString());
+    if (!name.isEmpty()) DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString());
     return *this;
 }
 

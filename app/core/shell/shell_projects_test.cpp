@@ -15,34 +15,36 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMdiArea>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 using namespace marovelion;
 
 TEST(RecentProjects, Rotation) {
     const QStringList five{"A", "B", "C", "D", "E"};
-    struct Case { QStringList before; QString name; QStringList after; };
+    struct Case {
+        QStringList before;
+        QString name;
+        QStringList after;
+    };
     const Case cases[] = {
-        {five, "A", five},                                       // already on top
-        {five, "D", {"D", "A", "B", "C", "E"}},                  // position 4: 4, 1, 2, 3, 5
+        {five, "A", five},                       // already on top
+        {five, "D", {"D", "A", "B", "C", "E"}},  // position 4: 4, 1, 2, 3, 5
         {five, "E", {"E", "A", "B", "C", "D"}},
-        {five, "F", {"F", "A", "B", "C", "D"}},                  // a sixth drops the oldest
+        {five, "F", {"F", "A", "B", "C", "D"}},                                      // a sixth drops the oldest
         {{"Plan Nord", "", "", "", ""}, "Plan", {"Plan", "Plan Nord", "", "", ""}},  // exact, not a prefix
-        {five, "a", {"a", "A", "B", "C", "D"}},                  // case-sensitive
+        {five, "a", {"a", "A", "B", "C", "D"}},                                      // case-sensitive
         {{"", "", "", "", ""}, "X", {"X", "", "", "", ""}},
         {{}, "X", {"X", "", "", "", ""}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(RotateRecentProjects(c.before, c.name), c.after) << c.name.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(RotateRecentProjects(c.before, c.name), c.after) << c.name.toStdString();
 }
 
 TEST(RecentProjects, OpenCountText) {
     const std::pair<int, const char*> cases[] = {
         {0, "0 Projekt geöffnet"}, {1, "1 Projekt geöffnet"}, {2, "2 Projekte geöffnet"}, {10, "10 Projekte geöffnet"}};
-    for (const auto& [n, text] : cases)
-        EXPECT_EQ(OpenProjectsText(n), QString::fromUtf8(text));
+    for (const auto& [n, text] : cases) EXPECT_EQ(OpenProjectsText(n), QString::fromUtf8(text));
 }
 
 TEST(RecentProjects, RegistryKeepsAllFive) {

@@ -15,8 +15,8 @@
 #include "platform/xbase/functions.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -58,9 +58,7 @@ public:
         case QEvent::Hide:
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:
-        case QEvent::WindowTitleChange:
-            changed_();
-            break;
+        case QEvent::WindowTitleChange: changed_(); break;
         default: break;
         }
         return QObject::eventFilter(watched, event);
@@ -89,8 +87,7 @@ void openReorganisation(MYSHELLWINDOW& s) {
     shell.window = &s;
     shell.statusText = [&s](const QString& text) { s.ShellStatusBar()->SetMessage(text); };
     shell.checkProjectTable = [] {
-        if (const auto& check = marovelion::registeredStartupSteps().chkProjektDb)
-            static_cast<void>(check());
+        if (const auto& check = marovelion::registeredStartupSteps().chkProjektDb) static_cast<void>(check());
     };
     shell.endWithoutQuestion = [&s] {
         s.setBEENDENOHNEFRAGE(true);
@@ -108,28 +105,35 @@ const ShellCommandTable& ownCommands() {
             {QStringLiteral("DATEIPROJEKTEXPLORER"),
              {kIdDatei, 10, kIdProjektexplorer, QStringLiteral("&Projektexplorer\tSTRG+P"),
               QStringLiteral("Projektmanager starten")},
-             true, [](S& s) { s.DATEIPROJEKTEXPLORER(); }},
+             true,
+             [](S& s) { s.DATEIPROJEKTEXPLORER(); }},
             {QStringLiteral("CLOSEPROJEKT"),
              {kIdDatei, 40, kIdProjektSchliessen, QStringLiteral("Projekt &schließen\tSTRG+F4")},
-             true, [](S& s) { s.CLOSEPROJEKT(); }},
+             true,
+             [](S& s) { s.CLOSEPROJEKT(); }},
             {QStringLiteral("AUSIS"),
              {kIdDatei, 60, kIdBeenden, QStringLiteral("&Beenden\tALT+F4"),
               QStringLiteral("Korvalin Marovelion beenden"), true},
-             true, [](S& s) { s.AUSIS(); }},
+             true,
+             [](S& s) { s.AUSIS(); }},
             {QStringLiteral("EXTRASREORGANISATION"),
              {kIdExtras, 30, kIdDatenreorganisation, QStringLiteral("&Datenreorganisation"), {}, true},
-             true, openReorganisation},
+             true,
+             openReorganisation},
             {QStringLiteral("WINDOWCASCADE"),
              {kIdFenster, 10, kIdFensterUeberlappend, QStringLiteral("&Überlappend"),
               QStringLiteral("Fenster überlappend anordnen")},
-             true, [](S& s) { s.WINDOWCASCADE(); }},
+             true,
+             [](S& s) { s.WINDOWCASCADE(); }},
             {QStringLiteral("WINDOWTILE"),
              {kIdFenster, 20, kIdFensterNebeneinander, QStringLiteral("&Nebeneinander"),
               QStringLiteral("Fenster nebeneinander anordnen")},
-             true, [](S& s) { s.WINDOWTILE(); }},
+             true,
+             [](S& s) { s.WINDOWTILE(); }},
             {QStringLiteral("AUTOCADANZEIGEN"),
              {kIdFenster, 30, kIdAutocadAnzeigen, QStringLiteral("&AutoCAD anzeigen"), {}, true},
-             true, [](S& s) { s.AUTOCADANZEIGEN(); }},
+             true,
+             [](S& s) { s.AUTOCADANZEIGEN(); }},
             {QStringLiteral("ENDWINDOW"), {}, false, [](S& s) { s.ENDWINDOW(); }},
             {QStringLiteral("DATEIPROJEKTOEFFNEN"), {}, true, [](S& s) { s.DATEIPROJEKTOEFFNEN(); }},
         };
@@ -199,13 +203,11 @@ MYSHELLWINDOW::~MYSHELLWINDOW() {
         disconnect(mdi_, nullptr, this, nullptr);
         for (QMdiSubWindow* sub : mdi_->subWindowList()) {
             disconnect(sub, nullptr, this, nullptr);
-            if (sub->widget())
-                disconnect(sub->widget(), nullptr, this, nullptr);
+            if (sub->widget()) disconnect(sub->widget(), nullptr, this, nullptr);
         }
     }
     closeOwnedWindows();
-    if (theShell == this)
-        theShell = nullptr;
+    if (theShell == this) theShell = nullptr;
 }
 
 void MYSHELLWINDOW::buildMenu() {
@@ -220,12 +222,10 @@ void MYSHELLWINDOW::buildMenu() {
                 m->menuAction()->setStatusTip(p.statusText);
             }
         for (QAction* a : m->actions())
-            if (a->menu())
-                walk(a->menu());
+            if (a->menu()) walk(a->menu());
     };
     for (QAction* a : bar->actions())
-        if (a->menu())
-            walk(a->menu());
+        if (a->menu()) walk(a->menu());
     // Status texts while an item is highlighted.
     for (const platform::gui::MenuEntry& e : menu_->Items()) {
         if (QAction* a = menu_->Action(e.id)) {
@@ -234,8 +234,7 @@ void MYSHELLWINDOW::buildMenu() {
         }
     }
     // "&Anwendungen" is greyed for good.
-    if (QMenu* m = Popup(marovelion::kIdAnwendungen))
-        m->menuAction()->setEnabled(false);
+    if (QMenu* m = Popup(marovelion::kIdAnwendungen)) m->menuAction()->setEnabled(false);
     windowList_.clear();
     if (QMenu* m = Popup(marovelion::kIdFenster))
         connect(m, &QMenu::aboutToShow, this, [this] { refreshWindowList(); });
@@ -248,23 +247,18 @@ void MYSHELLWINDOW::refreshWindowList() {
     QMenu* popup = Popup(marovelion::kIdFenster);
     for (const QPointer<QAction>& a : std::as_const(windowList_))
         if (a) {
-            if (popup)
-                popup->removeAction(a);
+            if (popup) popup->removeAction(a);
             a->deleteLater();
         }
     windowList_.clear();
-    if (!popup || !mdi_)
-        return;
+    if (!popup || !mdi_) return;
     QList<QMdiSubWindow*> open;
     for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder))
-        if (!sub->isHidden() && sub->widget())
-            open << sub;
+        if (!sub->isHidden() && sub->widget()) open << sub;
     QList<QWidget*> owned;
     for (const OwnedEntry& e : std::as_const(ownedWindows_))
-        if (e.window && e.window->isVisible())
-            owned << e.window;
-    if (open.isEmpty() && owned.isEmpty())
-        return;
+        if (e.window && e.window->isVisible()) owned << e.window;
+    if (open.isEmpty() && owned.isEmpty()) return;
     QAction* separator = popup->addSeparator();
     windowList_ << separator;
     QMdiSubWindow* active = mdi_->activeSubWindow();
@@ -281,28 +275,23 @@ void MYSHELLWINDOW::refreshWindowList() {
     };
     int number = 0;
     for (QMdiSubWindow* sub : std::as_const(open)) {
-        if (number == 9)
-            break;
+        if (number == 9) break;
         QAction* a = entry(++number, sub->windowTitle(), sub == active, sub->widget());
         connect(a, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(sub)] {
-            if (!target)
-                return;
-            if (target->isMinimized())
-                target->showNormal();
+            if (!target) return;
+            if (target->isMinimized()) target->showNormal();
             mdi_->setActiveSubWindow(target);
         });
     }
     for (QWidget* window : std::as_const(owned)) {
-        if (number == 9)
-            break;
+        if (number == 9) break;
         QAction* a = entry(++number, window->windowTitle(), window->isActiveWindow(), window);
         connect(a, &QAction::triggered, this, [target = QPointer<QWidget>(window)] { BringForward(target); });
     }
 }
 
 void MYSHELLWINDOW::AddOwnedWindow(QWidget* window, const QString& key) {
-    if (!window)
-        return;
+    if (!window) return;
     // Without the frame as its parent the frame does not delete it; as a dialog-type window it
     // stays above the frame it is transient for, which window managers keep only for that type.
     const QRect placed = window->geometry();
@@ -313,8 +302,7 @@ void MYSHELLWINDOW::AddOwnedWindow(QWidget* window, const QString& key) {
     static_cast<void>(winId());
     static_cast<void>(window->winId());
     auto* watch = new OwnedWindowWatch(window, this, [self = QPointer<MYSHELLWINDOW>(this)] {
-        if (self)
-            self->refreshWindowList();
+        if (self) self->refreshWindowList();
     });
     watch->keepAboveFrame();
     window->installEventFilter(watch);
@@ -331,14 +319,12 @@ void MYSHELLWINDOW::AddOwnedWindow(QWidget* window, const QString& key) {
 QWidget* MYSHELLWINDOW::OwnedWindow(const QString& key) const {
     const QString wanted = platform::xbase::Upper(key.trimmed());
     for (const OwnedEntry& e : ownedWindows_)
-        if (e.window && e.key == wanted)
-            return e.window;
+        if (e.window && e.key == wanted) return e.window;
     return nullptr;
 }
 
 void MYSHELLWINDOW::BringForward(QWidget* window) {
-    if (!window)
-        return;
+    if (!window) return;
     if (window->isMinimized())
         window->showNormal();
     else
@@ -353,8 +339,7 @@ void MYSHELLWINDOW::closeOwnedWindows() {
     const QList<OwnedEntry> owned = ownedWindows_;
     ownedWindows_.clear();
     for (const OwnedEntry& e : owned) {
-        if (!e.window)
-            continue;
+        if (!e.window) continue;
         delete e.watch.data();
         disconnect(e.window, nullptr, this, nullptr);
         e.window->close();
@@ -364,8 +349,7 @@ void MYSHELLWINDOW::closeOwnedWindows() {
 QList<QAction*> MYSHELLWINDOW::WindowListEntries() const {
     QList<QAction*> out;
     for (const QPointer<QAction>& a : windowList_)
-        if (a && !a->isSeparator())
-            out << a;
+        if (a && !a->isSeparator()) out << a;
     return out;
 }
 
@@ -394,8 +378,7 @@ void MYSHELLWINDOW::buildToolBar() {
         connect(a, &QAction::triggered, this, [this, id] {
             for (const platform::gui::MenuEntry& e : menu_->Items())
                 if (e.id == id) {
-                    if (menu_->GetState(id) & (platform::gui::MF_GRAYED | platform::gui::MF_DISABLED))
-                        return;
+                    if (menu_->GetState(id) & (platform::gui::MF_GRAYED | platform::gui::MF_DISABLED)) return;
                     MENUCOMMAND(e.name);
                     return;
                 }
@@ -414,17 +397,14 @@ QMenu* MYSHELLWINDOW::Popup(int id) const { return popups_.value(id).data(); }
 
 void MYSHELLWINDOW::SetMenuOptions(const marovelion::ShellMenuOptions& options) {
     QMap<int, int> states;
-    for (const platform::gui::MenuEntry& e : menu_->Items())
-        states.insert(e.id, menu_->GetState(e.id));
+    for (const platform::gui::MenuEntry& e : menu_->Items()) states.insert(e.id, menu_->GetState(e.id));
     menuOptions_ = options;
     QMenuBar* old = menuBar();
     auto fresh = marovelion::BuildEmptyShellMenu(options, Commands());
-    for (auto it = states.constBegin(); it != states.constEnd(); ++it)
-        fresh->SetState(it.key(), it.value());
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it) fresh->SetState(it.key(), it.value());
     menu_ = std::move(fresh);
     buildMenu();
-    if (old && old != menuBar())
-        old->deleteLater();
+    if (old && old != menuBar()) old->deleteLater();
     buildToolBar();
 }
 
@@ -442,8 +422,7 @@ QMdiSubWindow* MYSHELLWINDOW::AddChild(QWidget* window) {
         Qt::QueuedConnection);
     // Ctrl+F4 belongs to the shell's "Projekt schließen", not to the child's system menu.
     if (QMenu* system = sub->systemMenu())
-        for (QAction* a : system->actions())
-            a->setShortcuts({});
+        for (QAction* a : system->actions()) a->setShortcuts({});
     // The window list follows opening, closing, renaming and activating.
     connect(sub, &QMdiSubWindow::windowStateChanged, this, [this] { refreshWindowList(); });
     connect(window, &QWidget::windowTitleChanged, this, [this] { refreshWindowList(); });
@@ -455,8 +434,7 @@ QMdiSubWindow* MYSHELLWINDOW::AddChild(QWidget* window) {
 // --- Dispatch ----------------------------------------------------------------------------
 
 void MYSHELLWINDOW::DefineCommands(const ShellCommandTable& table) {
-    for (const ShellCommand& row : table)
-        definedCommands().insert(row.name.toUpper(), row);
+    for (const ShellCommand& row : table) definedCommands().insert(row.name.toUpper(), row);
 }
 
 void MYSHELLWINDOW::DefineCommand(const QString& name, CommandMember member, bool replace) {
@@ -469,8 +447,7 @@ void MYSHELLWINDOW::DefineCommand(const QString& name, CommandMember member, boo
 
 std::vector<const ShellCommand*> MYSHELLWINDOW::Commands() {
     std::vector<const ShellCommand*> out;
-    for (const ShellCommand& row : ownCommands())
-        out.push_back(&row);
+    for (const ShellCommand& row : ownCommands()) out.push_back(&row);
     for (const ShellCommand& row : std::as_const(definedCommands()))
         if (std::none_of(ownCommands().begin(), ownCommands().end(),
                          [&row](const ShellCommand& own) { return own.name == row.name.toUpper(); }))
@@ -491,8 +468,7 @@ bool MYSHELLWINDOW::IsWindowClass(const QString& name) { return windowClasses().
 
 QWidget* MYSHELLWINDOW::createWindowOfClass(const QString& name) {
     const auto it = windowClasses().constFind(name.toUpper());
-    if (it == windowClasses().constEnd())
-        return nullptr;
+    if (it == windowClasses().constEnd()) return nullptr;
     // A copy: the factory may enter window classes itself, which would free the one running.
     const WindowFactory factory = it.value();
     return factory(*this);
@@ -572,19 +548,16 @@ void MYSHELLWINDOW::MENUCOMMAND(const QString& name) {
         w = createWindowOfClass(key);
     }
     if (w)
-        if (!w->isVisible() && !w->property("korvalinModalDone").toBool())
-            w->show();
+        if (!w->isVisible() && !w->property("korvalinModalDone").toBool()) w->show();
 }
 
 void MYSHELLWINDOW::defineOwnCommands() {
-    for (const ShellCommand& row : ownCommands())
-        ownCommands_.insert(row.name, row.member);
+    for (const ShellCommand& row : ownCommands()) ownCommands_.insert(row.name, row.member);
 }
 
 bool MYSHELLWINDOW::setSHELLPROGBAR(QObject* bar) {
     auto* progress = qobject_cast<QProgressBar*>(bar);
-    if (!progress)
-        return false;
+    if (!progress) return false;
     progress_ = progress;
     return true;
 }
@@ -633,8 +606,7 @@ void MYSHELLWINDOW::closeEvent(QCloseEvent* event) {
 }
 
 void MYSHELLWINDOW::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void MYSHELLWINDOW::dropEvent(QDropEvent* event) {
@@ -653,9 +625,9 @@ void MYSHELLWINDOW::openTableWindow(const QString& windowsPath) {
     // A table that is locked or damaged gets its reason, not an empty window.
     auto table = std::make_unique<MyServer>(windowsPath);
     if (!table->Used()) {
-        platform::gui::ErrorBox(this, QStringLiteral("Fehler"),
-                                QStringLiteral("Ich kann die Datenbank %1 nicht öffnen!\r\n%2")
-                                    .arg(windowsPath, table->ErrorText()));
+        platform::gui::ErrorBox(
+            this, QStringLiteral("Fehler"),
+            QStringLiteral("Ich kann die Datenbank %1 nicht öffnen!\r\n%2").arg(windowsPath, table->ErrorText()));
         return;
     }
     auto* w = new STDDATAWINDOW(*this, windowsPath, std::move(table));

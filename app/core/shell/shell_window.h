@@ -9,8 +9,8 @@
 // Menu commands are dispatched by name (MENUCOMMAND), without regard to case: a command
 // member of the shell runs without arguments; else a window class of that name is created
 // with the shell as owner and shown, but for the explorer and the load dialog, whose class
-// named so goes through DATEIPROJEKTEXPLORER / DATEIPROJEKTOEFFNEN (one of them at a time). Subsystems enter their commands as a table of rows
-// (shell_command.h: menu item, automation member and what runs) with DefineCommands, single
+// named so goes through DATEIPROJEKTEXPLORER / DATEIPROJEKTOEFFNEN (one of them at a time). Subsystems enter their
+// commands as a table of rows (shell_command.h: menu item, automation member and what runs) with DefineCommands, single
 // members with DefineCommand and window classes with RegisterWindowClass; all hold for every
 // shell made afterwards.
 //
@@ -36,8 +36,12 @@ class QMdiArea;
 class QMdiSubWindow;
 class QProgressBar;
 class QToolBar;
-namespace platform::com { class AutomationObject; }
-namespace platform::gui { class StatusBar; }
+namespace platform::com {
+class AutomationObject;
+}
+namespace platform::gui {
+class StatusBar;
+}
 
 namespace marovelion {
 
@@ -45,9 +49,9 @@ class WDTAPM;
 
 // One entry of PROJEKTLISTE.
 struct ProjektEintrag {
-    QString name;         // as read from the project table, trimmed
-    quint64 window = 0;   // the project window's handle
-    qint64 number = 0;    // the project's P_NR; 0 when the entry came without one
+    QString name;        // as read from the project table, trimmed
+    quint64 window = 0;  // the project window's handle
+    qint64 number = 0;   // the project's P_NR; 0 when the entry came without one
 };
 
 // The property in which a project window carries the P_NR of its record (a qint64): the shell
@@ -126,9 +130,8 @@ public:
         QString name;
         qint64 number = 0;  // the P_NR of the record the window shows
     };
-    using ProjectWindowFactory =
-        std::function<OpenedProject(MYSHELLWINDOW& shell, const QString& key, const QString& page, const QString& file,
-                                    qint64 number)>;
+    using ProjectWindowFactory = std::function<OpenedProject(MYSHELLWINDOW& shell, const QString& key,
+                                                             const QString& page, const QString& file, qint64 number)>;
     static void setProjectWindowFactory(ProjectWindowFactory factory);
     OpenedProject openProjectWindow(const QString& key, const QString& page, const QString& file, qint64 number = 0);
     // The object catalogue comes from the catalogue subsystem: its opener opens the catalogue

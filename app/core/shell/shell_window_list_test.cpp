@@ -22,8 +22,7 @@ namespace {
 
 QStringList listed(const MYSHELLWINDOW& shell) {
     QStringList out;
-    for (QAction* a : shell.WindowListEntries())
-        out << (a->isChecked() ? QStringLiteral("* ") : QString()) + a->text();
+    for (QAction* a : shell.WindowListEntries()) out << (a->isChecked() ? QStringLiteral("* ") : QString()) + a->text();
     return out;
 }
 
@@ -95,8 +94,7 @@ TEST(ShellWindowList, HighlightingFensterShowsItsStatusText) {
     QMouseEvent move(QEvent::MouseMove, QPointF(r.center()), shell.menuBar()->mapToGlobal(QPointF(r.center())),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(shell.menuBar(), &move);
-    for (int i = 0; i < 50 && shell.ShellStatusBar()->Message().isEmpty(); ++i)
-        QTest::qWait(20);
+    for (int i = 0; i < 50 && shell.ShellStatusBar()->Message().isEmpty(); ++i) QTest::qWait(20);
     EXPECT_EQ(shell.ShellStatusBar()->Message(), "Fenster anordnen");
 }
 

@@ -68,17 +68,14 @@ STDDATAWINDOW::STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file, std::uni
     layout()->setMenuBar(top);
     buildToolBar();
     buildForm();
-    if (server_->Used())
-        Use(source_.get());
+    if (server_->Used()) Use(source_.get());
     VIEWFORM(*this);
 }
 
 STDDATAWINDOW::STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file)
     : STDDATAWINDOW(shell, file, std::make_unique<MyServer>(file)) {}
 
-STDDATAWINDOW::~STDDATAWINDOW() {
-    Use(nullptr);
-}
+STDDATAWINDOW::~STDDATAWINDOW() { Use(nullptr); }
 
 void STDDATAWINDOW::buildForm() {
     const platform::xbase::Structure fields = server_->DbStruct();
@@ -113,15 +110,13 @@ void STDDATAWINDOW::buildToolBar() {
         a->setObjectName(QString::number(b.item));
         QString name;
         for (const platform::gui::MenuEntry& e : menu_->Items())
-            if (e.id == b.item)
-                name = e.name;
+            if (e.id == b.item) name = e.name;
         connect(a, &QAction::triggered, this, [this, name] { MenuCommand(name); });
     }
 }
 
 void STDDATAWINDOW::MenuCommand(const QString& name) {
-    if (!InvokeMember(name))
-        shell_.ShellStatusBar()->SetMessage(name);
+    if (!InvokeMember(name)) shell_.ShellStatusBar()->SetMessage(name);
 }
 
 bool STDDATAWINDOW::saveForm() {
@@ -140,49 +135,38 @@ bool STDDATAWINDOW::saveForm() {
 }
 
 void STDDATAWINDOW::move(bool (*step)(MyServer&)) {
-    if (!askToSave())
-        return;
+    if (!askToSave()) return;
     step(*server_);
     RefreshControls();
 }
 
 bool STDDATAWINDOW::askToSave() {
-    if (!formChanged())
-        return true;
+    if (!formChanged()) return true;
     const QPointer<STDDATAWINDOW> self(this);
     const int answer = platform::gui::ModalSeam::instance().messageBox(
         this, windowTitle(), QStringLiteral("Soll ich die geänderten Daten speichern?"),
         platform::gui::MB_YESNOCANCEL | platform::gui::MB_ICONQUESTION);
     // The window may have gone while the box was open.
-    if (!self || answer == platform::gui::IDCANCEL)
-        return false;
-    if (answer == platform::gui::IDYES)
-        return saveForm();
+    if (!self || answer == platform::gui::IDCANCEL) return false;
+    if (answer == platform::gui::IDYES) return saveForm();
     server_->Refresh();
     RefreshControls();
     return true;
 }
 
 bool STDDATAWINDOW::formChanged() const {
-    if (!server_->Used() || (server_->EoF() && !server_->Changed()))
-        return false;
-    if (server_->Changed())
-        return true;
+    if (!server_->Used() || (server_->EoF() && !server_->Changed())) return false;
+    if (server_->Changed()) return true;
     // Each control against the value the form showed of its field; the browse view writes
     // through its own cells, and the form it hides may show another record.
-    if (CurrentView() != platform::gui::DataView::Form)
-        return false;
+    if (CurrentView() != platform::gui::DataView::Form) return false;
     for (QWidget* w : Surface()->findChildren<QWidget*>()) {
         const int pos = w->objectName().isEmpty() ? 0 : source_->FieldPos(w->objectName());
-        if (pos == 0)
-            continue;
+        if (pos == 0) continue;
         const QVariant stored = source_->FieldGet(pos);
-        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->text() != platform::gui::boundText(stored))
-            return true;
-        if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && t->toPlainText() != stored.toString())
-            return true;
-        if (auto* c = qobject_cast<QCheckBox*>(w); c && c->isChecked() != stored.toBool())
-            return true;
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->text() != platform::gui::boundText(stored)) return true;
+        if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && t->toPlainText() != stored.toString()) return true;
+        if (auto* c = qobject_cast<QCheckBox*>(w); c && c->isChecked() != stored.toBool()) return true;
     }
     return false;
 }
@@ -215,8 +199,7 @@ bool STDDATAWINDOW::OwnMember(const QString& upperName) {
     else if (upperName == QLatin1String("SKIPNEXT"))
         move([](MyServer& s) {
             const bool moved = s.Skip(1);
-            if (s.EoF())
-                s.GoBottom();
+            if (s.EoF()) s.GoBottom();
             return moved;
         });
     else if (upperName == QLatin1String("SKIPPREVIOUS"))

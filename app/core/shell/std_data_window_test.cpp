@@ -20,9 +20,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QTest>
 #include <QToolBar>
 #include <QUrl>
-#include <QTest>
 
 using namespace marovelion;
 
@@ -34,8 +34,8 @@ protected:
     void SetUp() override {
         platform::xbase::Table::setHideDeleted(true);
         native_ = testing_env::scratchDir() + "/ORTE.DBF";
-        ASSERT_TRUE(platform::xbase::Table::create(native_, {{"NAME", 'C', 10, 0}, {"PLZ", 'N', 5, 0},
-                                                              {"SEIT", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}})
+        ASSERT_TRUE(platform::xbase::Table::create(
+                        native_, {{"NAME", 'C', 10, 0}, {"PLZ", 'N', 5, 0}, {"SEIT", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}})
                         .ok());
         MyServer t(platform::fs::windowsPath(native_));
         ASSERT_TRUE(t.Used()) << qPrintable(t.ErrorText());
@@ -83,8 +83,7 @@ TEST_F(StdDataWindowTest, ADroppedTableOpensInFormViewWithItsMenuAndToolbar) {
         EXPECT_NE(w->Menu().Action(id), nullptr) << id;
     QStringList tips;
     for (QAction* a : w->ToolBar()->actions())
-        if (!a->isSeparator())
-            tips << a->toolTip();
+        if (!a->isSeparator()) tips << a->toolTip();
     EXPECT_EQ(tips.size(), 11);
     EXPECT_EQ(tips.first(), "Datei beenden");
 }
@@ -212,7 +211,7 @@ TEST_F(StdDataWindowTest, AfterARefusedValueTheFocusIsBackInItsFieldWithTheTextS
     name->setText(QStringLiteral("Łódź"));
     plz->setFocus();
     script.pushButton(platform::gui::IDYES);  // the save question of the move: save
-    w->Menu().Action(15212)->trigger();  // "Nä&chster"
+    w->Menu().Action(15212)->trigger();       // "Nä&chster"
     QApplication::processEvents();
     const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);

@@ -14,8 +14,7 @@ QHash<const QWidget*, QPointer<platform::com::AutomationObject>>& offers() {
 }  // namespace
 
 void offerAutomationObject(QWidget* window, platform::com::AutomationObject* object) {
-    if (!window)
-        return;
+    if (!window) return;
     if (!offers().contains(window))
         QObject::connect(window, &QObject::destroyed, [window] { offers().remove(window); });
     offers().insert(window, object);
@@ -26,14 +25,11 @@ platform::com::AutomationObject* automationObjectOf(const QWidget* window) {
 }
 
 QWidget* windowOfAutomationObject(const platform::com::AutomationObject* object) {
-    if (!object)
-        return nullptr;
+    if (!object) return nullptr;
     for (auto it = offers().cbegin(); it != offers().cend(); ++it)
-        if (it.value() == object)
-            return const_cast<QWidget*>(it.key());
+        if (it.value() == object) return const_cast<QWidget*>(it.key());
     for (QObject* o = object->parent(); o; o = o->parent())
-        if (auto* w = qobject_cast<QWidget*>(o))
-            return w->window();
+        if (auto* w = qobject_cast<QWidget*>(o)) return w->window();
     return nullptr;
 }
 

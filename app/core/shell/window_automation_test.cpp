@@ -96,9 +96,10 @@ TEST(WindowAutomation, EnteredMembersWithArgumentsAnswerForTheShell) {
     ASSERT_TRUE(einsAnswer.ok());
     EXPECT_EQ(einsAnswer->text(), QStringLiteral("neu a"));
     EXPECT_EQ(memberRanWith, nullptr);  // the earlier member is gone
-    EXPECT_FALSE(shell.Automation()
-                     ->dispatch(QStringLiteral("PRUEFEEINS"), CallKind::Method, {QStringLiteral("a"), QStringLiteral("b")})
-                     .ok());
+    EXPECT_FALSE(
+        shell.Automation()
+            ->dispatch(QStringLiteral("PRUEFEEINS"), CallKind::Method, {QStringLiteral("a"), QStringLiteral("b")})
+            .ok());
     EXPECT_FALSE(shell.Automation()->dispatch(QStringLiteral("PRUEFEZWEI"), CallKind::Method, {qint64(1)}).ok());
     const auto zweiAnswer = shell.Automation()->dispatch(QStringLiteral("PRUEFEZWEI"), CallKind::Method, {});
     ASSERT_TRUE(zweiAnswer.ok());
@@ -134,7 +135,11 @@ TEST(WindowAutomation, ShowInfoOwnsTheAboutWindowByTheWindowNamed) {
     const quint64 goneHandle = WindowHandle(gone);
     delete gone;
 
-    struct Case { const char* name; Variant owner; QWidget* expected; };
+    struct Case {
+        const char* name;
+        Variant owner;
+        QWidget* expected;
+    };
     const Case cases[] = {
         {"handle", Variant(static_cast<qint64>(WindowHandle(project))), project},
         {"object", Variant(object), offering},

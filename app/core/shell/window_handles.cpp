@@ -18,11 +18,9 @@ quint64 nextHandle = 0x10000;
 }  // namespace
 
 quint64 WindowHandle(QWidget* window) {
-    if (!window)
-        return 0;
+    if (!window) return 0;
     const QVariant v = window->property(kProperty);
-    if (v.isValid())
-        return v.toULongLong();
+    if (v.isValid()) return v.toULongLong();
     const quint64 h = nextHandle += 4;
     window->setProperty(kProperty, h);
     table().insert(h, window);
@@ -37,8 +35,7 @@ QWidget* WindowFromHandle(quint64 handle) {
 
 bool SendCloseMessage(quint64 handle) {
     QWidget* w = WindowFromHandle(handle);
-    if (!w)
-        return false;
+    if (!w) return false;
     // A child window of the frame closes with its MDI sub-window.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
         sub->close();
@@ -49,11 +46,9 @@ bool SendCloseMessage(quint64 handle) {
 
 bool FocusWindow(quint64 handle) {
     QWidget* w = WindowFromHandle(handle);
-    if (!w)
-        return false;
+    if (!w) return false;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-        if (QMdiArea* area = sub->mdiArea())
-            area->setActiveSubWindow(sub);
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
     } else {
         w->activateWindow();
         w->raise();

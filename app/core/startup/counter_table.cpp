@@ -3,8 +3,8 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
-#include "platform/xbase/lock_wait.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/lock_wait.h"
 #include "platform/xbase/table.h"
 
 #include <algorithm>
@@ -81,8 +81,9 @@ platform::Result<qint64> lowestFreeNumber(const QString& key, const QString& dat
     if (wanted == kBalanceSchemaCounterKey) {
         // The elements carry the number too: those of a schema whose row is gone must not
         // become the elements of a new one.
-        const QString unreadable = QStringLiteral("Die Tabelle \"%1\" der Flächenbilanzschemata kann nicht gelesen "
-                                                  "werden, daher wird keine neue Schemanummer vergeben: %2");
+        const QString unreadable = QStringLiteral(
+            "Die Tabelle \"%1\" der Flächenbilanzschemata kann nicht gelesen "
+            "werden, daher wird keine neue Schemanummer vergeben: %2");
         const platform::Result<qint64> schemas =
             highestNumberIn(dataDirectory, QStringLiteral("FLBIL.DBF"), QStringLiteral("BIL_NR"), unreadable);
         if (!schemas.ok()) return schemas;
@@ -112,7 +113,7 @@ bool SeedProjectCounter(dbAutoInc& counters, const QString& dataDirectory) {
     if (!counters.Used()) return false;
     if (counters.SeekExact(Value(kProjectCounterKey))) return true;
     if (!platform::xbase::waitForLock([&] { return counters.FLock(); }, kLockWait,
-                                         [&] { return counters.ErrorText(); }))
+                                      [&] { return counters.ErrorText(); }))
         return false;
     // Another workstation may have added the row since the first look.
     bool ok = counters.SeekExact(Value(kProjectCounterKey));

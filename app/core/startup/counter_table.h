@@ -12,8 +12,8 @@
 namespace marovelion {
 
 // The counter keys.
-inline const QString kProjectCounterKey = QStringLiteral("P_NR");       // projects
-inline const QString kBalanceSchemaCounterKey = QStringLiteral("BIL_NR");  // area-balance schemas
+inline const QString kProjectCounterKey = QStringLiteral("P_NR");           // projects
+inline const QString kBalanceSchemaCounterKey = QStringLiteral("BIL_NR");   // area-balance schemas
 inline const QString kObjectProfileCounterKey = QStringLiteral("OBJPROF");  // object profiles
 // The first project number of a fresh installation.
 inline constexpr qint64 kFirstProjectNumber = 1000;

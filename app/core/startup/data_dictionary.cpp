@@ -19,8 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace marovelion {
 
@@ -31,19 +31,14 @@ using platform::xbase::Value;
 
 namespace {
 
-bool exists(const QString& file) {
-    return platform::fs::exists(file);
-}
+bool exists(const QString& file) { return platform::fs::exists(file); }
 
 // Builds the orders of a dictionary table whose index file is missing.
 void ensureIndex(const QString& name, const std::vector<std::pair<QString, QString>>& orders) {
-    if (!exists(name + QStringLiteral(".DBF")) || exists(name + QStringLiteral(".CDX")))
-        return;
+    if (!exists(name + QStringLiteral(".DBF")) || exists(name + QStringLiteral(".CDX"))) return;
     MyServer table(name, false, false, QStringLiteral("DBFCDX"));
-    if (!table.Used())
-        return;
-    for (const auto& [order, key] : orders)
-        table.CreateOrder(order, name, key);
+    if (!table.Used()) return;
+    for (const auto& [order, key] : orders) table.CreateOrder(order, name, key);
     table.Close();
 }
 
@@ -57,9 +52,7 @@ QString prepareDictionary() {
 }
 
 // STR(NR) of the dictionary's four-digit table numbers.
-QString numberKey(int nr) {
-    return QString::number(nr).rightJustified(4, u' ');
-}
+QString numberKey(int nr) { return QString::number(nr).rightJustified(4, u' '); }
 
 bool hasMemo(const Structure& s) {
     return std::any_of(s.begin(), s.end(), [](const FieldDef& f) { return f.type == 'M'; });
@@ -75,21 +68,17 @@ platform::Result<Value> defaultValue(const FieldDef& field, const QString& text)
         if (!number.ok()) return *number.failure();
         return Value::number(*number, field.decimals);
     }
-    case 'D':
-        return platform::xbase::fieldValueOfText(field, text);
+    case 'D': return platform::xbase::fieldValueOfText(field, text);
     case 'L': {
         // The engine stores logicals only; the text forms of TRUE become TRUE.
         const QString t = text.trimmed().toUpper();
         return Value(t == u"T" || t == u".T." || t == u"Y" || t == u"J" || t == u"1");
     }
-    default:
-        return Value(text);
+    default: return Value(text);
     }
 }
 
-QString upperTrim(const QString& s) {
-    return platform::xbase::SeekKey(s.trimmed());
-}
+QString upperTrim(const QString& s) { return platform::xbase::SeekKey(s.trimmed()); }
 
 // The tags the dictionary lists for a table of that name in its own compound index: what an
 // open that builds the table's index anew builds besides its opener's tags.
@@ -121,8 +110,7 @@ platform::Status DictionaryAvailable() {
 }
 
 dbStructure::dbStructure() : MyServer(prepareDictionary(), true, false, QStringLiteral("DBFCDX")) {
-    if (!Used())
-        return;
+    if (!Used()) return;
     SetOrder(QStringLiteral("NR"));
     structure_ = std::make_unique<MyServer>(QStringLiteral("STRUCTURE"), true, false, QStringLiteral("DBFCDX"));
     structure_->SetOrder(QStringLiteral("NR"));
@@ -130,18 +118,14 @@ dbStructure::dbStructure() : MyServer(prepareDictionary(), true, false, QStringL
     index_->SetOrder(QStringLiteral("NR"));
 }
 
-dbStructure::~dbStructure() {
-    CLOSE();
-}
+dbStructure::~dbStructure() { CLOSE(); }
 
 std::optional<int> dbStructure::tableNumber(const QString& tableName) {
-    if (!Used())
-        return std::nullopt;
+    if (!Used()) return std::nullopt;
     SetOrder(QStringLiteral("NAME"));
     const bool found = SeekExact(Value(upperTrim(tableName)));
     std::optional<int> nr;
-    if (found)
-        nr = static_cast<int>(FieldGet("NR").numberValue());
+    if (found) nr = static_cast<int>(FieldGet("NR").numberValue());
     SetOrder(QStringLiteral("NR"));
     return nr;
 }
@@ -149,8 +133,7 @@ std::optional<int> dbStructure::tableNumber(const QString& tableName) {
 Structure dbStructure::GETSTRUCTURE(const QString& tableName) {
     Structure result;
     const auto nr = tableNumber(tableName);
-    if (!nr || !structure_ || !structure_->Used())
-        return result;
+    if (!nr || !structure_ || !structure_->Used()) return result;
     structure_->Seek(Value(numberKey(*nr)));
     const bool found = structure_->Found();
     for (RecordWalk walk(*structure_); found && walk.more() && structure_->FieldGet("NR").numberValue() == *nr;
@@ -169,8 +152,7 @@ Structure dbStructure::GETSTRUCTURE(const QString& tableName) {
 std::vector<DictionaryIndexEntry> dbStructure::GETINDEX(const QString& tableName) {
     std::vector<DictionaryIndexEntry> result;
     const auto nr = tableNumber(tableName);
-    if (!nr || !index_ || !index_->Used())
-        return result;
+    if (!nr || !index_ || !index_->Used()) return result;
     index_->Seek(Value(numberKey(*nr)));
     const bool found = index_->Found();
     for (RecordWalk walk(*index_); found && walk.more() && index_->FieldGet("NR").numberValue() == *nr; walk.next()) {
@@ -182,27 +164,22 @@ std::vector<DictionaryIndexEntry> dbStructure::GETINDEX(const QString& tableName
 
 QString dbStructure::GETDEFAULTVALUE(const QString& tableName, const QString& fieldName) {
     const auto nr = tableNumber(tableName);
-    if (!nr || !structure_ || !structure_->Used())
-        return {};
-    if (!structure_->SeekExact(Value(numberKey(*nr) + upperTrim(fieldName))))
-        return {};
+    if (!nr || !structure_ || !structure_->Used()) return {};
+    if (!structure_->SeekExact(Value(numberKey(*nr) + upperTrim(fieldName)))) return {};
     return structure_->FieldGetTrim("DEFAULT");
 }
 
 QStringList dbStructure::TableNames() {
     QStringList names;
-    if (!Used())
-        return names;
+    if (!Used()) return names;
     for (RecordWalk walk(*this, RecordWalk::FromTop); walk.more(); walk.next())
         names << FieldGetTrim("DBF_NAME").trimmed();
     return names;
 }
 
 bool dbStructure::CLOSE() {
-    if (index_)
-        index_->Close();
-    if (structure_)
-        structure_->Close();
+    if (index_) index_->Close();
+    if (structure_) structure_->Close();
     index_.reset();
     structure_.reset();
     return Used() ? Close() : true;
@@ -222,16 +199,14 @@ namespace {
 
 QString tablePath(const QString& fileName) {
     QString path = fileName.contains(u'\\') ? fileName : WorkDir() + fileName;
-    if (platform::fs::extensionPart(path).isEmpty())
-        path += QStringLiteral(".DBF");
+    if (platform::fs::extensionPart(path).isEmpty()) path += QStringLiteral(".DBF");
     return path;
 }
 
 // The DBF a table name names, for the comparison with an open table's path.
 QString tablePathOf(const QString& fileName) {
     QString path = fileName;
-    if (platform::fs::extensionPart(path).isEmpty())
-        path += QStringLiteral(".DBF");
+    if (platform::fs::extensionPart(path).isEmpty()) path += QStringLiteral(".DBF");
     return path;
 }
 
@@ -245,10 +220,8 @@ bool sameFile(const QString& a, const QString& b) {
 
 QString dictionaryNameFor(const QString& fileName) {
     QString name = platform::fs::fileNamePart(fileName);
-    if (name.toUpper().endsWith(QStringLiteral(".DBF")))
-        name.chop(4);
-    if (name.toUpper().endsWith(QStringLiteral("_NEW")))
-        name.chop(4);
+    if (name.toUpper().endsWith(QStringLiteral(".DBF"))) name.chop(4);
+    if (name.toUpper().endsWith(QStringLiteral("_NEW"))) name.chop(4);
     return name;
 }
 
@@ -276,8 +249,7 @@ bool nativeExists(const QString& windowsPath) {
 
 bool removeIfThere(const QString& windowsPath) {
     const QString native = nativeOf(windowsPath);
-    return native.isEmpty() || !QFileInfo::exists(native) ||
-           ::unlink(QFile::encodeName(native).constData()) == 0;
+    return native.isEmpty() || !QFileInfo::exists(native) || ::unlink(QFile::encodeName(native).constData()) == 0;
 }
 
 // Puts the rebuilt table `newBase` in the place of `at`, keeping the old files as .BAK and .BA1,
@@ -287,8 +259,7 @@ platform::Result<bool> replaceTable(const QString& at, const QString& newBase, c
                                     const platform::xbase::TableHold& hold) {
     using platform::fs::copyFile;
     bool backups = copyFile(at + ".DBF", at + ".BAK", false).ok();
-    if (backups && oldMemo)
-        backups = copyFile(at + memo, at + ".BA1", false).ok();
+    if (backups && oldMemo) backups = copyFile(at + memo, at + ".BA1", false).ok();
     if (!backups) {
         LOGGING(QStringLiteral("Struktur von ") + at + QStringLiteral(" nicht angepasst: keine Sicherung"));
         return false;
@@ -382,8 +353,7 @@ Structure GETNEWFIELDS(const Structure& dictionary, const Structure& table) {
     for (const FieldDef& d : dictionary) {
         const bool present = std::any_of(table.begin(), table.end(),
                                          [&](const FieldDef& t) { return upperTrim(t.name) == upperTrim(d.name); });
-        if (!present)
-            result.push_back(d);
+        if (!present) result.push_back(d);
     }
     return result;
 }
@@ -396,8 +366,7 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
     std::unique_ptr<UpdateProgress> dialog = progress ? nullptr : makeUpdateProgressDialog();
     UpdateProgress& report = progress ? *progress : dialog ? *dialog : silent;
     QString fileName = fileNameIn;
-    if (fileName.toUpper().endsWith(QStringLiteral(".DBF")))
-        fileName.chop(4);
+    if (fileName.toUpper().endsWith(QStringLiteral(".DBF"))) fileName.chop(4);
     const QString base = platform::fs::fileNamePart(fileName);
     // Every file of the check lies beside the table it was named: a project's KV_CODE is
     // rebuilt in the project's directory, never the data directory's table of that name.
@@ -405,8 +374,7 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
     const QString dictionaryName = dictionaryNameIn.isEmpty() ? base : dictionaryNameIn;
     const auto refused = [&](const QString& why) {
         LOGGING(QStringLiteral("Struktur von ") + fileName + QStringLiteral(" nicht geprüft: ") + why);
-        if (reason)
-            *reason = why;
+        if (reason) *reason = why;
         return false;
     };
 
@@ -417,34 +385,31 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
         return refused(settled.message());
     dbStructure dictionary;
     auto old = std::make_unique<MyServer>(fileName, true, false, driver);
-    if (!old->Used())
-        return refused(old->ErrorText());
+    if (!old->Used()) return refused(old->ErrorText());
     const Structure dictStructure = dictionary.GETSTRUCTURE(dictionaryName);
     if (dictStructure.empty())
         return refused(QStringLiteral("Das Datenwörterbuch beschreibt die Tabelle %1 nicht.").arg(dictionaryName));
 
     // As many fields as the dictionary counts as in line, whatever the fields are.
-    if (old->DbStruct().size() == dictStructure.size())
-        return true;
+    if (old->DbStruct().size() == dictStructure.size()) return true;
     // A table that has every dictionary field and more besides is left as it is, and a rebuilt
     // table keeps its own fields after the dictionary's: a rebuild with the dictionary's fields
     // only would throw their data away.
-    if (GETNEWFIELDS(dictStructure, old->DbStruct()).empty())
-        return true;
+    if (GETNEWFIELDS(dictStructure, old->DbStruct()).empty()) return true;
     // The rebuild replaces the table's files: only with the table to ourselves, which another
     // workstation's open refuses. The exclusive open is handed on as the hold over the copy.
     old->Close();
     // The caller's own table object on this table keeps it from being had alone; that is what
     // the caller must hear, not that another workstation has it.
     if (receiver && receiver->Used() && sameFile(receiver->FullPath(), tablePathOf(fileName))) {
-        const QString why = QStringLiteral("Die Tabelle %1 ist von diesem Tabellenobjekt selbst geöffnet und kann "
-                                           "nicht umgebaut werden, solange es sie offen hält.")
+        const QString why = QStringLiteral(
+                                "Die Tabelle %1 ist von diesem Tabellenobjekt selbst geöffnet und kann "
+                                "nicht umgebaut werden, solange es sie offen hält.")
                                 .arg(base);
         return refused(why);
     }
     old = std::make_unique<MyServer>(fileName, false, false, driver);
-    if (!old->Used())
-        return refused(old->ErrorText());
+    if (!old->Used()) return refused(old->ErrorText());
     const std::uint32_t oldCount = RECCOUNT(*old);
     const Structure tableStructure = old->DbStruct();
     // The old index goes with the old records: the rebuilt table gets every tag it had.
@@ -452,19 +417,16 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
     // The records are carried in the order of the file, so that each keeps its record number.
     old->SetOrder(0);
     const Structure newFields = GETNEWFIELDS(dictStructure, tableStructure);
-    if (newFields.empty())
-        return true;
+    if (newFields.empty()) return true;
     Structure target = dictStructure;
-    for (const FieldDef& own : GETNEWFIELDS(tableStructure, dictStructure))
-        target.push_back(own);
+    for (const FieldDef& own : GETNEWFIELDS(tableStructure, dictStructure)) target.push_back(own);
 
     const QString newBase = at + QStringLiteral("_New");
     // The new table of an earlier check is a leftover of ours; the engine makes no table over
     // one that is there, so it goes first, while nobody has it open.
     if (exists(newBase + QStringLiteral(".DBF"))) {
         platform::Result<platform::xbase::TableHold> leftover = platform::xbase::TableHold::take(newBase + ".DBF");
-        if (!leftover.ok())
-            return refused(leftover.message());
+        if (!leftover.ok()) return refused(leftover.message());
         for (const QString& ext : {memoExtension(driver), QStringLiteral(".CDX"), QStringLiteral(".DBF")})
             if (!removeIfThere(newBase + ext))
                 return refused(QStringLiteral("Die Datei %1 kann nicht gelöscht werden.").arg(newBase + ext));
@@ -493,8 +455,7 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
                 refused(QStringLiteral("%1 Werte passen nicht in den neuen Aufbau").arg(losses.size()));
             } else if (appended) {
                 const std::uint32_t newCount = RECCOUNT(fresh);
-                if (newFieldsFlag)
-                    *newFieldsFlag = true;
+                if (newFieldsFlag) *newFieldsFlag = true;
                 report.setUpperTotal(static_cast<int>(newFields.size()));
                 report.setLowerTotal(static_cast<int>(newCount));
                 report.show();
@@ -504,13 +465,13 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
                     const QString text = dictionary.GETDEFAULTVALUE(dictionaryName, field.name);
                     report.setUpperText(field.name.trimmed());
                     report.updateUpper(i);
-                    if (text.isEmpty())
-                        continue;
+                    if (text.isEmpty()) continue;
                     const platform::Result<Value> read = defaultValue(field, text);
                     const Value value = read.ok() ? *read : Value();
                     // A default the new field cannot hold stays out of every record: the field
                     // stays blank, and the log says why.
-                    if (const platform::Status fits = read.ok() ? platform::xbase::valueFits(field, value) : read.status();
+                    if (const platform::Status fits =
+                            read.ok() ? platform::xbase::valueFits(field, value) : read.status();
                         !fits.ok()) {
                         LOGGING(QStringLiteral("Tabelle %1: Vorgabewert von %2 nicht übernommen: %3")
                                     .arg(fileName, field.name.trimmed(), fits.message()));
@@ -522,7 +483,10 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
                         report.updateLower(static_cast<int>(rec));
                         const bool put = fresh.FieldPut(field.name, value);
                         report.statusText(QStringLiteral("Ich aktualisiere Feld %1 von %2, Satz %3 von %4")
-                                              .arg(i, 3).arg(n, 3).arg(rec, 6).arg(newCount, 6));
+                                              .arg(i, 3)
+                                              .arg(n, 3)
+                                              .arg(rec, 6)
+                                              .arg(newCount, 6));
                         if (!put || !fresh.SaveRecord()) {
                             LOGGING(QStringLiteral("Tabelle %1, Satz %2: %3")
                                         .arg(fileName, QString::number(rec), fresh.ErrorText()));
@@ -556,28 +520,24 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
         }
     }
     Table::setHideDeleted(hideDeleted);
-    if (old->Used())
-        old->Close();
+    if (old->Used()) old->Close();
     dictionary.CLOSE();
     return result;
 }
 
 void FinishTableSwaps(const QString& directory) {
     const platform::Result<QStringList> names = platform::fs::listDirectory(directory);
-    if (!names.ok())
-        return;
+    if (!names.ok()) return;
     const QString dir = platform::fs::withTrailingBackslash(directory);
     QStringList bases;
     for (QString name : *names) {
-        if (name.endsWith(QStringLiteral(".kvcopy~"), Qt::CaseInsensitive))
-            name.chop(8);
+        if (name.endsWith(QStringLiteral(".kvcopy~"), Qt::CaseInsensitive)) name.chop(8);
         const QString extension = platform::fs::extensionPart(name).toUpper();
         if (extension != u"SWP" && extension != u"SWD" && extension != u"SWM" && extension != u"SWX" &&
             extension != u"SW~")
             continue;
         const QString base = dir + name.left(name.size() - extension.size() - 1);
-        if (!bases.contains(base, Qt::CaseInsensitive))
-            bases << base;
+        if (!bases.contains(base, Qt::CaseInsensitive)) bases << base;
     }
     for (const QString& base : bases)
         if (const platform::Status settled = settleSwap(base); !settled.ok())
@@ -599,8 +559,7 @@ bool CHKINDEXFROMDIC(MyServer& table, const QString& dictionaryName, QStringList
             const QString problem =
                 dictionaryName + QStringLiteral(": ") + e.key + QStringLiteral(": ") + table.ErrorText();
             LOGGING(QStringLiteral("Index nicht erstellt: ") + problem);
-            if (problems)
-                problems->append(problem);
+            if (problems) problems->append(problem);
             break;
         }
     }
@@ -616,8 +575,7 @@ QStringList CheckIndexesFromDictionary() {
     }
     QStringList problems;
     for (const QString& name : names) {
-        if (!exists(name + QStringLiteral(".DBF")))
-            continue;
+        if (!exists(name + QStringLiteral(".DBF"))) continue;
         MyServer table(name, false, false, QStringLiteral("DBFCDX"));
         if (!table.Used()) {
             problems << name + QStringLiteral(": ") + table.ErrorText();

@@ -41,8 +41,7 @@ protected:
         s = data_.buildTables({kProjSource, kProjXSource, kBadSource}, {"DATABASE", "STRUCTURE", "INDEX"});
         ASSERT_TRUE(s.ok()) << s.message().toStdString();
         dir_ = data_.dataDir();
-        for (const char* f : {"PROJ.DBF", "PROJ.FPT", "PROJ.CDX"})
-            QFile::remove(dir_ + "/" + f);
+        for (const char* f : {"PROJ.DBF", "PROJ.FPT", "PROJ.CDX"}) QFile::remove(dir_ + "/" + f);
         Table::setHideDeleted(true);
     }
     // PROJ.DBF with the given structure and three records (the second deleted), with an index.
@@ -85,8 +84,7 @@ Check checked(const platform::Result<bool>& r) {
 
 QStringList names(const Structure& s) {
     QStringList out;
-    for (const FieldDef& f : s)
-        out << f.name;
+    for (const FieldDef& f : s) out << f.name;
     return out;
 }
 
@@ -163,8 +161,7 @@ TEST_F(Dictionary, CreateFromDicLeavesATableThatHoldsRecordsAsItIs) {
     EXPECT_EQ(fileBytes(dir_ + "/PROJ.DBF"), table);
     EXPECT_EQ(fileBytes(dir_ + "/PROJ.FPT"), memo);
     EXPECT_EQ(fileBytes(dir_ + "/PROJ.CDX"), index);
-    const QStringList lines =
-        QString::fromUtf8(fileBytes(dir_ + "/PRUEF.LOG")).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(fileBytes(dir_ + "/PRUEF.LOG")).split(u'\n', Qt::SkipEmptyParts);
     QStringList told;
     for (const QString& line : lines)
         if (line.contains(QStringLiteral("Tabelle PROJ"))) told << line;
@@ -227,8 +224,13 @@ TEST_F(Dictionary, StructureCheckAddsFieldsWithDefaultsOnEveryRecordAndKeepsBack
 
 TEST_F(Dictionary, ATableWithTheDictionarysNumberOfFieldsIsNeverChanged) {
     // Seven fields as in the dictionary, but other names and another length.
-    makeOldProj({{"NAME", 'C', 30, 0}, {"MEMO", 'M', 10, 0}, {"KENN", 'C', 3, 0}, {"EIGEN1", 'C', 5, 0},
-                 {"EIGEN2", 'C', 5, 0}, {"EIGEN3", 'C', 5, 0}, {"EIGEN4", 'C', 5, 0}});
+    makeOldProj({{"NAME", 'C', 30, 0},
+                 {"MEMO", 'M', 10, 0},
+                 {"KENN", 'C', 3, 0},
+                 {"EIGEN1", 'C', 5, 0},
+                 {"EIGEN2", 'C', 5, 0},
+                 {"EIGEN3", 'C', 5, 0},
+                 {"EIGEN4", 'C', 5, 0}});
     QFile before(dir_ + "/PROJ.DBF");
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     const QByteArray oldBytes = before.readAll();
@@ -246,8 +248,14 @@ TEST_F(Dictionary, ATableWithTheDictionarysNumberOfFieldsIsNeverChanged) {
 
 TEST_F(Dictionary, ATableWithMoreFieldsGainsTheMissingOnesAndKeepsTheDataOfItsOwn) {
     // Eight fields against the dictionary's seven; WERT and the rest are missing.
-    makeOldProj({{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}, {"KENN", 'C', 3, 0}, {"EIGEN1", 'C', 5, 0},
-                 {"EIGEN2", 'C', 5, 0}, {"EIGEN3", 'C', 5, 0}, {"EIGEN4", 'C', 5, 0}, {"EIGEN5", 'C', 5, 0}});
+    makeOldProj({{"NAME", 'C', 20, 0},
+                 {"MEMO", 'M', 10, 0},
+                 {"KENN", 'C', 3, 0},
+                 {"EIGEN1", 'C', 5, 0},
+                 {"EIGEN2", 'C', 5, 0},
+                 {"EIGEN3", 'C', 5, 0},
+                 {"EIGEN4", 'C', 5, 0},
+                 {"EIGEN5", 'C', 5, 0}});
     EXPECT_EQ(checked(CHKSTRUCFROMDIC(QStringLiteral("PROJ"))), Check::InLine);
     auto t = Table::open(dir_ + "/PROJ.DBF");
     ASSERT_TRUE(t.ok());
@@ -294,8 +302,13 @@ TEST_F(Dictionary, AFailedCopyBackKeepsTheOldTableAndItsIndex) {
 // nothing.
 TEST_F(Dictionary, TheStructureCheckRebuildsOnlyTheNamedTableAndOnlyWhenItHasItAlone) {
     // The data directory's PROJ is in line: seven fields, three records, an index.
-    makeOldProj({{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}, {"WERT", 'N', 8, 2}, {"DATUM", 'D', 8, 0},
-                 {"FLAG", 'L', 1, 0}, {"KENN", 'C', 3, 0}, {"KENN2", 'C', 3, 0}});
+    makeOldProj({{"NAME", 'C', 20, 0},
+                 {"MEMO", 'M', 10, 0},
+                 {"WERT", 'N', 8, 2},
+                 {"DATUM", 'D', 8, 0},
+                 {"FLAG", 'L', 1, 0},
+                 {"KENN", 'C', 3, 0},
+                 {"KENN2", 'C', 3, 0}});
     // A project's PROJ lacks five of them.
     const QString project = testing_env::scratchDir() + QStringLiteral("/Projekt/ATTRIB");
     ASSERT_TRUE(QDir().mkpath(project));
@@ -366,9 +379,13 @@ TEST_F(Dictionary, TheRebuildKeepsTheOldTableWhenARecordsValueWouldBeCutOrConver
         QString value;
     };
     const Case cases[] = {
-        {"a text longer than the dictionary's field", {{"NAME", 'C', 30, 0}, {"MEMO", 'M', 10, 0}}, "NAME",
+        {"a text longer than the dictionary's field",
+         {{"NAME", 'C', 30, 0}, {"MEMO", 'M', 10, 0}},
+         "NAME",
          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")},
-        {"a text in a field the dictionary makes numeric", {{"NAME", 'C', 20, 0}, {"WERT", 'C', 10, 0}}, "WERT",
+        {"a text in a field the dictionary makes numeric",
+         {{"NAME", 'C', 20, 0}, {"WERT", 'C', 10, 0}},
+         "WERT",
          QStringLiteral("abc")},
     };
     gcComputerName = QStringLiteral("PRUEF");
@@ -465,7 +482,8 @@ TEST(DictionaryDefaults, ADefaultIsReadAsTypedOrLeftOutAloud) {
         alone.shared = false;
         auto structure = Table::open(dir + "/STRUCTURE.DBF", alone);
         ASSERT_TRUE(structure.ok());
-        const std::pair<const char*, const char*> typed[] = {{"KOMMA", "2,5"}, {"KEINE", "abc"}, {"UNTAG", "31.02.2003"}};
+        const std::pair<const char*, const char*> typed[] = {
+            {"KOMMA", "2,5"}, {"KEINE", "abc"}, {"UNTAG", "31.02.2003"}};
         int edited = 0;
         Table& st = **structure;
         for (platform::Status moved = st.goTop(); moved.ok() && !st.eof(); moved = st.skip(1))
@@ -475,8 +493,7 @@ TEST(DictionaryDefaults, ADefaultIsReadAsTypedOrLeftOutAloud) {
         ASSERT_EQ(edited, 3);
         ASSERT_TRUE((*structure)->close().ok());
     }
-    for (const char* f : {"PROJ.DBF", "PROJ.FPT", "PROJ.CDX"})
-        QFile::remove(dir + "/" + f);
+    for (const char* f : {"PROJ.DBF", "PROJ.FPT", "PROJ.CDX"}) QFile::remove(dir + "/" + f);
     ASSERT_TRUE(Table::create(dir + "/PROJ.DBF", {{"NAME", 'C', 20, 0}}).ok());
     {
         auto t = Table::open(dir + "/PROJ.DBF");

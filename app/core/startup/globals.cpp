@@ -43,9 +43,7 @@ QString& workDirOverride() {
     return dir;
 }
 
-QVariant objectValue(GlobalObjectPtr object) {
-    return QVariant::fromValue(std::move(object));
-}
+QVariant objectValue(GlobalObjectPtr object) { return QVariant::fromValue(std::move(object)); }
 
 // The class library's predefined colours 6 (edit with the focus) and 7 (without).
 const QColor kFocusColour(255, 255, 225);
@@ -54,8 +52,7 @@ const QColor kNoFocusColour(255, 255, 255);
 }  // namespace
 
 QString WorkDir() {
-    if (!workDirOverride().isEmpty())
-        return workDirOverride();
+    if (!workDirOverride().isEmpty()) return workDirOverride();
     return platform::fs::withTrailingBackslash(platform::fs::windowsPath(QCoreApplication::applicationDirPath()));
 }
 
@@ -107,8 +104,7 @@ void INITGLOBALS() {
     // Linux has no Windows directory; WINDIR names one where a user keeps the Windows
     // tree, else the home directory stands in for it.
     QString winDir = platform::sys::environmentVariable(QStringLiteral("WINDIR")).trimmed();
-    if (winDir.isEmpty())
-        winDir = platform::fs::windowsPath(QDir::homePath());
+    if (winDir.isEmpty()) winDir = platform::fs::windowsPath(QDir::homePath());
     gcWinDir = MAKEFULLPATHNAME(winDir);
 
     gcStartDrive = QString(platform::fs::currentDrive()) + QStringLiteral(":\\");
@@ -159,23 +155,18 @@ bool INITREGISTRY(const QString& defaultFilePath) {
 
 QString ReadVersionFile(const QString& windowsPath) {
     auto native = platform::fs::nativePath(windowsPath);
-    if (!native)
-        return {};
+    if (!native) return {};
     QFile file(*native);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     // The first 50 characters count, in the encoding the file's editor wrote (a byte-order
     // mark of UTF-16 or UTF-8, else Windows-1252 byte for character): read enough bytes for
     // them and a mark, so that a multi-byte character is not cut.
     const QByteArray bytes = file.read(2 + 50 * 4);
-    if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
-        return {};
+    if (bytes.isEmpty() && file.error() != QFileDevice::NoError) return {};
     return platform::decodeTextFile(bytes).text.left(50).trimmed();
 }
 
-QString GETVERSION() {
-    return ReadVersionFile(gcSYSPath + QStringLiteral("VERSION.DAT"));
-}
+QString GETVERSION() { return ReadVersionFile(gcSYSPath + QStringLiteral("VERSION.DAT")); }
 
 QString GETVER() {
     return ReadVersionFile(SiblingDirectory(WorkDir(), QStringLiteral("SYS")) + QStringLiteral("VERSION.DAT"));
@@ -191,8 +182,7 @@ bool RESTOREWORKPATH() {
 void DESTROYGLOBALS() {
     gcDBKPath.clear();
     OINI.reset();
-    if (DBZAEHLER)
-        DBZAEHLER->Close();
+    if (DBZAEHLER) DBZAEHLER->Close();
     DBZAEHLER.reset();
     gpAcadWindow = nullptr;
     gcLanguage.clear();
@@ -208,8 +198,7 @@ void DESTROYGLOBALS() {
 QString ReadPreference(const QString& section, const QString& key) {
     Class_HKCU registry;
     const QString value = registry.GetString(kRegistryRoot + QStringLiteral("\\Extras"), section + u'-' + key);
-    if (!value.isEmpty())
-        return value;
+    if (!value.isEmpty()) return value;
     return IniFileSpec(kSettingsFileName).GetString(section, key);
 }
 

@@ -74,7 +74,11 @@ TEST_F(Globals, DirectoriesAreTheUpperCasedDataDirectoryWithDbkReplaced) {
 }
 
 TEST(SiblingDirectory, EveryDbkIsReplaced) {
-    struct Case { const char* data; const char* sibling; const char* expected; };
+    struct Case {
+        const char* data;
+        const char* sibling;
+        const char* expected;
+    };
     const Case cases[] = {
         {"Z:\\DBK\\KORVALIN\\DBK\\", "SYS", "Z:\\SYS\\KORVALIN\\SYS\\"},
         {"Z:\\PLANUNG\\DBK\\", "USR", "Z:\\PLANUNG\\USR\\"},

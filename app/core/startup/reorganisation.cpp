@@ -10,8 +10,8 @@
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
-#include "platform/xbase/lock_wait.h"
 #include "platform/std/my_dir.h"
+#include "platform/xbase/lock_wait.h"
 #include "platform/xbase/table_hold.h"
 
 #include <QFile>
@@ -29,13 +29,10 @@ namespace {
 
 const QString kReorgFile = QStringLiteral("REORG.TXT");
 
-QString installationDirectory() {
-    return WorkDir().toUpper().replace(QStringLiteral("DBK\\"), QString());
-}
+QString installationDirectory() { return WorkDir().toUpper().replace(QStringLiteral("DBK\\"), QString()); }
 
 bool staysInside(const QString& mask) {
-    if (mask.startsWith(u'\\') || mask.startsWith(u'/') || (mask.size() > 1 && mask[1] == u':'))
-        return false;
+    if (mask.startsWith(u'\\') || mask.startsWith(u'/') || (mask.size() > 1 && mask[1] == u':')) return false;
     const QStringList parts = QString(mask).replace(u'/', u'\\').split(u'\\');
     return !parts.contains(QStringLiteral(".."));
 }
@@ -94,11 +91,9 @@ IndexDeletion deleteIndexFile(const QString& path, QString* why) {
 
 bool writeRequest(const QByteArray& content) {
     auto path = platform::fs::nativePath(WorkDir() + kReorgFile);
-    if (!path)
-        return false;
+    if (!path) return false;
     QFile file(*path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     return file.write(content) == content.size() && file.flush();
 }
 
@@ -141,12 +136,11 @@ bool raiseProjectCounter(double lastNumber, int lockWaitMs) {
     }
     // The counter never goes back: a number it gave out may belong to a project that is gone
     // from the table but not from the drawings and result tables that carry it.
-    const qint64 next = std::max(static_cast<qint64>(counter.FieldGet("COUNTER").numberValue()),
-                                 static_cast<qint64>(lastNumber) + 1);
-    const bool stored = counter.FieldPut("COUNTER", platform::xbase::Value(next)) && counter.SaveRecord() &&
-                        counter.Commit();
-    if (!stored)
-        LOGGING(QStringLiteral("REORG.TXT: Zähler P_NR nicht gespeichert: ") + counter.ErrorText());
+    const qint64 next =
+        std::max(static_cast<qint64>(counter.FieldGet("COUNTER").numberValue()), static_cast<qint64>(lastNumber) + 1);
+    const bool stored =
+        counter.FieldPut("COUNTER", platform::xbase::Value(next)) && counter.SaveRecord() && counter.Commit();
+    if (!stored) LOGGING(QStringLiteral("REORG.TXT: Zähler P_NR nicht gespeichert: ") + counter.ErrorText());
     counter.Unlock();
     counter.Close();
     return stored;
@@ -162,13 +156,11 @@ platform::Status WriteReorgRequest() {
 
 void CHKREORG(int lockWaitMs) {
     const QString request = WorkDir() + kReorgFile;
-    if (!platform::fs::exists(request))
-        return;
+    if (!platform::fs::exists(request)) return;
     std::optional<QByteArray> content;
     if (auto path = platform::fs::nativePath(request)) {
         QFile file(*path);
-        if (file.open(QIODevice::ReadOnly))
-            content = file.readAll();
+        if (file.open(QIODevice::ReadOnly)) content = file.readAll();
     }
     const QString install = installationDirectory();
     // What another workstation keeps open stays asked for, file by file.
@@ -181,10 +173,8 @@ void CHKREORG(int lockWaitMs) {
     int carriedOut = 0;
     for (const QString& raw : text.split(lineEnd)) {
         QString line = raw;
-        while (!line.isEmpty() && line[0] == u' ')
-            line.remove(0, 1);
-        if (line.isEmpty() || line.startsWith(u';'))
-            continue;
+        while (!line.isEmpty() && line[0] == u' ') line.remove(0, 1);
+        if (line.isEmpty() || line.startsWith(u';')) continue;
         ++masks;
         if (!staysInside(line)) {
             LOGGING(QStringLiteral("REORG.TXT: Eintrag außerhalb der Installation übersprungen: ") + line);
@@ -202,10 +192,9 @@ void CHKREORG(int lockWaitMs) {
             if (done == IndexDeletion::Kept)
                 LOGGING(QStringLiteral("REORG.TXT: ") + part + entry.name + QStringLiteral(" bleibt: ") + why);
             if (done == IndexDeletion::HeldElsewhere) {
-                LOGGING(QStringLiteral("REORG.TXT: ") + part + entry.name + QStringLiteral(" bleibt für den nächsten Start: ") +
-                        why);
-                if (!left.contains(part + entry.name, Qt::CaseInsensitive))
-                    left << part + entry.name;
+                LOGGING(QStringLiteral("REORG.TXT: ") + part + entry.name +
+                        QStringLiteral(" bleibt für den nächsten Start: ") + why);
+                if (!left.contains(part + entry.name, Qt::CaseInsensitive)) left << part + entry.name;
             }
         }
     }
@@ -230,10 +219,8 @@ void CHKREORG(int lockWaitMs) {
     // The request stays for the next start: the files still asked for, and a request without
     // them still puts the counter in line.
     QString rest;
-    for (const QString& file : left)
-        rest += file + QStringLiteral("\r\n");
-    if (!counted)
-        rest += QStringLiteral("; Projektzähler angleichen\r\n");
+    for (const QString& file : left) rest += file + QStringLiteral("\r\n");
+    if (!counted) rest += QStringLiteral("; Projektzähler angleichen\r\n");
     // Windows-1252 as the program writes it; a name with a character it has no byte for in
     // UTF-8 with its mark, since a "?" in its place would be a wildcard for other indexes.
     bool fits = true;
@@ -253,11 +240,9 @@ bool EXTRASREORGANISATION(const ReorganisationShell& shell) {
         QStringLiteral("Das Programm muß nach der Reorganisation neu gestartet werden!\r\n"
                        "Wollen Sie die Reorganisation jetzt durchführen?"),
         MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
-    if (answer != IDYES)
-        return false;
+    if (answer != IDYES) return false;
     const auto status = [&](const QString& text) {
-        if (shell.statusText)
-            shell.statusText(text);
+        if (shell.statusText) shell.statusText(text);
     };
     // An index whose table another workstation has open stays; the request below asks the
     // next start for it again.
@@ -270,8 +255,7 @@ bool EXTRASREORGANISATION(const ReorganisationShell& shell) {
                 LOGGING(QStringLiteral("Datenreorganisation: ") + entry.name + QStringLiteral(" bleibt: ") + why);
         }
     }
-    if (shell.checkProjectTable)
-        shell.checkProjectTable();
+    if (shell.checkProjectTable) shell.checkProjectTable();
     ModalSeam::instance().beep(0);
     // Without the request an index left for another workstation stays for good: the log says so.
     if (const platform::Status asked = WriteReorgRequest(); !asked.ok())
@@ -279,8 +263,7 @@ bool EXTRASREORGANISATION(const ReorganisationShell& shell) {
     status(QString());
     InfoBox(shell.window, QStringLiteral("Datenreorganisation"),
             QStringLiteral("Reorganisation abgeschlossen, das Programm wird beendet!"));
-    if (shell.endWithoutQuestion)
-        shell.endWithoutQuestion();
+    if (shell.endWithoutQuestion) shell.endWithoutQuestion();
     return true;
 }
 

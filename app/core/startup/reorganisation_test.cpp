@@ -8,8 +8,8 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/mvserver/my_server.h"
-#include "platform/xbase/table.h"
 #include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
 #include "tools/dbfbuild/table_builder.h"
 
 #include <QDir>
@@ -78,8 +78,7 @@ protected:
 };
 
 TEST_F(Reorganisation, TheRequestDeletesTheListedFilesSkipsCommentsAndIsGone) {
-    for (const char* f : {"A.CDX", "A.DBF", "B.NTX", "B.DBF", "C.DBF", "D.cdx", "D.DBF"})
-        touch(dbk_ + "/" + f);
+    for (const char* f : {"A.CDX", "A.DBF", "B.NTX", "B.DBF", "C.DBF", "D.cdx", "D.DBF"}) touch(dbk_ + "/" + f);
     touch(install_ + "/X.CDX");
     touch(install_ + "/X.DBF");
     touch(scratch_ + "/OUT.CDX");
@@ -89,7 +88,7 @@ TEST_F(Reorganisation, TheRequestDeletesTheListedFilesSkipsCommentsAndIsGone) {
     EXPECT_FALSE(QFile::exists(dbk_ + "/B.NTX"));
     EXPECT_FALSE(QFile::exists(dbk_ + "/D.cdx"));
     EXPECT_TRUE(QFile::exists(dbk_ + "/C.DBF"));
-    EXPECT_FALSE(QFile::exists(install_ + "/X.CDX"));  // a mask without directory: the installation directory
+    EXPECT_FALSE(QFile::exists(install_ + "/X.CDX"));   // a mask without directory: the installation directory
     EXPECT_TRUE(QFile::exists(scratch_ + "/OUT.CDX"));  // outside the installation directory
     EXPECT_FALSE(QFile::exists(dbk_ + "/REORG.TXT"));
 }
@@ -149,7 +148,14 @@ TEST_F(Reorganisation, WithoutARequestNothingHappens) {
 
 TEST_F(Reorganisation, TheProjectCounterFollowsTheLastProjectNumber) {
     // deleted: the record number (1-based) marked deleted, 0 for none.
-    struct Case { const char* rows; bool table; const char* request; double counter; int deleted; double expected; };
+    struct Case {
+        const char* rows;
+        bool table;
+        const char* request;
+        double counter;
+        int deleted;
+        double expected;
+    };
     const Case cases[] = {
         {"1003\n1017\n1009\n", true, "; nichts\r\n", 1000, 0, 1018},
         // The usual request deletes every index first, PROJEKTE.CDX among them: the highest
@@ -193,8 +199,7 @@ TEST_F(Reorganisation, TheProjectCounterFollowsTheLastProjectNumber) {
 }
 
 TEST_F(Reorganisation, TheCommandAsksDeletesTheIndexesAndLeavesTheTwoLines) {
-    for (const char* f : {"A.CDX", "A.DBF", "B.NTX", "B.DBF", "C.DBF"})
-        touch(dbk_ + "/" + f);
+    for (const char* f : {"A.CDX", "A.DBF", "B.NTX", "B.DBF", "C.DBF"}) touch(dbk_ + "/" + f);
     QStringList status;
     int checked = 0, ended = 0;
     ReorganisationShell shell;
@@ -257,8 +262,10 @@ TEST_F(Reorganisation, AnIndexWhoseTableAnotherWorkstationHasOpenStaysForTheNext
 // A kept index whose name holds a character Windows-1252 has no byte for is asked for by that
 // very name: a "?" in its place would be a wildcard that takes the index of another table.
 TEST_F(Reorganisation, AnIndexKeptForTheNextStartIsAskedForByItsOwnName) {
-    const QString held = QString::fromUtf8("FL_\xC4\x8C" "ESK\xC3\x81");  // FL_ČESKÁ
-    const QString other = QString::fromUtf8("FL_RESK\xC3\x81");          // FL_RESKÁ
+    const QString held = QString::fromUtf8(
+        "FL_\xC4\x8C"
+        "ESK\xC3\x81");                                          // FL_ČESKÁ
+    const QString other = QString::fromUtf8("FL_RESK\xC3\x81");  // FL_RESKÁ
     makeTable(held);
     makeTable(other);
     touch(dbk_ + "/REORG.TXT", "DBK\\*.CDX\r\n");
@@ -315,12 +322,10 @@ TEST_F(Reorganisation, OnlyMasksOfIndexFilesAreCarriedOut) {
                           "B.NTX", "B.DBF", "C.CD1"})
         touch(dbk_ + "/" + f);
     touch(install_ + "/PRG.EXE");
-    const char* skipped[] = {"DBK\\*",     "DBK\\*.*",   "DBK\\*.DBF",      "DBK\\KVNT.DBF",
-                             "*.EXE",      "DBK\\*.C?X", "DBK\\*.INI",      "DBK\\OBJPROF.*",
-                             "DBK\\*.",    "*"};
+    const char* skipped[] = {"DBK\\*",     "DBK\\*.*",   "DBK\\*.DBF",     "DBK\\KVNT.DBF", "*.EXE",
+                             "DBK\\*.C?X", "DBK\\*.INI", "DBK\\OBJPROF.*", "DBK\\*.",       "*"};
     QByteArray content;
-    for (const char* mask : skipped)
-        content += QByteArray(mask) + "\r\n";
+    for (const char* mask : skipped) content += QByteArray(mask) + "\r\n";
     content += "DBK\\*.CDX\r\nDBK\\*.ntx\r\n";
     touch(dbk_ + "/REORG.TXT", content);
     openLog();
@@ -335,7 +340,8 @@ TEST_F(Reorganisation, OnlyMasksOfIndexFilesAreCarriedOut) {
     for (const char* mask : skipped)
         EXPECT_TRUE(log().contains(QStringLiteral("REORG.TXT: Eintrag nennt keine Indexdateien, übersprungen: ") +
                                    QString::fromLatin1(mask) + QStringLiteral("\r\n")))
-            << mask << "\n" << qPrintable(log());
+            << mask << "\n"
+            << qPrintable(log());
 }
 
 // An index goes only with the table that owns it held: one beside no table of its name is
@@ -375,7 +381,8 @@ TEST_F(Reorganisation, AnIndexWithoutItsTableOrWithATableThatMayNotBeWrittenIsKe
     CloseProgramLog();
     EXPECT_TRUE(QFile::exists(dbk_ + "/WAISE.CDX"));
     EXPECT_TRUE(QFile::exists(dbk_ + "/NURLESEN.CDX"));
-    EXPECT_TRUE(log().contains(QStringLiteral("Datenreorganisation: WAISE.CDX bleibt: keine Tabelle WAISE.DBF gehört dazu")))
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("Datenreorganisation: WAISE.CDX bleibt: keine Tabelle WAISE.DBF gehört dazu")))
         << qPrintable(log());
 }
 
@@ -383,10 +390,10 @@ TEST_F(Reorganisation, AnIndexWithoutItsTableOrWithATableThatMayNotBeWrittenIsKe
 // it does not come, leaves the request for the next start instead of skipping it.
 TEST_F(Reorganisation, ACounterRowThatStaysLockedLeavesTheCorrectionForTheNextStart) {
     makeCounter(1000);
-    ASSERT_TRUE(dbfbuild::buildFromText(
-                    QStringLiteral("TABLE PROJEKTE\nFIELD P_NR N 8\nTAG PROJ_NR STR(P_NR,8)\nCOLUMNS P_NR\nROWS\n1017\n"),
-                    dbk_)
-                    .ok());
+    ASSERT_TRUE(
+        dbfbuild::buildFromText(
+            QStringLiteral("TABLE PROJEKTE\nFIELD P_NR N 8\nTAG PROJ_NR STR(P_NR,8)\nCOLUMNS P_NR\nROWS\n1017\n"), dbk_)
+            .ok());
     touch(dbk_ + "/REORG.TXT", "; nichts\r\n");
     {
         dbAutoInc other(WorkDir() + QStringLiteral("AUTOINC.DBF"));  // a work area of its own holds the row

@@ -8,11 +8,9 @@ namespace marovelion {
 void CHKSETTINGSHIVE() {
     using platform::registry::Root;
     const platform::Status readable = platform::registry::hiveStatus(Root::CurrentUser);
-    if (readable.ok())
-        return;
+    if (readable.ok()) return;
     const platform::Result<QString> aside = platform::registry::setDamagedHiveAside(Root::CurrentUser);
-    if (aside.ok() && aside->isEmpty())
-        return;  // another start has just moved it
+    if (aside.ok() && aside->isEmpty()) return;  // another start has just moved it
     const QString text =
         QStringLiteral("Ich kann Ihre Einstellungen nicht lesen!\r\n") + readable.message() +
         (aside.ok() ? QStringLiteral("\r\nDie Datei wurde als %1 beiseitegelegt; das Programm beginnt mit neuen "

@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QStringList>
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #include <utility>
 
 namespace marovelion {
@@ -55,9 +55,10 @@ QString dataDirectoryWriteProblem(const QString& directory) {
     if (!native.ok()) return {};
     if (::access(QFile::encodeName(*native).constData(), W_OK) == 0) return {};
     const int err = errno;
-    return QStringLiteral("Das Datenverzeichnis \"%1\" kann nicht beschrieben werden: %2.\r\n"
-                          "Die Tabellen werden nur zum Lesen geöffnet; neue Projekte und Änderungen können nicht "
-                          "gespeichert werden.\r\n(Systemmeldung: %3)")
+    return QStringLiteral(
+               "Das Datenverzeichnis \"%1\" kann nicht beschrieben werden: %2.\r\n"
+               "Die Tabellen werden nur zum Lesen geöffnet; neue Projekte und Änderungen können nicht "
+               "gespeichert werden.\r\n(Systemmeldung: %3)")
         .arg(directory, why(err), QString::fromLocal8Bit(std::strerror(err)));
 }
 
@@ -68,8 +69,9 @@ void showStartupNotices(QWidget* owner, const QString& dataDirectory) {
         // The directory may be writable while its files are not: the tables say it then.
         if (problem.isEmpty() && !readOnly.isEmpty()) {
             for (QString& path : readOnly) path = platform::fs::windowsPath(path);
-            problem = QStringLiteral("Diese Tabellen können nicht beschrieben werden und werden nur zum Lesen "
-                                     "geöffnet; Änderungen an ihnen können nicht gespeichert werden:\r\n%1")
+            problem = QStringLiteral(
+                          "Diese Tabellen können nicht beschrieben werden und werden nur zum Lesen "
+                          "geöffnet; Änderungen an ihnen können nicht gespeichert werden:\r\n%1")
                           .arg(readOnly.join(QStringLiteral("\r\n")));
         }
         if (!problem.isEmpty()) {

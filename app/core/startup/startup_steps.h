@@ -9,10 +9,10 @@ namespace marovelion {
 
 // A step nobody entered does nothing (the project table check then answers TRUE).
 struct SubsystemStartupSteps {
-    std::function<void()> chkDbFestsetz;        // the designation table
-    std::function<void()> chkUpdateObjektDbs;   // a pending update of the object databases
-    std::function<bool()> chkProjektDb;         // the project table
-    std::function<void()> chkFlBilIndex;        // the balance tables
+    std::function<void()> chkDbFestsetz;       // the designation table
+    std::function<void()> chkUpdateObjektDbs;  // a pending update of the object databases
+    std::function<bool()> chkProjektDb;        // the project table
+    std::function<void()> chkFlBilIndex;       // the balance tables
 };
 SubsystemStartupSteps& registeredStartupSteps();
 

@@ -53,10 +53,10 @@ KV_TEST_CHILD_ENTRY(SwapChild) {
     kill_points::arm(at > 0 ? at : LONG_MAX, false, true);
     // The table's name as the caller gives it: bare in the data directory, or a path (a
     // project's folder) checked against the data directory's dictionary entry "PROJ".
-    const QString table = qEnvironmentVariableIsSet("KV_SWAP_TABLE") ? qEnvironmentVariable("KV_SWAP_TABLE")
-                                                                      : QStringLiteral("PROJ");
-    const platform::Result<bool> checked = CHKSTRUCFROMDIC(table, QStringLiteral("DBFCDX"), QStringLiteral("PROJ"),
-                                                           nullptr, &silent);
+    const QString table =
+        qEnvironmentVariableIsSet("KV_SWAP_TABLE") ? qEnvironmentVariable("KV_SWAP_TABLE") : QStringLiteral("PROJ");
+    const platform::Result<bool> checked =
+        CHKSTRUCFROMDIC(table, QStringLiteral("DBFCDX"), QStringLiteral("PROJ"), nullptr, &silent);
     kill_points::report(checked.ok() && *checked);
     std::_Exit(0);
 }
@@ -69,7 +69,8 @@ protected:
         s = data_.buildTables({kProjSource}, {"DATABASE", "STRUCTURE", "INDEX"});
         ASSERT_TRUE(s.ok()) << s.message().toStdString();
         dir_ = data_.dataDir();
-        for (const QString& f : QDir(dir_).entryList({QStringLiteral("PROJ*")}, QDir::Files)) QFile::remove(dir_ + "/" + f);
+        for (const QString& f : QDir(dir_).entryList({QStringLiteral("PROJ*")}, QDir::Files))
+            QFile::remove(dir_ + "/" + f);
         Table::setHideDeleted(false);
         // The old PROJ: NAME and MEMO, three records (the second deleted), an index.
         ASSERT_TRUE(Table::create(dir_ + "/PROJ.DBF", {{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}}).ok());
@@ -124,8 +125,8 @@ protected:
                 return QStringLiteral("Satz %1: NAME").arg(r);
             const auto memo = p.fieldGet("MEMO");
             if (!memo.ok() || memo->textValue() != memoText(int(r)))
-                return QStringLiteral("Satz %1: MEMO %2").arg(QString::number(r), memo.ok() ? memo->textValue().left(12)
-                                                                                       : memo.message());
+                return QStringLiteral("Satz %1: MEMO %2")
+                    .arg(QString::number(r), memo.ok() ? memo->textValue().left(12) : memo.message());
             if (fresh && p.fieldGet("WERT")->numberValue() != 1.5) return QStringLiteral("Satz %1: WERT").arg(r);
         }
         if (const platform::Status v = p.verifyIndexes(); !v.ok()) return QStringLiteral("Index: ") + v.message();
@@ -188,8 +189,9 @@ TEST_F(StructureSwap, AKillAtAnyPointOfTheCheckLeavesOneTableWholeAndTheNextStar
         // And the next check brings the table in line from there.
         UpdateProgress silent;
         Table::setHideDeleted(true);
-        EXPECT_EQ(CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {}, nullptr, &silent).valueOr(false),
-                  true);
+        EXPECT_EQ(
+            CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {}, nullptr, &silent).valueOr(false),
+            true);
         Table::setHideDeleted(false);
         EXPECT_EQ(wholeSet(), QStringLiteral("neu"));
     }
@@ -213,8 +215,8 @@ TEST_F(StructureSwap, AKillAtAnyPointLeavesNothingBesideAProjectTableOnceTheNext
     const auto leftovers = [&] {
         QStringList out;
         for (const QString& f : QDir(project).entryList(QDir::Files | QDir::Hidden))
-            if (!QStringList{"PROJ.DBF", "PROJ.FPT", "PROJ.CDX", "PROJ.BAK", "PROJ.BA1", "PROJ_New.DBF",
-                             "PROJ_New.FPT", "PROJ_New.CDX"}
+            if (!QStringList{"PROJ.DBF", "PROJ.FPT", "PROJ.CDX", "PROJ.BAK", "PROJ.BA1", "PROJ_New.DBF", "PROJ_New.FPT",
+                             "PROJ_New.CDX"}
                      .contains(f))
                 out << f;
         return out;
@@ -228,15 +230,16 @@ TEST_F(StructureSwap, AKillAtAnyPointLeavesNothingBesideAProjectTableOnceTheNext
     for (long at = 1; at <= points; ++at) {
         SCOPED_TRACE(::testing::Message() << "kill point " << at << " of " << points);
         putOldTableBack();
-        for (const QString& f : {QStringLiteral("PROJ.BAK"), QStringLiteral("PROJ.BA1")}) QFile::remove(project + u'/' + f);
+        for (const QString& f : {QStringLiteral("PROJ.BAK"), QStringLiteral("PROJ.BA1")})
+            QFile::remove(project + u'/' + f);
         (void)runChild(at, &how);
         ASSERT_EQ(how, QProcess::CrashExit);
         if (!QDir(project).entryList({QStringLiteral("*.kvcopy~")}, QDir::Files).isEmpty()) ++copiesCutOff;
         UpdateProgress silent;
         Table::setHideDeleted(true);
-        EXPECT_EQ(CHKSTRUCFROMDIC(table_, QStringLiteral("DBFCDX"), QStringLiteral("PROJ"), nullptr, &silent)
-                      .valueOr(false),
-                  true);
+        EXPECT_EQ(
+            CHKSTRUCFROMDIC(table_, QStringLiteral("DBFCDX"), QStringLiteral("PROJ"), nullptr, &silent).valueOr(false),
+            true);
         Table::setHideDeleted(false);
         EXPECT_EQ(leftovers(), QStringList());
         auto t = Table::open(project + QStringLiteral("/PROJ.DBF"));
@@ -257,8 +260,8 @@ TEST_F(StructureSwap, ABackupCopyUnderWayElsewhereIsLeftAlone) {
     {
         auto elsewhere = Table::open(dir_ + QStringLiteral("/PROJ.DBF"));
         ASSERT_TRUE(elsewhere.ok()) << elsewhere.message().toStdString();
-        EXPECT_FALSE(CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {}, nullptr, &silent)
-                         .valueOr(false));
+        EXPECT_FALSE(
+            CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {}, nullptr, &silent).valueOr(false));
         EXPECT_TRUE(QFile::exists(dir_ + QStringLiteral("/PROJ.BAK.kvcopy~")));
     }
     EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {}, nullptr, &silent).valueOr(false));

@@ -41,15 +41,13 @@ void wdlgUpdateObjektDBs::SATZ(const QString& text) {
 
 bool wdlgUpdateObjektDBs::UPDATEBARDATEI(int n) {
     QCoreApplication::processEvents();
-    if (upperTotal_ != 0)
-        oDCBARDATEI->setValue(static_cast<int>(static_cast<qint64>(n) * 100 / upperTotal_));
+    if (upperTotal_ != 0) oDCBARDATEI->setValue(static_cast<int>(static_cast<qint64>(n) * 100 / upperTotal_));
     return true;
 }
 
 bool wdlgUpdateObjektDBs::UPDATEBARSATZ(int n) {
     QCoreApplication::processEvents();
-    if (lowerTotal_ != 0)
-        oDCBARSATZ->setValue(static_cast<int>(static_cast<qint64>(n) * 100 / lowerTotal_));
+    if (lowerTotal_ != 0) oDCBARSATZ->setValue(static_cast<int>(static_cast<qint64>(n) * 100 / lowerTotal_));
     return true;
 }
 
@@ -67,8 +65,7 @@ public:
     bool updateLower(int n) override { return dialog_.UPDATEBARSATZ(n); }
     void statusText(const QString& text) override {
         const QVariant bar = GetGlobal(QStringLiteral("OSTATUSBAR"));
-        if (auto* statusBar = qobject_cast<QStatusBar*>(bar.value<QObject*>()))
-            statusBar->showMessage(text);
+        if (auto* statusBar = qobject_cast<QStatusBar*>(bar.value<QObject*>())) statusBar->showMessage(text);
     }
 
 private:
@@ -78,8 +75,7 @@ private:
 }  // namespace
 
 std::unique_ptr<UpdateProgress> makeUpdateProgressDialog() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return nullptr;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
     return std::make_unique<DialogProgress>();
 }
 

@@ -23,10 +23,10 @@ public:
     explicit wdlgUpdateObjektDBs_Gen(QWidget* owner = nullptr);
 
 protected:
-    QLabel* oDCFTDATEI = nullptr;        // 100
-    QProgressBar* oDCBARDATEI = nullptr; // 101
-    QLabel* oDCFTSATZ = nullptr;         // 102
-    QProgressBar* oDCBARSATZ = nullptr;  // 103
+    QLabel* oDCFTDATEI = nullptr;         // 100
+    QProgressBar* oDCBARDATEI = nullptr;  // 101
+    QLabel* oDCFTSATZ = nullptr;          // 102
+    QProgressBar* oDCBARSATZ = nullptr;   // 103
 };
 
 class wdlgUpdateObjektDBs : public wdlgUpdateObjektDBs_Gen {

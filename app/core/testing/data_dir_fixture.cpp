@@ -4,8 +4,8 @@
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/mvserver/db_auto_inc.h"
-#include "platform/xbase/functions.h"
 #include "platform/testing/test_env.h"
+#include "platform/xbase/functions.h"
 #include "tools/dbfbuild/table_builder.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +45,7 @@ Status DataDirFixture::create(const QString& base, const QString& dbk, const QSt
 }
 
 Status DataDirFixture::buildTables(const QStringList& sources, const QStringList& shipped) {
-    if (dataDir_.isEmpty())
-        return Status::failure(QStringLiteral("Erst create(), dann die Tabellen"));
+    if (dataDir_.isEmpty()) return Status::failure(QStringLiteral("Erst create(), dann die Tabellen"));
     // The texts become files beside the installation, so that a message names source and line.
     const QString textDir = testing_env::scratchDir() + u'/' + base_ + QStringLiteral("-tables");
     QDir(textDir).removeRecursively();
@@ -63,8 +62,7 @@ Status DataDirFixture::buildTables(const QStringList& sources, const QStringList
 }
 
 Status DataDirFixture::copyShippedTables(const QStringList& names) {
-    if (dataDir_.isEmpty())
-        return Status::failure(QStringLiteral("Erst create(), dann die Tabellen"));
+    if (dataDir_.isEmpty()) return Status::failure(QStringLiteral("Erst create(), dann die Tabellen"));
     const QString from = QStringLiteral(KV_SHIPPED_TABLES_DIR);
     for (const QString& name : names) {
         if (!QFile::exists(from + u'/' + name + QStringLiteral(".DBF")))
@@ -72,8 +70,7 @@ Status DataDirFixture::copyShippedTables(const QStringList& names) {
         for (const QString& extension : {QStringLiteral(".DBF"), QStringLiteral(".FPT"), QStringLiteral(".CDX")}) {
             const QString source = from + u'/' + name + extension;
             const QString target = dataDir_ + u'/' + name + extension;
-            if (!QFile::exists(source))
-                continue;
+            if (!QFile::exists(source)) continue;
             QFile::remove(target);
             if (!QFile::copy(source, target))
                 return Status::failure(QStringLiteral("%1 lässt sich nicht nach %2 kopieren").arg(source, dataDir_));
@@ -83,15 +80,12 @@ Status DataDirFixture::copyShippedTables(const QStringList& names) {
 }
 
 void DataDirFixture::restore() {
-    if (!saved_)
-        return;
+    if (!saved_) return;
     saved_ = false;
     SetWorkDir({});
-    if (WorkDir() != savedWorkDir_)
-        SetWorkDir(savedWorkDir_);
+    if (WorkDir() != savedWorkDir_) SetWorkDir(savedWorkDir_);
     const Status back = platform::fs::setCurrentDirectory(savedCurrentDir_);
-    if (!back.ok())
-        ADD_FAILURE() << "the current directory is not restored: " << back.message().toStdString();
+    if (!back.ok()) ADD_FAILURE() << "the current directory is not restored: " << back.message().toStdString();
 }
 
 platform::Status putCounterBack(dbAutoInc& counters, const QString& key, qint64 next) {

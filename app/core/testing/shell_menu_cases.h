@@ -29,8 +29,7 @@ inline void describeMenu(const QMenu* menu, int depth, QStringList& out) {
         line += (a->menu() ? QStringLiteral("> ") : QString()) + (a->isEnabled() ? QString() : QStringLiteral("~")) +
                 a->text();
         out << line;
-        if (a->menu())
-            describeMenu(a->menu(), depth + 1, out);
+        if (a->menu()) describeMenu(a->menu(), depth + 1, out);
     }
 }
 
@@ -47,22 +46,59 @@ inline QStringList menuTree(MYSHELLWINDOW& shell) {
 inline QStringList expectedMenuTree(bool festsetzungen) {
     QStringList tree{
         "> &Datei",
-        "  &Projektexplorer\tSTRG+P", "  Projekt &neu\tSTRG+N", "  Projekt &löschen\tSTRG+L",
-        "  Projekt &schließen\tSTRG+F4", "  -", "  &Beenden\tALT+F4",
+        "  &Projektexplorer\tSTRG+P",
+        "  Projekt &neu\tSTRG+N",
+        "  Projekt &löschen\tSTRG+L",
+        "  Projekt &schließen\tSTRG+F4",
+        "  -",
+        "  &Beenden\tALT+F4",
         "> &Objektverwaltung",
-        "  &Aktuelles Profil bearbeiten\tSTRG+O", "  -", "  &Objektprofile verwalten", "  -", "  &Sicherheit",
-        "> &Gesetzestexte", "  &BauGB", "  Bau&NVO", "  BNat&SchG",
+        "  &Aktuelles Profil bearbeiten\tSTRG+O",
+        "  -",
+        "  &Objektprofile verwalten",
+        "  -",
+        "  &Sicherheit",
+        "> &Gesetzestexte",
+        "  &BauGB",
+        "  Bau&NVO",
+        "  BNat&SchG",
         "> &Extras",
-        "  &Voreinstellungen\tSTRG+X", "  -", "  &Flächenbilanzen verwalten", "  -", "  &Datenreorganisation", "  -",
-        "  &Lizenzbestimmungen", "  -", "  &Punktimport", "  -", "  > ~&Anwendungen", "    &SICAD-Konvertierung",
-        "    &Windows-Explorer", "  -",
-        "> &Internet", "  Online - Update", "  -", "  Korvalin &Homepage", "  -", "  Email an den Korvalin-Support",
-        "> &Fenster", "  &Überlappend", "  &Nebeneinander", "  -", "  &AutoCAD anzeigen",
-        "> &Hilfe", "  &Hilfethemen\tF1", "  -", "  Über &Korvalin Marovelion", "  > &Technische Informationen",
-        "    Objektdatenbankstruktur drucken", "    Speicher&informationen",
+        "  &Voreinstellungen\tSTRG+X",
+        "  -",
+        "  &Flächenbilanzen verwalten",
+        "  -",
+        "  &Datenreorganisation",
+        "  -",
+        "  &Lizenzbestimmungen",
+        "  -",
+        "  &Punktimport",
+        "  -",
+        "  > ~&Anwendungen",
+        "    &SICAD-Konvertierung",
+        "    &Windows-Explorer",
+        "  -",
+        "> &Internet",
+        "  Online - Update",
+        "  -",
+        "  Korvalin &Homepage",
+        "  -",
+        "  Email an den Korvalin-Support",
+        "> &Fenster",
+        "  &Überlappend",
+        "  &Nebeneinander",
+        "  -",
+        "  &AutoCAD anzeigen",
+        "> &Hilfe",
+        "  &Hilfethemen\tF1",
+        "  -",
+        "  Über &Korvalin Marovelion",
+        "  > &Technische Informationen",
+        "    Objektdatenbankstruktur drucken",
+        "    Speicher&informationen",
     };
     if (festsetzungen)
-        tree.insert(tree.indexOf(QStringLiteral("> &Objektverwaltung")) + 1, QStringLiteral("  Festsetzungen überarbeiten"));
+        tree.insert(tree.indexOf(QStringLiteral("> &Objektverwaltung")) + 1,
+                    QStringLiteral("  Festsetzungen überarbeiten"));
     return tree;
 }
 
@@ -104,8 +140,7 @@ inline std::vector<MenuItemCase> expectedMenuItems(bool festsetzungen) {
         {7762, "PRINTKVNTSTRUCTURE", ""},
         {7763, "SHOWMEMORY", "Aktuelle Speicherinformationen"},
     };
-    if (festsetzungen)
-        rows.insert(rows.begin() + 5, {22848, "EXTRASFESTSETZUNGEN", ""});
+    if (festsetzungen) rows.insert(rows.begin() + 5, {22848, "EXTRASFESTSETZUNGEN", ""});
     return rows;
 }
 

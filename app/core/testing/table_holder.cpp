@@ -26,8 +26,7 @@ TableHolder::TableHolder(const QString& tablePath) : child_(std::make_unique<QPr
     while (!out.contains("offen\n")) {
         if (!child_->waitForReadyRead(kBoundMs)) {
             error_ = QString::fromLocal8Bit(child_->readAllStandardError());
-            if (error_.isEmpty())
-                error_ = QStringLiteral("Der haltende Prozess hat die Tabelle nicht geöffnet.");
+            if (error_.isEmpty()) error_ = QStringLiteral("Der haltende Prozess hat die Tabelle nicht geöffnet.");
             return;
         }
         out += child_->readAllStandardOutput();
@@ -38,8 +37,7 @@ TableHolder::TableHolder(const QString& tablePath) : child_(std::make_unique<QPr
 TableHolder::~TableHolder() { release(); }
 
 void TableHolder::release() {
-    if (!child_)
-        return;
+    if (!child_) return;
     child_->closeWriteChannel();
     if (!child_->waitForFinished(kBoundMs)) {
         child_->kill();
@@ -67,7 +65,6 @@ KV_TEST_CHILD_ENTRY(TableHolder) {
     std::printf("offen\n");
     std::fflush(stdout);
     char c;
-    while (std::fread(&c, 1, 1, stdin) == 1) {
-    }
+    while (std::fread(&c, 1, 1, stdin) == 1) {}
     std::_Exit(0);
 }

@@ -1,9 +1,10 @@
 // A table held open by another process, as another workstation on the share holds it.
 //
 // The holder is the test program run again with KV_HELD_TABLE set as the child entry
-// TableHolder (defined beside the holder, so every test program that starts one has it): the child opens the table shared, says so, and keeps it open until the holder lets go
-// (closes the child's input) or is destroyed. The constructor returns once the child has the
-// table open; ok() tells whether it has, and error() what the child said when it has not.
+// TableHolder (defined beside the holder, so every test program that starts one has it): the child opens the table
+// shared, says so, and keeps it open until the holder lets go (closes the child's input) or is destroyed. The
+// constructor returns once the child has the table open; ok() tells whether it has, and error() what the child said
+// when it has not.
 #pragma once
 
 #include <QProcess>

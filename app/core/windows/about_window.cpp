@@ -43,7 +43,8 @@ wdtaInfo_Gen::wdtaInfo_Gen(QWidget* owner) : MyDataWindow(owner, QStringLiteral(
     place(new QLabel(QStringLiteral("Tel.: 0251 / 555 01 20"), s), 108, QStringLiteral("FT_3"), 233, 83, 147, 10);
     place(new QLabel(QStringLiteral("Fax: 0251 / 555 01 29"), s), 109, QStringLiteral("FT_4"), 233, 94, 147, 10);
     // The addresses the "Internet" menu opens by default, as the contact texts name them.
-    place(new QLabel(QStringLiteral("www.veldrak.de/korvalin/"), s), 110, QStringLiteral("FTINTERNET"), 233, 104, 147, 11);
+    place(new QLabel(QStringLiteral("www.veldrak.de/korvalin/"), s), 110, QStringLiteral("FTINTERNET"), 233, 104, 147,
+          11);
     place(new QLabel(QStringLiteral("support@veldrak.de"), s), 111, QStringLiteral("FTEMAIL"), 233, 115, 147, 12);
     oDCOCXFILM = place(new QWidget(s), 112, QStringLiteral("OCXFILM"), 2, 4, 214, 148);
     oDCFTDRESMUND = place(new QLabel(s), 113, QStringLiteral("FTDRESMUND"), 3, 156, 213, 22);
@@ -59,8 +60,7 @@ wdtaInfo::wdtaInfo(QWidget* owner, const QString& versionText, const QString& pr
     QDate vlxDate;
     if (auto vlx = platform::fs::nativePath(prgPath + QStringLiteral("MAROVELION.VLX")); vlx.ok()) {
         const QFileInfo info(*vlx);
-        if (info.isFile())
-            vlxDate = info.lastModified().date();
+        if (info.isFile()) vlxDate = info.lastModified().date();
     }
     LOGGING(QStringLiteral("Show wdtaInfo - x"));
     oDCFT_VERSION->setText(QStringLiteral("Version: ") + versionText);

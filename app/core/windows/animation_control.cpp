@@ -33,8 +33,7 @@ struct Format {
 QImage decodeFrame(const QByteArray& data, qsizetype at, quint32 size, const Format& f) {
     const int h = std::abs(f.height);
     const qsizetype stride = ((qsizetype(f.width) * f.bits + 31) / 32) * 4;
-    if (qsizetype(size) < stride * h || at + stride * h > data.size())
-        return {};
+    if (qsizetype(size) < stride * h || at + stride * h > data.size()) return {};
     QImage img(f.width, h, QImage::Format_RGB32);
     for (int row = 0; row < h; ++row) {
         const int y = f.height > 0 ? h - 1 - row : row;
@@ -58,13 +57,11 @@ void walk(const QByteArray& b, qsizetype begin, qsizetype end, Format& f, AviCli
         const QByteArray id = b.mid(at, 4);
         const quint32 size = u32(b, at + 4);
         const qsizetype body = at + 8;
-        if (body + qsizetype(size) > end)
-            return;
+        if (body + qsizetype(size) > end) return;
         if (id == "LIST" || id == "RIFF") {
             walk(b, body + 4, body + size, f, clip);
         } else if (id == "avih") {
-            if (const quint32 us = u32(b, body); us > 0)
-                clip.microsecondsPerFrame = int(us);
+            if (const quint32 us = u32(b, body); us > 0) clip.microsecondsPerFrame = int(us);
         } else if (id == "strf" && size >= 40 && !f.valid()) {
             const quint32 compression = u32(b, body + 16);
             Format g;
@@ -74,21 +71,18 @@ void walk(const QByteArray& b, qsizetype begin, qsizetype end, Format& f, AviCli
             if (compression == 0) {
                 if (g.bits == 8) {
                     quint32 used = u32(b, body + 32);
-                    if (used == 0 || used > 256)
-                        used = 256;
+                    if (used == 0 || used > 256) used = 256;
                     const qsizetype pal = body + u32(b, body);
                     for (quint32 i = 0; i < used && pal + 4 * (i + 1) <= body + size; ++i) {
                         const auto* p = reinterpret_cast<const uchar*>(b.constData() + pal + 4 * i);
                         g.palette.push_back(qRgb(p[2], p[1], p[0]));
                     }
                 }
-                if (g.valid())
-                    f = g;
+                if (g.valid()) f = g;
             }
         } else if (id.size() == 4 && (id.endsWith("db") || id.endsWith("dc")) && f.valid()) {
             QImage frame = decodeFrame(b, body, size, f);
-            if (!frame.isNull())
-                clip.frames.push_back(std::move(frame));
+            if (!frame.isNull()) clip.frames.push_back(std::move(frame));
         }
         at = body + size + (size & 1);
     }
@@ -108,8 +102,7 @@ QByteArray chunk(const char* id, const QByteArray& body) {
     QByteArray b(id, 4);
     put32(b, quint32(body.size()));
     b += body;
-    if (body.size() & 1)
-        b.append('\0');
+    if (body.size() & 1) b.append('\0');
     return b;
 }
 QByteArray list(const char* type, const QByteArray& body) { return chunk("LIST", QByteArray(type, 4) + body); }
@@ -148,19 +141,16 @@ QImage flyingPages(int i, int n, QSize size, QColor paper, QColor sheet) {
 AviClip ReadUncompressedAvi(const QString& nativePath) {
     AviClip clip;
     QFile file(nativePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return clip;
+    if (!file.open(QIODevice::ReadOnly)) return clip;
     const QByteArray b = file.readAll();
-    if (b.size() < 12 || b.left(4) != "RIFF" || b.mid(8, 4) != "AVI ")
-        return clip;
+    if (b.size() < 12 || b.left(4) != "RIFF" || b.mid(8, 4) != "AVI ") return clip;
     Format f;
     walk(b, 0, b.size(), f, clip);
     return clip;
 }
 
 bool WriteUncompressedAvi(const QString& nativePath, const AviClip& clip) {
-    if (clip.frames.empty())
-        return false;
+    if (clip.frames.empty()) return false;
     const int w = clip.frames.front().width(), h = clip.frames.front().height();
     const int stride = ((w * 24 + 31) / 32) * 4;
     const quint32 frameSize = quint32(stride * h);
@@ -176,16 +166,14 @@ bool WriteUncompressedAvi(const QString& nativePath, const AviClip& clip) {
     put16(strh, 0);
     for (quint32 v : {0u, quint32(clip.microsecondsPerFrame), 1000000u, 0u, n, frameSize, 0xFFFFFFFFu, 0u})
         put32(strh, v);
-    for (quint16 v : {quint16(0), quint16(0), quint16(w), quint16(h)})
-        put16(strh, v);
+    for (quint16 v : {quint16(0), quint16(0), quint16(w), quint16(h)}) put16(strh, v);
     QByteArray strf;
     put32(strf, 40);
     put32(strf, quint32(w));
     put32(strf, quint32(h));
     put16(strf, 1);
     put16(strf, 24);
-    for (quint32 v : {0u, frameSize, 0u, 0u, 0u, 0u})
-        put32(strf, v);
+    for (quint32 v : {0u, frameSize, 0u, 0u, 0u, 0u}) put32(strf, v);
 
     QByteArray movi;
     for (const QImage& frame0 : clip.frames) {
@@ -207,8 +195,7 @@ bool WriteUncompressedAvi(const QString& nativePath, const AviClip& clip) {
         list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf))) +
         list("movi", movi);
     QFile file(nativePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     QByteArray riff("RIFF", 4);
     put32(riff, quint32(body.size()));
     return file.write(riff + body) == riff.size() + body.size();
@@ -216,8 +203,7 @@ bool WriteUncompressedAvi(const QString& nativePath, const AviClip& clip) {
 
 AviClip ShellLibraryClip(int resource) {
     AviClip clip;
-    if (resource != 160)
-        return clip;
+    if (resource != 160) return clip;
     clip.microsecondsPerFrame = 60000;
     for (int i = 0; i < 16; ++i)
         clip.frames.push_back(flyingPages(i, 16, QSize(272, 60), QColor(255, 255, 255), QColor(255, 204, 64)));
@@ -236,8 +222,7 @@ AnimationControl::AnimationControl(QWidget* parent, int id) : QWidget(parent), t
     setObjectName(QString::number(id));
     setAttribute(Qt::WA_TranslucentBackground);
     connect(timer_, &QTimer::timeout, this, [this] {
-        if (clip_.frames.empty())
-            return;
+        if (clip_.frames.empty()) return;
         frame_ = (frame_ + 1) % int(clip_.frames.size());
         update();
     });
@@ -267,16 +252,14 @@ bool AnimationControl::OpenResource(int resource) {
 }
 
 void AnimationControl::Play() {
-    if (!clip_.frames.empty())
-        timer_->start(std::max(10, clip_.microsecondsPerFrame / 1000));
+    if (!clip_.frames.empty()) timer_->start(std::max(10, clip_.microsecondsPerFrame / 1000));
 }
 
 void AnimationControl::Stop() { timer_->stop(); }
 bool AnimationControl::IsPlaying() const { return timer_->isActive(); }
 
 void AnimationControl::paintEvent(QPaintEvent*) {
-    if (clip_.frames.empty())
-        return;
+    if (clip_.frames.empty()) return;
     QImage frame = clip_.frames[size_t(frame_)];
     // Transparent: the first frame's corner colour lets the background through.
     QImage masked = frame.convertToFormat(QImage::Format_ARGB32);
@@ -284,8 +267,7 @@ void AnimationControl::paintEvent(QPaintEvent*) {
     for (int y = 0; y < masked.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
         for (int x = 0; x < masked.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF))
-                line[x] = 0;
+            if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
     }
     QPainter p(this);
     const QPoint at((width() - masked.width()) / 2, (height() - masked.height()) / 2);

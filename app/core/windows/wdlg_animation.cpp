@@ -40,8 +40,7 @@ WDLGANIMATION::WDLGANIMATION(QWidget* owner, const QString& caption, const QVari
 }
 
 WDLGANIMATION::~WDLGANIMATION() {
-    if (libraryLoaded_)
-        ++shellLibraryCounts().frees;
+    if (libraryLoaded_) ++shellLibraryCounts().frees;
 }
 
 void WDLGANIMATION::INFO(const QString& text) { oDCFTANIMATION->setText(text); }

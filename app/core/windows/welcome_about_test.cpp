@@ -3,8 +3,8 @@
 #include "app/core/windows/animation_control.h"
 #include "app/core/windows/wdlg_animation.h"
 #include "app/core/windows/welcome_window.h"
-#include "platform/fs/current_dir.h"
 #include "platform/com/control_factory.h"
+#include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/screenshots.h"
 #include "platform/testing/layout_check.h"
@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QScreen>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 
 using namespace marovelion;
 
@@ -103,9 +103,9 @@ TEST_F(MediaDir, WelcomeWithoutPlayerPlaysTheAnimation) {
 
 // A media player that shows nothing: the window's film state is what is looked at.
 void registerMediaPlayer() {
-    platform::com::addControlClass({"MediaPlayer.MediaPlayer.1", "{22D6F312-B0F6-11D0-94AB-0080C74C7E95}",
-                                    "Windows Media Player", "MSDXM.OCX",
-                                    [](QWidget* parent) { return platform::com::EmbeddedControl{new QWidget(parent)}; }});
+    platform::com::addControlClass(
+        {"MediaPlayer.MediaPlayer.1", "{22D6F312-B0F6-11D0-94AB-0080C74C7E95}", "Windows Media Player", "MSDXM.OCX",
+         [](QWidget* parent) { return platform::com::EmbeddedControl{new QWidget(parent)}; }});
     ASSERT_TRUE(platform::com::registerControlLibrary(QStringLiteral("MSDXM.OCX")).ok());
 }
 
@@ -128,7 +128,8 @@ TEST_F(MediaDir, WelcomeWithAPlayerShowsTheFilmInThePicturesPlace) {
 
 TEST_F(MediaDir, AboutWindowWithAPlayerShowsTheFilmAndItsNotice) {
     registerMediaPlayer();
-    auto* info = new wdtaInfo(nullptr, QStringLiteral("5 150305"), QStringLiteral("Z:\\NIRGENDS\\"), QStringLiteral("Z:\\"));
+    auto* info =
+        new wdtaInfo(nullptr, QStringLiteral("5 150305"), QStringLiteral("Z:\\NIRGENDS\\"), QStringLiteral("Z:\\"));
     ASSERT_TRUE(info->FilmPlaying());
     info->show();
     QApplication::processEvents();
@@ -140,7 +141,8 @@ TEST_F(MediaDir, AboutWindowWithAPlayerShowsTheFilmAndItsNotice) {
 // Without a player the about window's left half, where the film would play, shows the program's
 // own animation, and no notice of the film's source.
 TEST_F(MediaDir, AboutWindowWithoutAPlayerShowsTheAnimationInTheFilmsPlace) {
-    auto* info = new wdtaInfo(nullptr, QStringLiteral("5 150305"), QStringLiteral("Z:\\NIRGENDS\\"), QStringLiteral("Z:\\"));
+    auto* info =
+        new wdtaInfo(nullptr, QStringLiteral("5 150305"), QStringLiteral("Z:\\NIRGENDS\\"), QStringLiteral("Z:\\"));
     EXPECT_FALSE(info->FilmPlaying());
     info->show();
     QApplication::processEvents();

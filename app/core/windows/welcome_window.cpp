@@ -36,8 +36,7 @@ protected:
         QPainter p(this);
         const QPen saved = p.pen();
         p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        for (const QLine& l : wdtaWelcome::FrameLines(size()))
-            p.drawLine(l);
+        for (const QLine& l : wdtaWelcome::FrameLines(size())) p.drawLine(l);
         p.setPen(saved);
     }
 };
@@ -107,9 +106,7 @@ wdtaWelcome_Gen::wdtaWelcome_Gen(QObject* /*owner*/) : MyDataWindow(nullptr, QSt
     POSTINIT();
 }
 
-void wdtaWelcome_Gen::POSTINIT() {
-    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
-}
+void wdtaWelcome_Gen::POSTINIT() { setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint); }
 
 // --- Behaviour ------------------------------------------------------------------------------
 
@@ -138,8 +135,7 @@ wdtaWelcome::wdtaWelcome(QObject* owner, const QString& versionText)
         }
         film_ = true;
     } else {
-        if (player.ok() && player->widget)
-            player->widget->deleteLater();
+        if (player.ok() && player->widget) player->widget->deleteLater();
         oDCOCXFILM->hide();
         animation_ = new AnimationControl(Surface(), 100);
         animation_->setGeometry(oSFwsdtaWelcomeBitmap->geometry());
@@ -177,8 +173,7 @@ QString wdtaWelcome::TXTACTION() const { return oDCTXT_ACTION->text(); }
 QString wdtaWelcome::TXTACTION(const QString& text) {
     oDCTXT_ACTION->setText(text);
     // The start-up keeps the thread busy between its stages: paint now.
-    if (isVisible())
-        repaint();
+    if (isVisible()) repaint();
     return oDCTXT_ACTION->text();
 }
 

@@ -6,10 +6,10 @@
 
 #include <QString>
 
-#include <cstddef>
-#include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <cstddef>
+#include <cstdint>
 
 using namespace platform::xbase;
 

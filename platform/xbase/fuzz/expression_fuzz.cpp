@@ -15,14 +15,10 @@ namespace {
 
 std::vector<FieldInfo> catalogue() {
     return {
-        {QStringLiteral("NAME"), QLatin1Char('C'), 20, 0},
-        {QStringLiteral("ORT"), QLatin1Char('C'), 10, 0},
-        {QStringLiteral("BETRAG"), QLatin1Char('N'), 12, 2},
-        {QStringLiteral("ANZAHL"), QLatin1Char('N'), 5, 0},
-        {QStringLiteral("WERT"), QLatin1Char('F'), 20, 6},
-        {QStringLiteral("DATUM"), QLatin1Char('D'), 8, 0},
-        {QStringLiteral("AKTIV"), QLatin1Char('L'), 1, 0},
-        {QStringLiteral("NOTIZ"), QLatin1Char('M'), 10, 0},
+        {QStringLiteral("NAME"), QLatin1Char('C'), 20, 0},   {QStringLiteral("ORT"), QLatin1Char('C'), 10, 0},
+        {QStringLiteral("BETRAG"), QLatin1Char('N'), 12, 2}, {QStringLiteral("ANZAHL"), QLatin1Char('N'), 5, 0},
+        {QStringLiteral("WERT"), QLatin1Char('F'), 20, 6},   {QStringLiteral("DATUM"), QLatin1Char('D'), 8, 0},
+        {QStringLiteral("AKTIV"), QLatin1Char('L'), 1, 0},   {QStringLiteral("NOTIZ"), QLatin1Char('M'), 10, 0},
     };
 }
 

@@ -156,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (row.size() != qsizetype(report.Layout().columns.size())) std::abort();
     static PageDevice portrait(false), landscape(true);
     int breaks = 0;
-    const int pages =
-        report.Render(report.Layout().landscape ? &landscape : &portrait, [&breaks] { ++breaks; }, QString());
+    const int pages = report.Render(
+        report.Layout().landscape ? &landscape : &portrait, [&breaks] { ++breaks; }, QString());
     if (pages < 1 || breaks != pages - 1) std::abort();
     report.Close();
     return 0;

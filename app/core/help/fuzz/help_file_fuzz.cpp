@@ -100,8 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int looked = 0;
     for (const marovelion::HelpKeyword& keyword : source->keywords()) {
         if (++looked > 8) break;
-        for (const QString& page : source->keywordPages(keyword.keyword))
-            checkFound(*source, page, source->find(page));
+        for (const QString& page : source->keywordPages(keyword.keyword)) checkFound(*source, page, source->find(page));
     }
     for (const QString& page : source->alinkPages(QStringLiteral("Projekt;Massenmodell")))
         checkFound(*source, page, source->find(page));

@@ -63,14 +63,16 @@ QString SupportMailAddress(const QString& address, const QString& version) {
 }
 
 QString NoBrowserText(const QString& address) {
-    return QStringLiteral("Ich kann die Homepage nicht öffnen: Auf diesem Rechner ist kein Webbrowser eingetragen, "
-                          "oder er lässt sich nicht starten.\r\nBitte öffnen Sie die Adresse selbst:\r\n%1")
+    return QStringLiteral(
+               "Ich kann die Homepage nicht öffnen: Auf diesem Rechner ist kein Webbrowser eingetragen, "
+               "oder er lässt sich nicht starten.\r\nBitte öffnen Sie die Adresse selbst:\r\n%1")
         .arg(address);
 }
 
 QString NoMailProgramText(const QString& address) {
-    return QStringLiteral("Ich kann keine E-Mail anlegen: Auf diesem Rechner ist kein E-Mail-Programm eingetragen, "
-                          "oder es lässt sich nicht starten.\r\nBitte schreiben Sie selbst an:\r\n%1")
+    return QStringLiteral(
+               "Ich kann keine E-Mail anlegen: Auf diesem Rechner ist kein E-Mail-Programm eingetragen, "
+               "oder es lässt sich nicht starten.\r\nBitte schreiben Sie selbst an:\r\n%1")
         .arg(address);
 }
 
@@ -152,43 +154,60 @@ const ShellCommandTable& shellCommandTable() {
             // EXTRASVOREINSTELLUNGEN is the preferences dialog's own command; the two below open it.
             {QStringLiteral("EXTRASVERZEICHNISSE"), {}, true, [](S& s) { EXTRASVERZEICHNISSE(s); }},
             {QStringLiteral("CHKSYSTEMPATHS"), {}, true, [](S& s) { CHKSYSTEMPATHS(s); }},
-            {QStringLiteral("SHOWLIZENZ"), {kIdExtras, 40, 7740, QStringLiteral("&Lizenzbestimmungen"), {}, true}, true,
+            {QStringLiteral("SHOWLIZENZ"),
+             {kIdExtras, 40, 7740, QStringLiteral("&Lizenzbestimmungen"), {}, true},
+             true,
              [](S& s) { SHOWLIZENZ(s); }},
-            {QStringLiteral("PUNKTIMPORT"), {kIdExtras, 50, 7742, QStringLiteral("&Punktimport"), {}, true}, true,
+            {QStringLiteral("PUNKTIMPORT"),
+             {kIdExtras, 50, 7742, QStringLiteral("&Punktimport"), {}, true},
+             true,
              [](S& s) { PUNKTIMPORT(s); }},
-            {QStringLiteral("ANWENDUNGEN_SICAD"), {kIdAnwendungen, 10, 7745, QStringLiteral("&SICAD-Konvertierung")},
-             true, [](S&) { ANWENDUNGEN_SICAD(); }},
-            {QStringLiteral("EXPLORER"), {kIdAnwendungen, 20, 7746, QStringLiteral("&Windows-Explorer")}, true,
+            {QStringLiteral("ANWENDUNGEN_SICAD"),
+             {kIdAnwendungen, 10, 7745, QStringLiteral("&SICAD-Konvertierung")},
+             true,
+             [](S&) { ANWENDUNGEN_SICAD(); }},
+            {QStringLiteral("EXPLORER"),
+             {kIdAnwendungen, 20, 7746, QStringLiteral("&Windows-Explorer")},
+             true,
              [](S&) { EXPLORER(); }},
             {QStringLiteral("DATEIMANAGER"), {}, true, [](S&) { DATEIMANAGER(); }},
             {QStringLiteral("ANWENDUNGEN_EDBS"), {}, true, [](S& s) { ANWENDUNGEN_EDBS(s); }},
             {QStringLiteral("ONLINEUPDATE"),
              {kIdInternet, 10, 7749, QStringLiteral("Online - Update"),
               QStringLiteral("Prüft die Verfügbarkeit eines Updates im Internet")},
-             true, [](S& s) { ONLINEUPDATE(s); }},
+             true,
+             [](S& s) { ONLINEUPDATE(s); }},
             {QStringLiteral("GOWWW"),
              {kIdInternet, 20, kIdHomepage, QStringLiteral("Korvalin &Homepage"),
               QStringLiteral("Direkter Link auf die Homepage von Korvalin"), true},
-             true, [](S&) { GOWWW(); }},
+             true,
+             [](S&) { GOWWW(); }},
             {QStringLiteral("MAILTOSUPPORT"),
              {kIdInternet, 30, kIdEmail, QStringLiteral("Email an den Korvalin-Support"),
               QStringLiteral("Schicken Sie eine Email an das Korvalin-Supportteam"), true},
-             true, [](S& s) { MAILTOSUPPORT(s); }},
+             true,
+             [](S& s) { MAILTOSUPPORT(s); }},
             {QStringLiteral("TEST"), {}, true, [](S&) { static_cast<void>(CHKFORUPDATE()); }},
             // The help viewer says itself when it cannot show the page.
             {QStringLiteral("SHOWPROGRAMHELP"),
              {kIdHilfe, 10, kIdHilfethemen, QStringLiteral("&Hilfethemen\tF1"),
               QStringLiteral("Die Hilfe zu Korvalin Marovelion anzeigen")},
-             false, [](S& s) { (void)ShowHelpTopic(&s, {}); }},
+             false,
+             [](S& s) { (void)ShowHelpTopic(&s, {}); }},
             {QStringLiteral("OVRA_INFO"),
-             {kIdHilfe, 20, kIdInfo, QStringLiteral("Über &Korvalin Marovelion"), QStringLiteral("Über Korvalin Marovelion"),
-              true},
-             true, [](S& s) { SHOWINFO(&s); }},
-            {QStringLiteral("PRINTKVNTSTRUCTURE"), {kIdTechnik, 10, 7762, QStringLiteral("Objektdatenbankstruktur drucken")},
-             true, [](S& s) { PRINTKVNTSTRUCTURE(s); }},
+             {kIdHilfe, 20, kIdInfo, QStringLiteral("Über &Korvalin Marovelion"),
+              QStringLiteral("Über Korvalin Marovelion"), true},
+             true,
+             [](S& s) { SHOWINFO(&s); }},
+            {QStringLiteral("PRINTKVNTSTRUCTURE"),
+             {kIdTechnik, 10, 7762, QStringLiteral("Objektdatenbankstruktur drucken")},
+             true,
+             [](S& s) { PRINTKVNTSTRUCTURE(s); }},
             {QStringLiteral("SHOWMEMORY"),
-             {kIdTechnik, 20, 7763, QStringLiteral("Speicher&informationen"), QStringLiteral("Aktuelle Speicherinformationen")},
-             true, [](S& s) { SHOWMEMORY(s); }},
+             {kIdTechnik, 20, 7763, QStringLiteral("Speicher&informationen"),
+              QStringLiteral("Aktuelle Speicherinformationen")},
+             true,
+             [](S& s) { SHOWMEMORY(s); }},
             {QStringLiteral("KVNTDDEHLP"), {}, true, [](S&) { KVNTDDEHLP(); }},
         };
         for (const LawText& law : LawTexts())
@@ -202,15 +221,13 @@ const ShellCommandTable& shellCommandTable() {
 
 QStringList ShellCommandGroup() {
     QStringList names;
-    for (const ShellCommand& row : shellCommandTable())
-        names << row.name;
+    for (const ShellCommand& row : shellCommandTable()) names << row.name;
     return names;
 }
 
 void RegisterShellCommands() {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     MYSHELLWINDOW::DefineCommands(shellCommandTable());
     using S = MYSHELLWINDOW;
@@ -219,7 +236,9 @@ void RegisterShellCommands() {
     using platform::com::Variant;
     DefineAutomationMembers({
         {QStringLiteral("SHOWGESETZE"),
-         [](S&, CallContext& c) -> Result<Variant> { return Variant(static_cast<qint64>(SHOWGESETZE(c.arg(0).text()))); },
+         [](S&, CallContext& c) -> Result<Variant> {
+             return Variant(static_cast<qint64>(SHOWGESETZE(c.arg(0).text())));
+         },
          0, 1},
         // The operation CHKSYSTEMPATHS answers 0, not the shell.
         {QStringLiteral("CHKSYSTEMPATHS"),

@@ -41,8 +41,7 @@ bool fileThere(const QString& windowsPath) {
 // The help file's HTML form (a folder of its base name), found without regard to letter
 // case; empty when there is none.
 QString htmlFolder(const QString& windowsPath) {
-    if (!isHelpExtension(windowsPath))
-        return {};
+    if (!isHelpExtension(windowsPath)) return {};
     const auto folder = platform::fs::nativePath(windowsPath.left(windowsPath.size() - 4));
     return folder.ok() && QFileInfo(folder.value()).isDir() ? folder.value() : QString();
 }
@@ -55,10 +54,8 @@ bool openHelpWindow(const QString& windowsPath, bool maximised) {
         if (const QString folder = htmlFolder(windowsPath); !folder.isEmpty())
             target = platform::fs::windowsPath(folder) + windowsPath.right(4);
     QWidget* help = CallHtmlHelp(nullptr, target, HH_DISPLAY_TOPIC, HtmlHelpData{});
-    if (!help)
-        return false;
-    if (maximised)
-        help->showMaximized();
+    if (!help) return false;
+    if (maximised) help->showMaximized();
     return true;
 }
 
@@ -66,13 +63,21 @@ bool openHelpWindow(const QString& windowsPath, bool maximised) {
 
 const std::vector<LawText>& LawTexts() {
     static const std::vector<LawText> laws{
-        {QStringLiteral("GESETZEBAUGB"), QStringLiteral("BAUGB.CHM"), QStringLiteral("BAUGB.HLP"),
-         QStringLiteral("BauGB"), QStringLiteral("Ich habe die Datei für das BauGB nicht gefunden!"),
+        {QStringLiteral("GESETZEBAUGB"),
+         QStringLiteral("BAUGB.CHM"),
+         QStringLiteral("BAUGB.HLP"),
+         QStringLiteral("BauGB"),
+         QStringLiteral("Ich habe die Datei für das BauGB nicht gefunden!"),
          {kIdGesetze, 10, 7729, QStringLiteral("&BauGB"), QStringLiteral("Baugesetzbuch anzeigen")}},
-        {QStringLiteral("GESETZEBAUNVO"), QStringLiteral("BauNVO.CHM"), QStringLiteral("BauNVO.HLP"),
-         QStringLiteral("BauNVO"), QStringLiteral("Ich habe die Datei für die Baunutzungsverordnung nicht gefunden!"),
+        {QStringLiteral("GESETZEBAUNVO"),
+         QStringLiteral("BauNVO.CHM"),
+         QStringLiteral("BauNVO.HLP"),
+         QStringLiteral("BauNVO"),
+         QStringLiteral("Ich habe die Datei für die Baunutzungsverordnung nicht gefunden!"),
          {kIdGesetze, 20, 7730, QStringLiteral("Bau&NVO"), QStringLiteral("Baunutzungsverordnung anzeigen")}},
-        {QStringLiteral("GESETZEBNATSCHG"), QStringLiteral("BNATSCHG.CHM"), QStringLiteral("BNATSCHG.HLP"),
+        {QStringLiteral("GESETZEBNATSCHG"),
+         QStringLiteral("BNATSCHG.CHM"),
+         QStringLiteral("BNATSCHG.HLP"),
          QStringLiteral("BNatSchG"),
          QStringLiteral("Ich habe die Datei für das Bundesnaturschutz-Gesetz nicht gefunden!"),
          {kIdGesetze, 30, 7731, QStringLiteral("BNat&SchG"), QStringLiteral("Bundesnaturschutzgesetz anzeigen")}},
@@ -85,9 +90,7 @@ const std::vector<LawText>& LawTexts() {
 
 QString LawSysDirectory() { return SiblingDirectory(platform::xbase::Upper(WorkDir()), QStringLiteral("SYS")); }
 
-bool HelpFileThere(const QString& windowsPath) {
-    return fileThere(windowsPath) || !htmlFolder(windowsPath).isEmpty();
-}
+bool HelpFileThere(const QString& windowsPath) { return fileThere(windowsPath) || !htmlFolder(windowsPath).isEmpty(); }
 
 void ShowLawText(const LawText& law) {
     const QString sys = LawSysDirectory();
@@ -117,11 +120,9 @@ int SHOWGESETZE(const QString& fileName) {
     }
     const QString directory = sys.trimmed();
     const QString target = directory + name.trimmed();
-    if (isHelpExtension(target) && HelpFileThere(target) && openHelpWindow(target, true))
-        return kOpened;
+    if (isHelpExtension(target) && HelpFileThere(target) && openHelpWindow(target, true)) return kOpened;
     // Anything else is the desktop's to open; a file that is not there is not handed on.
-    if (!fileThere(target))
-        return kFileNotFound;
+    if (!fileThere(target)) return kFileNotFound;
     return DesktopOpen(target, directory);
 }
 
@@ -133,15 +134,13 @@ bool SHOWHELP(const QString& directory, const QString& helpFile) {
         LOGGING(QStringLiteral("Hilfedatei abgelehnt, kein Dateiname im Verzeichnis: ") + helpFile);
         return false;
     }
-    if (!QFileInfo(file).fileName().contains(u'.'))
-        file += QStringLiteral(".HLP");
+    if (!QFileInfo(file).fileName().contains(u'.')) file += QStringLiteral(".HLP");
     if (!isHelpExtension(file.trimmed())) {
         LOGGING(QStringLiteral("Hilfedatei abgelehnt, keine Hilfedatei: ") + helpFile);
         return false;
     }
     const QString path = platform::fs::withTrailingBackslash(directory) + file;
-    if (HelpFileThere(path) && openHelpWindow(path, false))
-        return true;
+    if (HelpFileThere(path) && openHelpWindow(path, false)) return true;
     return fileThere(path) && DesktopOpen(path, directory) > 32;
 }
 

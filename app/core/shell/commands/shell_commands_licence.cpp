@@ -42,8 +42,7 @@ wdlgLizenz_Gen::wdlgLizenz_Gen(QWidget* owner)
 
 wdlgLizenz::wdlgLizenz(QWidget* owner) : wdlgLizenz_Gen(owner) {
     QFile file(licenceFile(QStringLiteral("lizenz.txt")));
-    if (file.open(QIODevice::ReadOnly))
-        oDCMLE_LIZENZ->setPlainText(LicenceText(file.read(file.size())));
+    if (file.open(QIODevice::ReadOnly)) oDCMLE_LIZENZ->setPlainText(LicenceText(file.read(file.size())));
 }
 
 void wdlgLizenz::PBOK() { EndDialog(1); }

@@ -18,11 +18,9 @@ namespace {
 // The date of the one file of that name as ddmmyyyy, or "000".
 QString fileDate(const QString& directory, const QString& name) {
     const auto native = platform::fs::nativePath(platform::fs::withTrailingBackslash(directory) + name);
-    if (!native.ok())
-        return QStringLiteral("000");
+    if (!native.ok()) return QStringLiteral("000");
     const QFileInfo info(native.value());
-    if (!info.isFile())
-        return QStringLiteral("000");
+    if (!info.isFile()) return QStringLiteral("000");
     return info.lastModified().date().toString(QStringLiteral("dd.MM.yyyy")).remove(u'.');
 }
 

@@ -14,8 +14,7 @@ namespace marovelion {
 namespace {
 
 QString settingsValue(const QString& section, const QString& key) {
-    if (OINI)
-        return OINI->GetString(section, key);
+    if (OINI) return OINI->GetString(section, key);
     return IniFileSpec(kSettingsFileName).GetString(section, key);
 }
 
@@ -23,15 +22,13 @@ QString settingsValue(const QString& section, const QString& key) {
 
 QStringList SplitCommandLine(const QString& commandLine) {
     QStringList parts = QProcess::splitCommand(commandLine.trimmed());
-    if (!parts.isEmpty() && parts.first().isEmpty())
-        parts.clear();
+    if (!parts.isEmpty() && parts.first().isEmpty()) parts.clear();
     return parts;
 }
 
 void ANWENDUNGEN_SICAD() {
     QStringList parts = SplitCommandLine(settingsValue(QStringLiteral("Verzeichnisse"), QStringLiteral("SICAD")));
-    if (parts.isEmpty())
-        return;
+    if (parts.isEmpty()) return;
     const QString program = parts.takeFirst();
     StartExtern(program, QString(), parts);
 }
@@ -49,10 +46,8 @@ void ANWENDUNGEN_EDBS(MYSHELLWINDOW& shell) {
 void PUNKTIMPORT(MYSHELLWINDOW& shell) {
     const QString progId = QStringLiteral("VRPOINTS.APPLICATION");
     // The point import works on its own once bound; the handle is released at the end.
-    if (auto running = platform::com::bindRunning(progId); running.ok())
-        return;
-    if (auto created = platform::com::createInstance(progId); created.ok())
-        return;
+    if (auto running = platform::com::bindRunning(progId); running.ok()) return;
+    if (auto created = platform::com::createInstance(progId); created.ok()) return;
     platform::gui::ModalSeam::instance().messageBox(
         &shell, QStringLiteral("Punkte importieren"),
         QStringLiteral("Ich konnte das Programm für den Punktimport nicht starten!"),

@@ -102,14 +102,12 @@ protected:
         SetDesktopOpener({});
         SetHtmlHelpObserver({});
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<HtmlHelpWindow*>(w))
-                delete w;
+            if (qobject_cast<HtmlHelpWindow*>(w)) delete w;
     }
     QString sys() const { return root_ + QStringLiteral("/SYS/"); }
     static HtmlHelpWindow* shownHelp() {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* h = qobject_cast<HtmlHelpWindow*>(w); h && h->isVisible())
-                return h;
+            if (auto* h = qobject_cast<HtmlHelpWindow*>(w); h && h->isVisible()) return h;
         return nullptr;
     }
     static std::vector<ModalRequest> boxes(const ModalScript& script) { return script.requests(ModalKind::MessageBox); }
@@ -191,7 +189,7 @@ TEST_F(ShellCommands, LawCommandsPreferTheNewerHelpFileAndNameTheSysDirectoryWhe
 TEST_F(ShellCommands, ShowGesetzeCompletesANameWithoutExtension) {
     struct Case {
         const char* name;
-        QStringList files;   // in SYS
+        QStringList files;  // in SYS
         int result;
         const char* opened;  // file handed on, "" for none
     };
@@ -209,8 +207,7 @@ TEST_F(ShellCommands, ShowGesetzeCompletesANameWithoutExtension) {
         SCOPED_TRACE(std::string(c.name) + " with " + c.files.join(u',').toStdString());
         QDir(root_ + QStringLiteral("/SYS")).removeRecursively();
         QDir().mkpath(root_ + QStringLiteral("/SYS"));
-        for (const QString& f : c.files)
-            ASSERT_TRUE(testing_env::writeFile(sys() + f, "x"));
+        for (const QString& f : c.files) ASSERT_TRUE(testing_env::writeFile(sys() + f, "x"));
         opened_.clear();
         EXPECT_EQ(SHOWGESETZE(QString::fromUtf8(c.name)), c.result);
         if (*c.opened) {
@@ -282,8 +279,9 @@ TEST_F(ShellCommands, ShowHelpOpensOnlyAHelpFileOfTheNamedFolder) {
         opened_.clear();
         helpCalls_.clear();
         EXPECT_FALSE(SHOWHELP(helpWin, file));
-        const auto answer = shell.Automation()->dispatch(QStringLiteral("SHOWHELP"), platform::com::CallKind::Method,
-                                                         {platform::com::Variant(helpWin), platform::com::Variant(file)});
+        const auto answer =
+            shell.Automation()->dispatch(QStringLiteral("SHOWHELP"), platform::com::CallKind::Method,
+                                         {platform::com::Variant(helpWin), platform::com::Variant(file)});
         ASSERT_TRUE(answer.ok());
         EXPECT_FALSE(answer.value().logical());
         EXPECT_TRUE(opened_.empty());
@@ -584,7 +582,9 @@ TEST_F(ShellCommands, LicenceDialogShowsTheFileOrTheWarning) {
     };
     const Case cases[] = {
         {QByteArray(), QString()},
-        {QByteArray("Lizenz f\xfcr Stra\xdf" "en\r\nZeile 2"), QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
+        {QByteArray("Lizenz f\xfcr Stra\xdf"
+                    "en\r\nZeile 2"),
+         QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
         // A licence saved by an editor in UTF-8 or UTF-16 reads as it was written.
         {platform::encodeTextFile(QStringLiteral("Lizenz für Straßen\r\nZeile 2"), platform::TextEncoding::Utf8),
          QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
@@ -723,8 +723,9 @@ TEST_F(ShellCommands, OnlineUpdateSaysWhenTheServerCannotBeReached) {
     const ModalRequest box = boxes(script)[0];
     EXPECT_EQ(box.owner.data(), &shell);
     EXPECT_EQ(box.caption, u"Online-Update");
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Ich konnte den Update-Server nicht erreichen!\r\n"
-                                                   "Keine Verbindung zu 127.0.0.1")))
+    EXPECT_TRUE(
+        box.text.startsWith(QStringLiteral("Ich konnte den Update-Server nicht erreichen!\r\n"
+                                           "Keine Verbindung zu 127.0.0.1")))
         << box.text.toStdString();
     EXPECT_GT(box.text.size(), QStringLiteral("Ich konnte den Update-Server nicht erreichen!\r\n"
                                               "Keine Verbindung zu 127.0.0.1")
@@ -753,7 +754,10 @@ TEST_F(ShellCommands, OnlineUpdateAfterAnOfferSaysOnlyWhatHappened) {
     const Case cases[] = {
         {"declined", "ONLINEUPDATE", platform::gui::IDNO, false, {"Ich habe das Servicepack 150302"}},
         {"declined at start", "TEST", platform::gui::IDNO, false, {"Ich habe das Servicepack 150302"}},
-        {"download fails", "ONLINEUPDATE", platform::gui::IDYES, true,
+        {"download fails",
+         "ONLINEUPDATE",
+         platform::gui::IDYES,
+         true,
          {"Ich habe das Servicepack 150302", "Die Datei sp150302.exe konnte nicht vollständig geladen werden",
           "Ich konnte das Servicepack 150302\r\nnicht speichern!"}},
     };
@@ -826,8 +830,7 @@ TEST_F(ShellCommands, SicadCommandLineIsSplitAndStartedWithoutAShell) {
          {"C:\\Program Files\\SICAD\\konv.exe", "/in", "a b.dat"}},
         {"konv.exe a;b $(touch x) `id`", {"konv.exe", "a;b", "$(touch", "x)", "`id`"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SplitCommandLine(QString::fromUtf8(c.line)), c.parts) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(QString::fromUtf8(c.line)), c.parts) << c.line;
 
     // A program of the settings file runs with its arguments as given, none read by a shell.
     const QString marker = root_ + QStringLiteral("/sicad-args.txt");
@@ -840,8 +843,7 @@ TEST_F(ShellCommands, SicadCommandLineIsSplitAndStartedWithoutAShell) {
     ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Korvalin.INI"),
                                        "[Verzeichnisse]\r\nSICAD=\"" + program + "\" \"a b\" ;echo $(id)\r\n"));
     ANWENDUNGEN_SICAD();
-    for (int i = 0; i < 200 && !QFile::exists(marker); ++i)
-        QThread::msleep(50);
+    for (int i = 0; i < 200 && !QFile::exists(marker); ++i) QThread::msleep(50);
     QFile f(marker);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), u"a b\n;echo\n$(id)\n");
