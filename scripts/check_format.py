@@ -24,7 +24,8 @@ def sources(root: pathlib.Path) -> list:
 
 
 def main() -> int:
-    root = pathlib.Path(__file__).resolve().parent.parent
+    args = [a for a in sys.argv[1:] if a != "--fix"]
+    root = pathlib.Path(args[0]) if args else pathlib.Path(__file__).resolve().parent.parent
     fix = "--fix" in sys.argv[1:]
     tool = shutil.which("clang-format")
     if tool is None:

@@ -10,6 +10,8 @@
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 
+#include <utility>
+
 namespace marovelion {
 
 using platform::Result;
@@ -29,16 +31,13 @@ void warnWithoutDictionary() {
 
 int CREATEDB(const QString& file, const QString& fieldList) {
     const std::optional<xb::Structure> structure = structureOfFieldList(fieldList);
-    if (!structure)
-        return 0;
+    if (!structure) return 0;
     Result<xb::Structure> normalized = xb::normalizeStructure(*structure);
-    if (!normalized)
-        return 0;
+    if (!normalized) return 0;
     // Named as every open names it: a name without extension is the table's ".DBF". A table
     // that holds records is never emptied by a create.
     QString path = file.trimmed();
-    if (!platform::fs::fileNamePart(path).contains(u'.'))
-        path += QStringLiteral(".DBF");
+    if (!platform::fs::fileNamePart(path).contains(u'.')) path += QStringLiteral(".DBF");
     return xb::Table::create(path, normalized.value(), xb::Table::CreateMode::ReplaceEmpty).ok() ? 1 : 0;
 }
 
@@ -80,189 +79,255 @@ void MYCOMDBSERVER::addMembers() {
 void MYCOMDBSERVER::addFieldMembers() {
     using Call = CallContext&;
     using R = Result<Variant>;
-    addMethod(QStringLiteral("FIELDGET"), [this](Call c) -> R {
-        FieldRef f(0);
-        if (!fieldArgument(c.arg(0), &f)) return c.argumentTypeError(0, QStringLiteral("Feldname oder -nummer"));
-        return ComFieldGet(f);
-    }, 1, 1);
-    addMethod(QStringLiteral("FIELDPUT"), [this](Call c) -> R {
-        FieldRef f(0);
-        if (!fieldArgument(c.arg(0), &f)) return c.argumentTypeError(0, QStringLiteral("Feldname oder -nummer"));
-        // No request raises an error: a value the field cannot hold leaves the field as it was,
-        // and the refusal goes to the program log for whoever looks for why.
-        if (!ComFieldPut(f, c.arg(1)))
-            LOGGING(QStringLiteral("ActiveX-Anfrage: FIELDPUT %1 abgelehnt: %2")
-                        .arg(f.name.isEmpty() ? QString::number(f.position) : f.name, ErrorText())
-                        .simplified());
-        return Variant(static_cast<AutomationObject*>(this));
-    }, 2, 2);
-    addMethod(QStringLiteral("FIELDGETTRIM"), [this](Call c) -> R {
-        FieldRef f(0);
-        if (!fieldArgument(c.arg(0), &f)) return c.argumentTypeError(0, QStringLiteral("Feldname oder -nummer"));
-        return Variant(FieldGetTrim(f));
-    }, 1, 1);
-    addMethod(QStringLiteral("FIELDPOS"), [this](Call c) -> R {
-        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
-        return Variant(FieldPos(c.arg(0).text()));
-    }, 1, 1);
-    addMethod(QStringLiteral("FIELDNAME"), [this](Call c) -> R {
-        if (!c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
-        return Variant(FieldName(int(c.arg(0).number())));
-    }, 1, 1);
+    addMethod(
+        QStringLiteral("FIELDGET"),
+        [this](Call c) -> R {
+            FieldRef f(0);
+            if (!fieldArgument(c.arg(0), &f)) return c.argumentTypeError(0, QStringLiteral("Feldname oder -nummer"));
+            return ComFieldGet(f);
+        },
+        1, 1);
+    addMethod(
+        QStringLiteral("FIELDPUT"),
+        [this](Call c) -> R {
+            FieldRef f(0);
+            if (!fieldArgument(c.arg(0), &f)) return c.argumentTypeError(0, QStringLiteral("Feldname oder -nummer"));
+            // No request raises an error: a value the field cannot hold leaves the field as it was,
+            // and the refusal goes to the program log for whoever looks for why.
+            if (!ComFieldPut(f, c.arg(1)))
+                LOGGING(QStringLiteral("ActiveX-Anfrage: FIELDPUT %1 abgelehnt: %2")
+                            .arg(f.name.isEmpty() ? QString::number(f.position) : f.name, ErrorText())
+                            .simplified());
+            return Variant(static_cast<AutomationObject*>(this));
+        },
+        2, 2);
+    addMethod(
+        QStringLiteral("FIELDGETTRIM"),
+        [this](Call c) -> R {
+            FieldRef f(0);
+            if (!fieldArgument(c.arg(0), &f)) return c.argumentTypeError(0, QStringLiteral("Feldname oder -nummer"));
+            return Variant(FieldGetTrim(f));
+        },
+        1, 1);
+    addMethod(
+        QStringLiteral("FIELDPOS"),
+        [this](Call c) -> R {
+            if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+            return Variant(FieldPos(c.arg(0).text()));
+        },
+        1, 1);
+    addMethod(
+        QStringLiteral("FIELDNAME"),
+        [this](Call c) -> R {
+            if (!c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
+            return Variant(FieldName(int(c.arg(0).number())));
+        },
+        1, 1);
 }
 
 // Moving the record pointer and the record locks.
 void MYCOMDBSERVER::addPositionMembers() {
     using Call = CallContext&;
     using R = Result<Variant>;
-    addMethod(QStringLiteral("GOTO"), [this](Call c) -> R {
-        if (!c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
-        return Variant(GoTo(std::uint32_t(c.arg(0).integer())));
-    }, 1, 1);
-    addMethod(QStringLiteral("SKIP"), [this](Call c) -> R {
-        if (!c.arg(0).isMissing() && !c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
-        return Variant(Skip(c.arg(0).isMissing() ? 1 : c.arg(0).integer()));
-    }, 0, 1);
-    addMethod(QStringLiteral("SEEK"), [this](Call c) -> R {
-        return Variant(Seek(platform::com::toValue(c.arg(0)), c.arg(1).logical()));
-    }, 1, 2);
-    addMethod(QStringLiteral("SEEKEXACT"), [this](Call c) -> R {
-        return Variant(SeekExact(platform::com::toValue(c.arg(0))));
-    }, 1, 1);
-    addMethod(QStringLiteral("SETORDER"), [this](Call c) -> R {
-        if (c.arg(0).isText()) return Variant(SetOrder(c.arg(0).text()));
-        if (c.arg(0).isNumeric()) return Variant(SetOrder(int(c.arg(0).integer())));
-        return c.argumentTypeError(0, QStringLiteral("Name oder Nummer"));
-    }, 1, 1);
-    addMethod(QStringLiteral("RLOCK"), [this](Call c) -> R {
-        return Variant(RLock(std::uint32_t(c.arg(0).integer())));
-    }, 0, 1);
-    addMethod(QStringLiteral("UNLOCK"), [this](Call c) -> R {
-        return Variant(Unlock(std::uint32_t(c.arg(0).integer())));
-    }, 0, 1);
+    addMethod(
+        QStringLiteral("GOTO"),
+        [this](Call c) -> R {
+            if (!c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
+            return Variant(GoTo(std::uint32_t(c.arg(0).integer())));
+        },
+        1, 1);
+    addMethod(
+        QStringLiteral("SKIP"),
+        [this](Call c) -> R {
+            if (!c.arg(0).isMissing() && !c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
+            return Variant(Skip(c.arg(0).isMissing() ? 1 : c.arg(0).integer()));
+        },
+        0, 1);
+    addMethod(
+        QStringLiteral("SEEK"),
+        [this](Call c) -> R { return Variant(Seek(platform::com::toValue(c.arg(0)), c.arg(1).logical())); }, 1, 2);
+    addMethod(
+        QStringLiteral("SEEKEXACT"),
+        [this](Call c) -> R { return Variant(SeekExact(platform::com::toValue(c.arg(0)))); }, 1, 1);
+    addMethod(
+        QStringLiteral("SETORDER"),
+        [this](Call c) -> R {
+            if (c.arg(0).isText()) return Variant(SetOrder(c.arg(0).text()));
+            if (c.arg(0).isNumeric()) return Variant(SetOrder(int(c.arg(0).integer())));
+            return c.argumentTypeError(0, QStringLiteral("Name oder Nummer"));
+        },
+        1, 1);
+    addMethod(
+        QStringLiteral("RLOCK"), [this](Call c) -> R { return Variant(RLock(std::uint32_t(c.arg(0).integer()))); }, 0,
+        1);
+    addMethod(
+        QStringLiteral("UNLOCK"), [this](Call c) -> R { return Variant(Unlock(std::uint32_t(c.arg(0).integer()))); }, 0,
+        1);
 }
 
 // Filters, scopes, LOCATE and orders.
 void MYCOMDBSERVER::addOrderMembers() {
     using Call = CallContext&;
     using R = Result<Variant>;
-    addMethod(QStringLiteral("SETFILTER"), [this](Call c) -> R {
-        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
-        return Variant(SetFilter(c.arg(0).text()));
-    }, 1, 1);
-    addMethod(QStringLiteral("SETSCOPE"), [this](Call c) -> R {
-        return Variant(SetScope(platform::com::toValue(c.arg(0)), platform::com::toValue(c.arg(1))));
-    }, 0, 2);
-    addMethod(QStringLiteral("CLEARSCOPE"), [this](Call) -> R {
-        ClearScope();
-        return Variant(static_cast<AutomationObject*>(this));
-    }, 0, 0);
-    addMethod(QStringLiteral("LOCATE"), [this](Call c) -> R {
-        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
-        return Variant(Locate(c.arg(0).text()));
-    }, 1, 1);
-    addMethod(QStringLiteral("CREATEORDER"), [this](Call c) -> R {
-        QString file;
-        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
-        if (!optionalTextArgument(c.arg(1), QString(), &file)) return c.argumentTypeError(1, QStringLiteral("Text"));
-        if (!c.arg(2).isText()) return c.argumentTypeError(2, QStringLiteral("Text"));
-        return Variant(CreateOrder(c.arg(0).text(), file, c.arg(2).text()));
-    }, 3, 3);
+    addMethod(
+        QStringLiteral("SETFILTER"),
+        [this](Call c) -> R {
+            if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+            return Variant(SetFilter(c.arg(0).text()));
+        },
+        1, 1);
+    addMethod(
+        QStringLiteral("SETSCOPE"),
+        [this](Call c) -> R {
+            return Variant(SetScope(platform::com::toValue(c.arg(0)), platform::com::toValue(c.arg(1))));
+        },
+        0, 2);
+    addMethod(
+        QStringLiteral("CLEARSCOPE"),
+        [this](Call) -> R {
+            ClearScope();
+            return Variant(static_cast<AutomationObject*>(this));
+        },
+        0, 0);
+    addMethod(
+        QStringLiteral("LOCATE"),
+        [this](Call c) -> R {
+            if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+            return Variant(Locate(c.arg(0).text()));
+        },
+        1, 1);
+    addMethod(
+        QStringLiteral("CREATEORDER"),
+        [this](Call c) -> R {
+            QString file;
+            if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+            if (!optionalTextArgument(c.arg(1), QString(), &file))
+                return c.argumentTypeError(1, QStringLiteral("Text"));
+            if (!c.arg(2).isText()) return c.argumentTypeError(2, QStringLiteral("Text"));
+            return Variant(CreateOrder(c.arg(0).text(), file, c.arg(2).text()));
+        },
+        3, 3);
 }
 
 // Copies from and to other tables, the look-up table and the table's working modes.
 void MYCOMDBSERVER::addFileMembers() {
     using Call = CallContext&;
     using R = Result<Variant>;
-    addMethod(QStringLiteral("APPENDDB"), [this](Call c) -> R {
-        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
-        return Variant(AppendDB(c.arg(0).text()));
-    }, 1, 1);
-    addMethod(QStringLiteral("COPYDB"), [this](Call c) -> R {
-        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
-        return Variant(CopyDB(c.arg(0).text()));
-    }, 1, 1);
-    addMethod(QStringLiteral("GETLOOKUPTABLE"), [this](Call c) -> R {
-        FieldRef first(0), second(0);
-        if (!c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
-        if (!fieldArgument(c.arg(1), &first)) return c.argumentTypeError(1, QStringLiteral("Feldname oder -nummer"));
-        if (!fieldArgument(c.arg(2), &second)) return c.argumentTypeError(2, QStringLiteral("Feldname oder -nummer"));
-        return platform::com::toVariant(GetLookupTable(int(c.arg(0).integer()), first, second));
-    }, 3, 3);
-    addMethod(QStringLiteral("TURBOEIN"), [this](Call) -> R {
-        TurboEin();
-        return Variant(static_cast<AutomationObject*>(this));
-    }, 0, 0);
-    addMethod(QStringLiteral("TURBOAUS"), [this](Call) -> R {
-        TurboAus();
-        return Variant(static_cast<AutomationObject*>(this));
-    }, 0, 0);
-    addMethod(QStringLiteral("SUSPENDNOTIFICATION"), [this](Call) -> R {
-        SuspendNotification();
-        return Variant(static_cast<AutomationObject*>(this));
-    }, 0, 0);
-    addMethod(QStringLiteral("RESETNOTIFICATION"), [this](Call) -> R {
-        ResetNotification();
-        return Variant(static_cast<AutomationObject*>(this));
-    }, 0, 0);
+    addMethod(
+        QStringLiteral("APPENDDB"),
+        [this](Call c) -> R {
+            if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+            return Variant(AppendDB(c.arg(0).text()));
+        },
+        1, 1);
+    addMethod(
+        QStringLiteral("COPYDB"),
+        [this](Call c) -> R {
+            if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+            return Variant(CopyDB(c.arg(0).text()));
+        },
+        1, 1);
+    addMethod(
+        QStringLiteral("GETLOOKUPTABLE"),
+        [this](Call c) -> R {
+            FieldRef first(0), second(0);
+            if (!c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
+            if (!fieldArgument(c.arg(1), &first))
+                return c.argumentTypeError(1, QStringLiteral("Feldname oder -nummer"));
+            if (!fieldArgument(c.arg(2), &second))
+                return c.argumentTypeError(2, QStringLiteral("Feldname oder -nummer"));
+            return platform::com::toVariant(GetLookupTable(int(c.arg(0).integer()), first, second));
+        },
+        3, 3);
+    // These switch a mode and give the object back, so that a script can chain its next call.
+    const std::pair<const char*, void (MYCOMDBSERVER::*)()> modes[] = {
+        {"TURBOEIN", &MYCOMDBSERVER::TurboEin},
+        {"TURBOAUS", &MYCOMDBSERVER::TurboAus},
+        {"SUSPENDNOTIFICATION", &MYCOMDBSERVER::SuspendNotification},
+        {"RESETNOTIFICATION", &MYCOMDBSERVER::ResetNotification},
+    };
+    for (const auto& mode : modes) {
+        const auto step = mode.second;
+        addMethod(
+            QString::fromLatin1(mode.first),
+            [this, step](Call) -> R {
+                (this->*step)();
+                return Variant(static_cast<AutomationObject*>(this));
+            },
+            0, 0);
+    }
 }
 
 // The members the program adds to every table object (the data dictionary).
 void MYCOMDBSERVER::addDictionaryMembers() {
     using Call = CallContext&;
     using R = Result<Variant>;
-    addMethod(QStringLiteral("CREATEFROMDIC"), [this](Call c) -> R {
-        QString driver, dictionary;
-        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
-        if (!optionalTextArgument(c.arg(1), QStringLiteral("DBFCDX"), &driver))
-            return c.argumentTypeError(1, QStringLiteral("Text"));
-        if (!optionalTextArgument(c.arg(2), QString(), &dictionary))
-            return c.argumentTypeError(2, QStringLiteral("Text"));
-        warnWithoutDictionary();
-        QString why;
-        const bool created = CREATEFROMDIC(c.arg(0).text(), driver, dictionary, &why);
-        // The client reads why through ERRORTEXT of the object it called.
-        if (!created) (void)fail(why);
-        return Variant(created);
-    }, 1, 3);
-    addMethod(QStringLiteral("GETNEWFIELDS"), [](Call c) -> R {
-        xb::Structure dictionary, table;
-        if (!structureArgument(c.arg(0), &dictionary)) return c.argumentTypeError(0, QStringLiteral("Array"));
-        if (!structureArgument(c.arg(1), &table)) return c.argumentTypeError(1, QStringLiteral("Array"));
-        return structureVariant(GETNEWFIELDS(dictionary, table));
-    }, 2, 2);
+    addMethod(
+        QStringLiteral("CREATEFROMDIC"),
+        [this](Call c) -> R {
+            QString driver, dictionary;
+            if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+            if (!optionalTextArgument(c.arg(1), QStringLiteral("DBFCDX"), &driver))
+                return c.argumentTypeError(1, QStringLiteral("Text"));
+            if (!optionalTextArgument(c.arg(2), QString(), &dictionary))
+                return c.argumentTypeError(2, QStringLiteral("Text"));
+            warnWithoutDictionary();
+            QString why;
+            const bool created = CREATEFROMDIC(c.arg(0).text(), driver, dictionary, &why);
+            // The client reads why through ERRORTEXT of the object it called.
+            if (!created) (void)fail(why);
+            return Variant(created);
+        },
+        1, 3);
+    addMethod(
+        QStringLiteral("GETNEWFIELDS"),
+        [](Call c) -> R {
+            xb::Structure dictionary, table;
+            if (!structureArgument(c.arg(0), &dictionary)) return c.argumentTypeError(0, QStringLiteral("Array"));
+            if (!structureArgument(c.arg(1), &table)) return c.argumentTypeError(1, QStringLiteral("Array"));
+            return structureVariant(GETNEWFIELDS(dictionary, table));
+        },
+        2, 2);
     // The new-fields flag cannot travel back by reference over the bus; it is accepted and
     // left as the client sent it.
-    addMethod(QStringLiteral("CHKSTRUCFROMDIC"), [this](Call c) -> R {
-        QString driver, dictionary;
-        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
-        if (!optionalTextArgument(c.arg(1), QStringLiteral("DBFCDX"), &driver))
-            return c.argumentTypeError(1, QStringLiteral("Text"));
-        if (!optionalTextArgument(c.arg(2), QString(), &dictionary)) return c.argumentTypeError(2, QStringLiteral("Text"));
-        bool added = false;
-        warnWithoutDictionary();
-        QString why;
-        const Result<bool> inLine = CHKSTRUCFROMDIC(c.arg(0).text(), driver, dictionary, &added, nullptr, this, &why);
-        if (!inLine.ok())
-            platform::gui::WarningBox(nullptr, QString::fromUtf16(kStructureCheckCaption), inLine.message());
-        // The client reads why through ERRORTEXT of the object it called.
-        if (!inLine.ok())
-            (void)fail(inLine.message());
-        else if (!*inLine && !why.isEmpty())
-            (void)fail(why);
-        return Variant(inLine.valueOr(false));
-    }, 1, 4);
-    addMethod(QStringLiteral("CHKINDEXFROMDIC"), [this](Call c) -> R {
-        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
-        warnWithoutDictionary();
-        QStringList problems;
-        const bool made = CHKINDEXFROMDIC(*this, c.arg(0).text(), &problems);
-        if (!made)
-            (void)fail(problems.isEmpty()
-                           ? QStringLiteral("Das Datenwörterbuch nennt keinen Index für %1.").arg(c.arg(0).text())
-                           : problems.join(QStringLiteral("\r\n")));
-        return Variant(made);
-    }, 1, 1);
+    addMethod(
+        QStringLiteral("CHKSTRUCFROMDIC"),
+        [this](Call c) -> R {
+            QString driver, dictionary;
+            if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+            if (!optionalTextArgument(c.arg(1), QStringLiteral("DBFCDX"), &driver))
+                return c.argumentTypeError(1, QStringLiteral("Text"));
+            if (!optionalTextArgument(c.arg(2), QString(), &dictionary))
+                return c.argumentTypeError(2, QStringLiteral("Text"));
+            bool added = false;
+            warnWithoutDictionary();
+            QString why;
+            const Result<bool> inLine =
+                CHKSTRUCFROMDIC(c.arg(0).text(), driver, dictionary, &added, nullptr, this, &why);
+            if (!inLine.ok())
+                platform::gui::WarningBox(nullptr, QString::fromUtf16(kStructureCheckCaption), inLine.message());
+            // The client reads why through ERRORTEXT of the object it called.
+            if (!inLine.ok())
+                (void)fail(inLine.message());
+            else if (!*inLine && !why.isEmpty())
+                (void)fail(why);
+            return Variant(inLine.valueOr(false));
+        },
+        1, 4);
+    addMethod(
+        QStringLiteral("CHKINDEXFROMDIC"),
+        [this](Call c) -> R {
+            if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+            warnWithoutDictionary();
+            QStringList problems;
+            const bool made = CHKINDEXFROMDIC(*this, c.arg(0).text(), &problems);
+            if (!made)
+                (void)fail(problems.isEmpty()
+                               ? QStringLiteral("Das Datenwörterbuch nennt keinen Index für %1.").arg(c.arg(0).text())
+                               : problems.join(QStringLiteral("\r\n")));
+            return Variant(made);
+        },
+        1, 1);
 }
 
 // The members without arguments.
@@ -297,17 +362,18 @@ void MYCOMDBSERVER::addPlainMembers() {
         {"PACK", [this] { return Variant(Pack()); }},
         {"ZAP", [this] { return Variant(Zap()); }},
         {"FLOCK", [this] { return Variant(FLock()); }},
-        {"CLOSE", [this] {
-            // Closing is the client's last word on the table: the object goes with it. A client
-            // writes as an xBase program does, its CLOSE storing what it put (the table's own
-            // close stores nothing); a buffer that holds a refused put is not the client's meaning
-            // and is dropped, as a move drops it. A store that fails keeps the table open, its
-            // ERRORTEXT telling why.
-            if (Changed() && !PutRefused() && !Commit()) return Variant(false);
-            const bool closed = Close();
-            deleteLater();
-            return Variant(closed);
-        }},
+        {"CLOSE",
+         [this] {
+             // Closing is the client's last word on the table: the object goes with it. A client
+             // writes as an xBase program does, its CLOSE storing what it put (the table's own
+             // close stores nothing); a buffer that holds a refused put is not the client's meaning
+             // and is dropped, as a move drops it. A store that fails keeps the table open, its
+             // ERRORTEXT telling why.
+             if (Changed() && !PutRefused() && !Commit()) return Variant(false);
+             const bool closed = Close();
+             deleteLater();
+             return Variant(closed);
+         }},
     });
 }
 
