@@ -4,6 +4,7 @@
 #include "platform/mvserver/record_walk.h"
 #include "platform/std/log_file.h"
 #include "platform/xbase/field_fit.h"
+#include "platform/xbase/field_text.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/lock_wait.h"
 #include "topobase/tb_display_model.h"
@@ -29,6 +30,14 @@ QString classOf(const QString& layer, const char* suffix) {
     QString l = layer.trimmed();
     l.replace(QLatin1Char('-'), QLatin1Char('_'));
     return QStringLiteral("KV_") + l + QString::fromLatin1(suffix);
+}
+
+// The catalogue keeps a hatch's scale, a width and a colour in character fields, as its pages
+// took them: "2,5", as a German user types it, is 2.5, not the 2 that Val() reads; a text that is
+// no number is read as Val() reads it, as before.
+double numberOfCharField(const QString& text) {
+    if (const platform::Result<double> n = xb::numberOfText(text); n.ok()) return n.value();
+    return xb::Val(text).numberValue();
 }
 
 // A hatch name is cut at its first comma, unless the comma is its first character.
@@ -189,14 +198,14 @@ DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelW
         if (writer.writing()) writer.write(modelId, row);
     };
     auto field = [&](const char* name) { return cat.FieldGetTrim(QString::fromLatin1(name)); };
-    auto whole = [&](const char* name) { return int(xb::Val(field(name)).numberValue()); };
-    auto number = [&](const char* name) { return xb::Val(field(name)).numberValue(); };
+    auto whole = [&](const char* name) { return int(numberOfCharField(field(name))); };
+    auto number = [&](const char* name) { return numberOfCharField(field(name)); };
     auto lineRow = [&](char set) {
         const QString x = QString(QLatin1Char(set));
         row.layer = cat.FieldGetTrim(QStringLiteral("L_%1_NAM").arg(x));
         row.featureClass = classOf(row.layer, "_L");
         row.element = cat.FieldGetTrim(QStringLiteral("L_%1_LTP").arg(x));
-        row.color = int(xb::Val(cat.FieldGetTrim(QStringLiteral("L_%1_FAR").arg(x))).numberValue());
+        row.color = int(numberOfCharField(cat.FieldGetTrim(QStringLiteral("L_%1_FAR").arg(x))));
         row.size = cat.FieldGet(QStringLiteral("L_%1_LSTARK").arg(x)).numberValue() / 100;
         row.block.clear();
     };

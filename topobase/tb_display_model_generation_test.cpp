@@ -33,13 +33,32 @@ ROWS
 04100||2|MARK10|bn-lin|"  7"|continuous
 )";
 
+// One area hatched in black and white, its hatch's scale in its character field as a German
+// user types it.
+const char kAreaCatalogue[] = R"(TABLE GEN
+FIELD CODE_NR    C 10
+FIELD SYMB       C 32
+FIELD FLAECHE    N 1
+FIELD MODE       C 6
+FIELD L_N_NAM    C 32
+FIELD L_N_FAR    C 3
+FIELD L_S_NAM    C 32
+FIELD L_S_FAR    C 3
+FIELD L_S_LTP    C 32
+FIELD HPNAME     C 32
+FIELD HPSCALE    C 10
+COLUMNS CODE_NR|SYMB|FLAECHE|MODE|L_N_NAM|L_N_FAR|L_S_NAM|L_S_FAR|L_S_LTP|HPNAME|HPSCALE
+ROWS
+01100|WA|1|HA FL|bn-fl|"  7"|bn-fl-sw|" 12"|continuous|ANSI31|2,5
+)";
+
 // The generation on a store the control holds open, as the dialog runs it, with no dialog: the
 // control sits in a container that is never shown.
 class DisplayModelGeneration : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(data_.create(QStringLiteral("PLAN"), QStringLiteral("DBK"), {QStringLiteral("SYS")}));
-        ASSERT_TRUE(data_.buildTables({QString::fromUtf8(kCatalogue)}, {}));
+        ASSERT_TRUE(data_.buildTables({QString::fromUtf8(catalogue_)}, {}));
         ASSERT_TRUE(registerTopobaseControl());
         store_.make(testing::Backend::GeoPackage, QStringLiteral("gen.gpkg"));
     }
@@ -77,9 +96,30 @@ protected:
         return q.next() ? q.value(0).toInt() : -1;
     }
 
+    const char* catalogue_ = kCatalogue;
     testing::DataDirFixture data_;
     testing::BackendStore store_{QStringLiteral("anna"), QStringLiteral("Geheim'1")};
 };
+
+class DisplayModelGenerationOfAnArea : public DisplayModelGeneration {
+protected:
+    DisplayModelGenerationOfAnArea() { catalogue_ = kAreaCatalogue; }
+};
+
+// "2,5" is the hatch's spacing of 2.5 at 1:1000 and its colour the number of its field, not the
+// 2 that xBase's Val() reads up to the comma.
+TEST_F(DisplayModelGenerationOfAnArea, AHatchScaleWithADecimalCommaIsReadAsTheNumberItIs) {
+    if (HasFatalFailure()) return;
+    const DisplayModelOutcome outcome = generate(QStringLiteral("Flaeche"));
+    ASSERT_GT(outcome.modelId, 0) << outcome.message.toStdString();
+    // The rendering's row and its legend frame's.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where HATCH_PATTERN_NAME = "
+                                   "'ANSI31' and cast(round(HATCH_PATTERN_SPACE * 10) as integer) = 25")),
+              2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where HATCH_PATTERN_NAME = "
+                                   "'ANSI31' and HATCH_PATTERN_COLOR = 12")),
+              2);
+}
 
 TEST_F(DisplayModelGeneration, AGenerationAgainReplacesTheModelItsUserMadeUnderTheName) {
     if (HasFatalFailure()) return;
