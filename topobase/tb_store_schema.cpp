@@ -56,8 +56,17 @@ Status TopobaseStore::createGeoPackage(const QString& service) {
     if (!loc) return loc.status();
     if (loc->kind != StoreLocation::Kind::GeoPackage)
         return Status::failure(QStringLiteral("%1 ist keine GeoPackage-Datei").arg(service));
-    if (QFileInfo::exists(loc->file))
-        return Status::failure(QStringLiteral("Die Datei %1 existiert bereits").arg(loc->file));
+    // The file is claimed before it is opened: of two workstations making the same store at one
+    // moment one is told that the file exists, and a failure below removes only a file made here.
+    {
+        QFile claim(loc->file);
+        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(loc->file))
+                return Status::failure(QStringLiteral("Die Datei %1 existiert bereits").arg(loc->file));
+            return Status::failure(QStringLiteral("Die Datei %1 kann nicht angelegt werden").arg(loc->file) +
+                                   platform::systemDetail(claim.errorString()));
+        }
+    }
     const QString name = QStringLiteral("kv_tb_create_%1").arg(quintptr(&loc));
     Status result;
     {

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QSqlQuery>
 
+#include <thread>
+
 namespace marovelion {
 namespace {
 
@@ -360,6 +362,26 @@ TEST(TopobaseService, AGeoPackageThatIsNoStoreOrIsMissingRefusesTheLogin) {
     ASSERT_TRUE(testing_env::writeFile(junk, "no database"));
     EXPECT_FALSE(store.open("anna", "x", junk));
     EXPECT_FALSE(TopobaseStore::createGeoPackage(junk)) << "an existing file is never overwritten";
+}
+
+// Two workstations making the same store at one moment: one makes it, the other is told that it
+// exists, and the store that was made stays whole (the refused one never removes it).
+TEST(TopobaseService, OfTwoMakingTheSameStoreAtOnceOneMakesItAndTheOtherLeavesItWhole) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const QString file = testing_env::scratchDir() + QStringLiteral("/race%1.gpkg").arg(round);
+        Status results[2];
+        std::thread other([&] { results[1] = TopobaseStore::createGeoPackage(file); });
+        results[0] = TopobaseStore::createGeoPackage(file);
+        other.join();
+        ASSERT_EQ(int(results[0].ok()) + int(results[1].ok()), 1)
+            << results[0].message().toStdString() << " / " << results[1].message().toStdString();
+        const Status& refused = results[0].ok() ? results[1] : results[0];
+        EXPECT_TRUE(refused.message().contains(QStringLiteral("existiert bereits"))) << refused.message().toStdString();
+        TopobaseStore admin;
+        ASSERT_TRUE(admin.openForAdministration(file)) << admin.lastError().toStdString();
+        EXPECT_TRUE(admin.addUser("anna", "Geheim1")) << admin.lastError().toStdString();
+    }
 }
 
 TEST(TopobaseService, PasswordsAreStoredOnlyAsSaltedHashes) {
