@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <utility>
+
 namespace marovelion {
 
 namespace {
@@ -215,10 +217,20 @@ bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
 
     if (KeepShellGeometry(reg, settings)) {
         const QRect frame = shell.frameGeometry();
-        reg.WriteInt(fensterKey(), QStringLiteral("X"), std::max(frame.x(), 0));
-        reg.WriteInt(fensterKey(), QStringLiteral("Y"), std::max(frame.y(), 0));
-        reg.WriteInt(fensterKey(), QStringLiteral("Breite"), std::max(shell.width(), 640));
-        reg.WriteInt(fensterKey(), QStringLiteral("Hoehe"), std::max(shell.height(), 480));
+        const std::pair<const char*, int> values[] = {{"X", std::max(frame.x(), 0)},
+                                                      {"Y", std::max(frame.y(), 0)},
+                                                      {"Breite", std::max(shell.width(), 640)},
+                                                      {"Hoehe", std::max(shell.height(), 480)}};
+        for (const auto& [name, number] : values) {
+            if (reg.WriteInt(fensterKey(), QString::fromLatin1(name), number) == 0) continue;
+            // The end goes on: the next start takes the window where it was last kept.
+            platform::gui::ModalSeam::instance().messageBox(
+                &shell, QStringLiteral("Korvalin Marovelion 5"),
+                QStringLiteral("Die Fenstergröße und -position konnten nicht gespeichert werden.\r\n\r\n") +
+                    reg.LastErrorText(),
+                platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+            break;
+        }
     }
 
     const QString acadQuestion =

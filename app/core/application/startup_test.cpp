@@ -380,6 +380,29 @@ TEST_F(Startup, CloseQuestionBranches) {
     }
 }
 
+// A geometry the user's hive cannot take at the end is told, and the program ends all the same.
+TEST_F(Startup, AGeometryThatCannotBeKeptAtTheEndIsTold) {
+    preferencesSaved();
+    setExtras("Allgemein-Größe_Merken", 1);
+    writeFenster(5, 6, 700, 500);
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    MYSHELLWINDOW shell;
+    shell.resize(900, 900);
+    platform::gui::ModalScript script;
+    EXPECT_TRUE(ShellQueryClose(shell, services));
+    ASSERT_TRUE(QDir().rmdir(lock));
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral(
+        "Die Fenstergröße und -position konnten nicht gespeichert werden.\r\n\r\nDie Registrierungsdatei")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].owner, &shell);
+    EXPECT_EQ(fenster("Breite"), 700);
+}
+
 TEST_F(Startup, GeometryKeptWhenNotRemembered) {
     preferencesSaved();
     setExtras("Allgemein-Größe_Merken", 0);
