@@ -17,6 +17,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
@@ -48,7 +49,7 @@ protected:
         for (const char* name :
              {"Plan Nord", "Müller Weg", "Bebauungsplan Süd", "A", "B", "C", "D", "E", "F", "G", "H"})
             ASSERT_TRUE(marovelion::testing::addProject(nr++, QString::fromUtf8(name)));
-        WriteRecentProjects({"", "", "", "", ""});
+        ASSERT_TRUE(WriteRecentProjects({"", "", "", "", ""}).ok());
         // New projects go below the case's scratch directory.
         ASSERT_TRUE(
             RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"),
@@ -336,7 +337,7 @@ TEST_F(ShellProjects, RemoveAndIsOpenWithUnknownNames) {
 }
 
 TEST_F(ShellProjects, RecentItemsOpenTheStartUpNames) {
-    WriteRecentProjects({"A", "B", "C", "", ""});
+    ASSERT_TRUE(WriteRecentProjects({"A", "B", "C", "", ""}).ok());
     ShellMenuOptions options;
     options.recentProjects = ReadRecentProjects();
     shell->SetMenuOptions(options);
@@ -349,6 +350,27 @@ TEST_F(ShellProjects, RecentItemsOpenTheStartUpNames) {
     const int open = static_cast<int>(shell->PROJEKTLISTE().size());
     shell->OPENPROJECT(5);
     EXPECT_EQ(shell->PROJEKTLISTE().size(), open);
+}
+
+// The user's settings that cannot take the recent projects: the project opens all the same and
+// the box says that the next start's menu misses it.
+TEST_F(ShellProjects, RecentProjectsTheSettingsCannotTakeAreTold) {
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    platform::gui::ModalScript script;
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Plan Nord"));
+    ASSERT_TRUE(QDir().rmdir(lock));
+    EXPECT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("Plan Nord")));
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Projekt laden"));
+    EXPECT_TRUE(boxes[0].text.startsWith(
+        QStringLiteral("Die zuletzt geöffneten Projekte konnten nicht gespeichert werden.\r\n\r\nDie "
+                       "Registrierungsdatei")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(ReadRecentProjects(), (QStringList{"", "", "", "", ""}));
 }
 
 TEST_F(ShellProjects, ExplorerIsOneWindowAndAusisClosesItFirst) {

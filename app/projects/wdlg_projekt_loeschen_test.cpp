@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(data.create().ok());
         platform::xbase::Table::setHideDeleted(true);
         ASSERT_TRUE(CHKPROJEKTDB());
-        WriteRecentProjects({"", "", "", "", ""});
+        ASSERT_TRUE(WriteRecentProjects({"", "", "", "", ""}).ok());
         shell = std::make_unique<MYSHELLWINDOW>();
     }
     void TearDown() override {

@@ -73,7 +73,7 @@ protected:
         gcDBKPath = data.windowsDataDir();
         platform::xbase::Table::setHideDeleted(true);
         ASSERT_TRUE(CHKPROJEKTDB());
-        WriteRecentProjects({"", "", "", "", ""});
+        ASSERT_TRUE(WriteRecentProjects({"", "", "", "", ""}).ok());
         drive = testing_env::freshDir(QStringLiteral("Platte"));
         base = platform::fs::windowsPath(drive) + QStringLiteral("\\Projekte\\");
         ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"), base));
@@ -684,7 +684,7 @@ KV_TEST_CHILD_ENTRY(WizardMakesProjects) {
         return 1;
     }
     platform::xbase::Table::setHideDeleted(true);
-    WriteRecentProjects({"", "", "", "", ""});
+    EXPECT_TRUE(WriteRecentProjects({"", "", "", "", ""}).ok());
     ModalScript script;
     const auto boxesShown = [&script] {
         const auto boxes = script.requests(ModalKind::MessageBox);
@@ -1002,7 +1002,7 @@ KV_TEST_CHILD_ENTRY(ReadOnlyDataDirectoryChild) {
 
     RegisterProjects();
     RegisterProjectWindow();
-    WriteRecentProjects({"", "", "", "", ""});
+    EXPECT_TRUE(WriteRecentProjects({"", "", "", "", ""}).ok());
     MYSHELLWINDOW shell;
     shell.MENUCOMMAND(QStringLiteral("DATEIPROJEKTNEU"));
     QPointer<WDTAPROJEKTNEU> w = shell.findChildren<WDTAPROJEKTNEU*>().value(0);

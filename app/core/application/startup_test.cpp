@@ -134,7 +134,7 @@ protected:
 }  // namespace
 
 TEST_F(Startup, StagesInOrder) {
-    WriteRecentProjects({"Plan Nord", "B", "C", "D", "E"});
+    ASSERT_TRUE(WriteRecentProjects({"Plan Nord", "B", "C", "D", "E"}).ok());
     MYSHELLWINDOW* shell = RunStartup(nullptr, services);
     ASSERT_NE(shell, nullptr);
     const QString acad = QStringLiteral("Ich lade ") + AcadLink::GETACADVERSION();

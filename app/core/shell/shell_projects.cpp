@@ -26,10 +26,24 @@ QStringList ReadRecentProjects() {
     return five;
 }
 
-void WriteRecentProjects(const QStringList& five) {
+platform::Status WriteRecentProjects(const QStringList& five) {
     Class_HKCU reg;
-    for (int i = 1; i <= 5; ++i) reg.WriteString(kRecentProjectsKey, QString::number(i), five.value(i - 1));
+    for (int i = 1; i <= 5; ++i)
+        if (reg.WriteString(kRecentProjectsKey, QString::number(i), five.value(i - 1)) != 0)
+            return platform::Status::failure(
+                QStringLiteral("Die zuletzt geöffneten Projekte konnten nicht gespeichert werden.\r\n\r\n") +
+                reg.LastErrorText());
+    return platform::Status();
 }
+
+namespace {
+
+// The project is opened or renamed all the same; the menu of the next start misses the change.
+void tellRecentProjectsWrite(QWidget* owner, const platform::Status& written, const QString& caption) {
+    if (!written.ok()) platform::gui::WarningBox(owner, caption, written.message());
+}
+
+}  // namespace
 
 QStringList RotateRecentProjects(const QStringList& five, const QString& name) {
     QStringList list = five;
@@ -69,7 +83,9 @@ MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const 
         status_->SetMessage(marovelion::OpenProjectsText(static_cast<int>(projektListe_.size())));
         return *this;
     }
-    marovelion::WriteRecentProjects(marovelion::RotateRecentProjects(marovelion::ReadRecentProjects(), name));
+    tellRecentProjectsWrite(
+        this, marovelion::WriteRecentProjects(marovelion::RotateRecentProjects(marovelion::ReadRecentProjects(), name)),
+        QStringLiteral("Projekt laden"));
 
     // A stored name keeps its leading blanks, so only trailing ones are dropped; a name typed
     // with blanks in front still reaches a project stored without them.
@@ -177,7 +193,8 @@ MYSHELLWINDOW& MYSHELLWINDOW::RENAMEPROJEKT(quint64 window, const QString& name)
             // and in the menu built from it.
             const QStringList stored = ReadRecentProjects();
             const QStringList renamed = RenameRecentProject(stored, e.name, name);
-            if (renamed != stored) WriteRecentProjects(renamed);
+            if (renamed != stored)
+                tellRecentProjectsWrite(this, WriteRecentProjects(renamed), QStringLiteral("Projekt umbenennen"));
             ShellMenuOptions options = menuOptions_;
             options.recentProjects = RenameRecentProject(options.recentProjects, e.name, name);
             if (options.recentProjects != menuOptions_.recentProjects) SetMenuOptions(options);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/common/registry_root.h"
+#include "platform/base/result.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,8 @@ inline const QString kRecentProjectsKey = kRegistryRoot + QStringLiteral("\\Proj
 
 // The five values, absent ones as the empty text.
 QStringList ReadRecentProjects();
-void WriteRecentProjects(const QStringList& five);
+// Fails with the German reason when the user's settings take the list not whole.
+platform::Status WriteRecentProjects(const QStringList& five);
 // The list after opening `name`: a new name goes to the top and the oldest drops out; a
 // listed one moves to the top (compared exactly); the top one leaves the list as it is.
 QStringList RotateRecentProjects(const QStringList& five, const QString& name);

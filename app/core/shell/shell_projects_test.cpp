@@ -48,7 +48,7 @@ TEST(RecentProjects, OpenCountText) {
 }
 
 TEST(RecentProjects, RegistryKeepsAllFive) {
-    WriteRecentProjects({"A", "", "C", "", "E"});
+    ASSERT_TRUE(WriteRecentProjects({"A", "", "C", "", "E"}).ok());
     EXPECT_EQ(ReadRecentProjects(), (QStringList{"A", "", "C", "", "E"}));
     Class_HKCU reg;
     EXPECT_EQ(reg.GetString(kRecentProjectsKey, QStringLiteral("3")), QStringLiteral("C"));
