@@ -169,9 +169,13 @@ std::vector<wdtaFlBilTable*> wdtaFlBil::Pages() const {
 void wdtaFlBil::ButtonClick(QWidget* control) {
     if (control != oDCCHKZOOM) return;
     Class_HKCU reg;
-    // Only the box's setting for the next time: a registry that takes no write leaves the last one.
-    (void)reg.WriteString(balanceSettingsKey(), QStringLiteral("QuickZoom"),
-                          CHKZOOM() ? QStringLiteral("1") : QStringLiteral("0"));
+    // The box's setting for the next time; this window zooms as the box shows all the same.
+    if (reg.WriteString(balanceSettingsKey(), QStringLiteral("QuickZoom"),
+                        CHKZOOM() ? QStringLiteral("1") : QStringLiteral("0")) != 0)
+        platform::gui::WarningBox(
+            this, QStringLiteral("Bilanz"),
+            QStringLiteral("Die Einstellung \u201EAutoZoom\u201C konnte nicht gespeichert werden.\r\n\r\n") +
+                reg.LastErrorText());
     for (wdtaFlBilTable* page : Pages()) page->CHKPBZEIGEN();
 }
 

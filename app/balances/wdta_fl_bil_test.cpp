@@ -15,12 +15,15 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
 #include "platform/gui/tab_control.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_env.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
@@ -194,6 +197,28 @@ TEST_F(BalanceWindow, QuickZoomFollowsTheRegistry) {
     wdtaFlBil w(nullptr, fl(), false);
     EXPECT_TRUE(w.QUICKZOOM()) << "any value but \"0\" means on";
     EXPECT_TRUE(w.findChild<QCheckBox*>(QStringLiteral("CHKZOOM"))->isHidden());
+}
+
+// A click the user's settings cannot keep is told; the box stays as clicked for this window.
+TEST_F(BalanceWindow, AQuickZoomTheSettingsCannotKeepIsTold) {
+    writeResultTable(dir_, "FL", "Plan", 1, kAreas);
+    setQuickZoom(QStringLiteral("1"));
+    wdtaFlBil w(nullptr, fl(), true);
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    platform::gui::ModalScript script;
+    w.findChild<QCheckBox*>(QStringLiteral("CHKZOOM"))->click();
+    ASSERT_TRUE(QDir().rmdir(lock));
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Bilanz"));
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral(
+        "Die Einstellung \u201EAutoZoom\u201C konnte nicht gespeichert werden.\r\n\r\nDie Registrierungsdatei")))
+        << boxes[0].text.toStdString();
+    EXPECT_FALSE(w.QUICKZOOM());
+    EXPECT_EQ(quickZoom(), QStringLiteral("1"));
 }
 
 TEST_F(BalanceWindow, APickedObjectIsShownByClickOrButton) {
