@@ -42,8 +42,8 @@ protected:
         dbAutoInc counter(WorkDir() + QStringLiteral("AUTOINC.DBF"));
         ASSERT_TRUE(counter.Used());
         ASSERT_TRUE(counter.Append());
-        counter.FieldPut("SEARCHKEY", Value("P_NR"));
-        counter.FieldPut("COUNTER", Value(value));
+        ASSERT_TRUE(counter.FieldPut("SEARCHKEY", Value("P_NR")));
+        ASSERT_TRUE(counter.FieldPut("COUNTER", Value(value)));
         ASSERT_TRUE(counter.SaveRecord());
     }
     double counterValue() {
