@@ -1,6 +1,7 @@
 #include "platform/gui/modal_seam.h"
 
 #include "platform/gui/class_name.h"
+#include "platform/gui/file_dialog_columns.h"
 #include "platform/gui/save_dialog_suffix.h"
 #include "platform/gui/screenshots.h"
 
@@ -138,6 +139,7 @@ FileDialogResult runFileDialog(ModalKind kind, QWidget* owner, const QString& ca
     QPointer<QFileDialog> guard(new QFileDialog(owner, caption, toNative(initialPath), QtFileFilter(filters)));
     QFileDialog& dialog = *guard;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    showColumnsInDefaultLocale(dialog);
     if (kind == ModalKind::SaveFile) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
     } else {
@@ -296,8 +298,14 @@ QString ModalSeam::folder(QWidget* owner, const QString& title, const QString& i
     r.initialPath = initialPath;
     QString chosen;
     choose(r, chosen, &ModalAnswer::text, [&]() -> std::optional<QString> {
-        const QString native =
-            QFileDialog::getExistingDirectory(owner, title, toNative(initialPath), QFileDialog::DontUseNativeDialog);
+        QPointer<QFileDialog> guard(new QFileDialog(owner, title, toNative(initialPath)));
+        guard->setOption(QFileDialog::DontUseNativeDialog);
+        guard->setFileMode(QFileDialog::Directory);
+        showColumnsInDefaultLocale(*guard);
+        const bool accepted = guard->exec() == QDialog::Accepted;
+        if (!guard) return std::nullopt;
+        const QString native = accepted ? guard->selectedFiles().value(0) : QString();
+        delete guard.data();
         if (native.isEmpty()) return std::nullopt;
         return toWindows(native);
     });

@@ -3,7 +3,8 @@
 // translation "qtbase_de" is installed into the application.
 //
 // loadQtTranslations() makes German (Germany) the default locale, so that the dialogs' dates,
-// month names and file sizes are German whatever the machine's locale, and loads the translation
+// month names and file sizes are German whatever the machine's locale (the pickers' file
+// columns, which Qt writes in the machine's locale, through file_dialog_columns.h), and loads the translation
 // once per process from Qt's translations folder (Debian's package qt6-translations-l10n) and
 // installs it; a later call answers the first one's result. The system's own number and date
 // texts do not follow the locale ("." for decimals, dd.mm.yyyy).
