@@ -2,8 +2,10 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTreeView>
 
 namespace platform::gui {
 namespace {
@@ -32,6 +34,13 @@ public:
 
 }  // namespace
 
-void showColumnsInDefaultLocale(QFileDialog& dialog) { dialog.setProxyModel(new DefaultLocaleColumns(&dialog)); }
+void showColumnsInDefaultLocale(QFileDialog& dialog) {
+    dialog.setProxyModel(new DefaultLocaleColumns(&dialog));
+    // Qt sizes the columns for its English texts; "Verzeichnis" and "140 Bytes" are cut there.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        for (int column : {kSizeColumn, kSizeColumn + 1, kDateColumn})
+            view->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+}
 
 }  // namespace platform::gui

@@ -2,7 +2,8 @@
 // file system model asks QLocale::system(), not the default the program sets), so on a machine
 // set to "C" a German dialog shows "18 Dec 2026" and "140 bytes". showColumnsInDefaultLocale()
 // puts a proxy in front of the dialog's model that writes both columns in the default locale,
-// as every other text of the program follows it; sorting stays the model's own.
+// as every other text of the program follows it, and gives the size, type and date columns
+// the width of their German texts; sorting stays the model's own.
 #pragma once
 
 class QFileDialog;
