@@ -308,16 +308,26 @@ void CHKUPDATEOBJEKTDBS(UpdateProgress* progress) {
     // finds it claimed waits until the other one is done, then looks again (the other deletes
     // the marker when it leaves nothing for later).
     UpdateMarkerClaim claim(WorkDir() + QStringLiteral("UPDATE.INI"));
+    // One report for the wait and the run: the progress dialog tells what the start waits for,
+    // and keeps repainting while it does (the wait may last minutes).
+    std::unique_ptr<UpdateProgress> dialog = progress ? nullptr : makeUpdateProgressDialog();
+    if (dialog) progress = dialog.get();
     if (claim.state() == UpdateMarkerClaim::State::HeldByOther) {
         const QString waitText =
             QStringLiteral("Ein anderer Arbeitsplatz aktualisiert die Objektprofile, ich warte...");
         LOGGING(QStringLiteral("Update der Objektdatenbanken: ") + waitText);
-        if (progress) progress->statusText(waitText);
-        claim.waitForOther();
+        if (progress) {
+            progress->statusText(waitText);
+            progress->waiting(waitText);
+        }
+        claim.waitForOther([progress] {
+            if (progress) progress->keepAlive();
+        });
     }
     switch (claim.state()) {
     case UpdateMarkerClaim::State::Gone: return;  // another workstation ran the update meanwhile
     case UpdateMarkerClaim::State::HeldByOther:
+        if (progress) progress->close();
         LOGGING(
             QStringLiteral("Update der Objektdatenbanken: ein anderer Arbeitsplatz aktualisiert die "
                            "Objektprofile noch; das Update bleibt ihm überlassen."));
@@ -332,6 +342,7 @@ void CHKUPDATEOBJEKTDBS(UpdateProgress* progress) {
     // asks for the indexes to go.
     QStringList waiting;
     if (const platform::Status updated = UPDATEOBJEKTDBS(progress, &waiting); !updated.ok()) {
+        if (progress) progress->close();
         LOGGING(QStringLiteral("Update der Objektdatenbanken nicht ausgeführt, UPDATE.INI bleibt: ") +
                 updated.message());
         platform::gui::WarningBox(nullptr, QStringLiteral("Update der Objektdatenbanken"),

@@ -78,15 +78,20 @@ void UpdateMarkerClaim::tryTake() {
     state_ = State::Gone;
 }
 
-void UpdateMarkerClaim::waitForOther() {
+void UpdateMarkerClaim::waitForOther(const std::function<void()>& between) {
     if (state_ != State::HeldByOther) return;
+    const platform::xbase::LockWaitClock& real = platform::xbase::LockWaitClock::real();
+    const platform::xbase::LockWaitClock clock{real.now, [&](std::chrono::microseconds pause) {
+                                                   if (between) between();
+                                                   real.pause(pause);
+                                               }};
     // Whatever the last attempt found is the state; only a claim still held elsewhere waits on.
     (void)platform::xbase::waitForLock(
         [this]() -> platform::Result<bool> {
             tryTake();
             return state_ != State::HeldByOther;
         },
-        kWaitBound, QString());
+        kWaitBound, QString(), {}, clock);
 }
 
 bool UpdateMarkerClaim::removeMarker() {

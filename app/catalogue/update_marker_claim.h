@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace marovelion {
 
 class UpdateMarkerClaim {
@@ -30,8 +32,9 @@ public:
 
     State state() const { return state_; }
     // While HeldByOther: tries again until the other lets go (then Held or Gone) or a bound of
-    // some minutes has passed (then still HeldByOther).
-    void waitForOther();
+    // some minutes has passed (then still HeldByOther). `between`, when given, runs in every
+    // pause between two attempts (the caller's windows repaint in it).
+    void waitForOther(const std::function<void()>& between = {});
     // Deletes the marker while it is held (or unclaimed); true when it is gone.
     bool removeMarker();
 

@@ -25,6 +25,9 @@ const QString kStartCaption = QStringLiteral("AutoCAD - Start");
 
 QString lines(std::initializer_list<QString> parts) { return QStringList(parts).join(QStringLiteral("\r\n")); }
 
+// The registry's reason for a write it refused, set off below a box's own lines.
+QString reasonLines(const QString& why) { return why.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + why; }
+
 AutomationClient profilesObject(const AutomationClient& acad) {
     AutomationClient prefs = acadcall::object(acadcall::invoke(acad, QStringLiteral("Preferences"), CallKind::Get));
     return acadcall::object(acadcall::invoke(prefs, QStringLiteral("Profiles"), CallKind::Get));
@@ -41,8 +44,9 @@ bool AcadLink::CHKACADCURVER() {
     if (hklm.GetString(kAcadKey, QStringLiteral("CurVer")) != QLatin1String("R15.0")) {
         if (releases.contains(QStringLiteral("R15.0"), Qt::CaseInsensitive)) {
             // The machine's hive is the administrator's: what the box says is read back first.
-            hklm.WriteString(kAcadKey, QStringLiteral("CurVer"), QStringLiteral("R15.0"));
-            if (hklm.GetString(kAcadKey, QStringLiteral("CurVer")) == QLatin1String("R15.0")) {
+            const qint32 written = hklm.WriteString(kAcadKey, QStringLiteral("CurVer"), QStringLiteral("R15.0"));
+            const QString why = written != 0 ? hklm.LastErrorText() : QString();
+            if (written == 0 && hklm.GetString(kAcadKey, QStringLiteral("CurVer")) == QLatin1String("R15.0")) {
                 InfoBox(nullptr, kStartCaption,
                         lines({QStringLiteral("Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet."),
                                QStringLiteral(
@@ -53,7 +57,8 @@ bool AcadLink::CHKACADCURVER() {
                                   QStringLiteral("Ich konnte die AutoCAD 2000 - Produktfamilie nicht als aktuelle "
                                                  "Version setzen!"),
                                   QStringLiteral("Bitte starten Sie erst AutoCAD Map oder Land Desktop und"),
-                                  QStringLiteral("öffnen Sie dann erneut Korvalin Marovelion 5!")}));
+                                  QStringLiteral("öffnen Sie dann erneut Korvalin Marovelion 5!")}) +
+                               reasonLines(why));
                 answer = false;
             }
         } else {
@@ -78,16 +83,21 @@ bool AcadLink::CHKACADCURVER() {
     for (const QString& product : products) {
         const QString name = hklm.GetString(kR15Key + QLatin1Char('\\') + product, QStringLiteral("ProductName"));
         if (!isMapProduct(name) || product.compare(current, Qt::CaseInsensitive) == 0) continue;
-        hklm.WriteString(kR15Key, QStringLiteral("CurVer"), product);
+        const qint32 written = hklm.WriteString(kR15Key, QStringLiteral("CurVer"), product);
+        const QString why = written != 0 ? hklm.LastErrorText() : QString();
         const QString readBack = hklm.GetString(kR15Key, QStringLiteral("CurVer"));
         const QString first = QStringLiteral("Die zuletzt geöffnete Sitzung war keine AutoCAD Map- oder LDT-Sitzung.");
-        if (readBack != product)
+        if (written != 0 || readBack != product) {
+            // The product was not made current: the answer says so as the box does.
             InfoBox(nullptr, kStartCaption,
                     lines({first, QStringLiteral("Bitte starten Sie erst AutoCAD Map oder Land Desktop und"),
-                           QStringLiteral("öffnen Sie dann erneut Korvalin Marovelion 5!")}));
-        else
+                           QStringLiteral("öffnen Sie dann erneut Korvalin Marovelion 5!")}) +
+                        reasonLines(why));
+            answer = false;
+        } else {
             InfoBox(nullptr, kStartCaption,
                     lines({first, QStringLiteral("Ich habe ") + name + QStringLiteral(" aktuell gesetzt!")}));
+        }
         break;
     }
     return answer;

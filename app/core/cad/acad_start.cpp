@@ -59,8 +59,17 @@ void AcadLink::ACADSTART() {
     // AutoCAD starts with the profile named as default value of its profiles key.
     const QString product = hklm.GetString(kR15Key, QStringLiteral("CurVer"));
     const QString profilesKey = kR15Key + QLatin1Char('\\') + product + QStringLiteral("\\Profiles");
-    if (subKeyListHolds(hkcu.Get_SubKey_ValueNames(profilesKey), profile))
-        hkcu.WriteString(profilesKey, QString(), profile);
+    // A preselection the user's settings cannot take is told; AutoCAD then starts with the
+    // profile it had, and the check after its start makes ours the active one all the same.
+    if (subKeyListHolds(hkcu.Get_SubKey_ValueNames(profilesKey), profile) &&
+        hkcu.WriteString(profilesKey, QString(), profile) != 0) {
+        LOGGING(QStringLiteral("AutoCAD-Profil nicht vorgewählt: ") + hkcu.LastErrorText());
+        platform::gui::WarningBox(nullptr, QStringLiteral("Start von AutoCAD"),
+                                  QStringLiteral("Ich konnte das AutoCAD-Profil \u201E%1\u201C nicht für den Start "
+                                                 "von AutoCAD vorwählen.\r\n\r\n")
+                                          .arg(profile) +
+                                      hkcu.LastErrorText());
+    }
     LOGGING(QStringLiteral("Aktuelles AutoCAD-Profil (vor AutoCAD-Start): ") + profile);
 
     if (iniString(QStringLiteral("System"), QStringLiteral("LoadMap")) != QLatin1String("0")) {

@@ -112,6 +112,36 @@ TEST_F(SimulatedAcad, KnownProfileIsPreselectedAndNotCopied) {
     EXPECT_EQ(link_.ACADGETPROPERTY(AcadProperty::ACTIVEPROFILE).text(), "Korvalin Marovelion 5");
 }
 
+// A preselection the user's settings cannot take (their writers' lock cannot be taken: a
+// directory stands in its file's place) is told with the reason; the start goes on and makes
+// the profile the active one after AutoCAD's start.
+TEST_F(SimulatedAcad, APreselectionTheSettingsCannotTakeIsToldAndTheStartGoesOn) {
+    install();
+    openLog();
+    Class_HKCU hkcu;
+    ASSERT_EQ(hkcu.CreateKey(kProfiles + "\\Korvalin Marovelion 5\\General"), 0);
+    ASSERT_EQ(hkcu.WriteString(kProfiles, "", "Andere"), 0);
+    const QString lock = platform::registry::hiveFilePath(platform::registry::Root::CurrentUser) + ".lock";
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    ModalScript script;
+    link_.ACADSTART();
+    ASSERT_TRUE(QDir().rmdir(lock));
+    std::vector<platform::gui::ModalRequest> boxes;
+    for (const auto& r : script.requests(ModalKind::MessageBox))
+        if (r.caption == "Start von AutoCAD") boxes.push_back(r);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(
+        "Ich konnte das AutoCAD-Profil \u201EKorvalin Marovelion 5\u201C nicht für den Start von AutoCAD "
+        "vorwählen.\r\n\r\nDie Registrierungsdatei"))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(hkcu.GetString(kProfiles, ""), "Andere");
+    ASSERT_FALSE(link_.OACAD.isNull());
+    EXPECT_EQ(link_.ACADGETPROPERTY(AcadProperty::ACTIVEPROFILE).text(), "Korvalin Marovelion 5");
+    EXPECT_TRUE(logText().contains("AutoCAD-Profil nicht vorgewählt: Die Registrierungsdatei"))
+        << qPrintable(logText());
+}
+
 TEST_F(SimulatedAcad, RunningAcadIsOnlyQuitForTheRestartWhenTheUserAgrees) {
     for (int answer : {platform::gui::IDNO, platform::gui::IDYES}) {
         SCOPED_TRACE(answer);
@@ -191,9 +221,10 @@ struct CurVerCase {
     const char* name;
     std::function<void(Class_HKLM&)> setUp;
     bool answer;
-    QStringList boxTexts;
+    QStringList boxTexts;  // each without the registry's reason below it
     const char* curVer;
     const char* product;
+    bool reasonTold = false;  // the last box ends with the reason why the registry took no write
 };
 
 void PrintTo(const CurVerCase& c, std::ostream* os) { *os << c.name; }
@@ -208,11 +239,17 @@ TEST_P(ChkAcadCurVer, BoxesAndRegistry) {
     AcadLink link;
     EXPECT_EQ(link.CHKACADCURVER(), c.answer);
     QStringList texts;
+    QString reason;
     for (const auto& r : script.requests(ModalKind::MessageBox)) {
         EXPECT_EQ(r.caption, "AutoCAD - Start");
-        texts << r.text;
+        texts << r.text.section("\r\n\r\n", 0, 0);
+        reason = r.text.section("\r\n\r\n", 1);
     }
     EXPECT_EQ(texts, c.boxTexts);
+    if (c.reasonTold)
+        EXPECT_TRUE(reason.startsWith("Die Registrierungsdatei")) << reason.toStdString();
+    else
+        EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
     EXPECT_EQ(hklm.GetString("Software\\Autodesk\\AutoCAD", "CurVer"), c.curVer);
     EXPECT_EQ(hklm.GetString("Software\\Autodesk\\AutoCAD\\R15.0", "CurVer"), c.product);
 }
@@ -287,7 +324,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "Produktfamilie nicht als aktuelle Version setzen!\r\nBitte starten Sie erst AutoCAD Map oder "
                     "Land Desktop und\r\nöffnen Sie dann erneut Korvalin Marovelion 5!"},
                    "R14.0",
-                   "A:1"}),
+                   "A:1",
+                   true},
+        // The same for the product: the box asks the user to start the Map product first, names
+        // the reason, and the answer is that no Map product was made current.
+        CurVerCase{"PlainProductCurrentMachineHiveNotWritable",
+                   [](Class_HKLM& r) {
+                       products(r, "R15.0", "P:1", {{"P:1", "AutoCAD 2000"}, {"M:1", "AutoCAD Map 2000i"}});
+                       const QString lock =
+                           platform::registry::hiveFilePath(platform::registry::Root::LocalMachine) + ".lock";
+                       QFile::remove(lock);
+                       QDir().mkpath(lock);
+                   },
+                   false,
+                   {"Die zuletzt geöffnete Sitzung war keine AutoCAD Map- oder LDT-Sitzung.\r\nBitte starten Sie "
+                    "erst AutoCAD Map oder Land Desktop und\r\nöffnen Sie dann erneut Korvalin Marovelion 5!"},
+                   "R15.0",
+                   "P:1",
+                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A support path that cannot be read (every call of the member fails) stays as it is: no box

@@ -177,6 +177,9 @@ platform::Status MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, cons
         QCoreApplication::processEvents();
         return !dialog.Cancelled();
     });
+    // The last blocks are still on their way to the disk: a disk that cannot take them (full)
+    // says so only here, and a pack short of them is no pack.
+    if (!writeFailed && (!file.flush() || file.error() != QFileDevice::NoError)) writeFailed = true;
     file.close();
     const bool cancelled = dialog.Cancelled();
     dialog.EndDialog(0);

@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 using namespace marovelion;
 
@@ -246,6 +249,36 @@ TEST_F(ServicePackCheck, ReadErrorLeavesNoPartialFile) {
         << boxes[2].text.toStdString();
     EXPECT_FALSE(boxes[2].text.contains(QStringLiteral("geheim")));
     EXPECT_LE(blocks, 2);  // at most the 6000 bytes before the error
+    EXPECT_TRUE(dataFiles().empty()) << dataFiles().join(u' ').toStdString();
+}
+
+// A disk that cannot take the whole pack (here the process's limit on the size of files, which
+// cuts a write off as a full disk does) though every block was received: the last blocks, still
+// on their way to the disk when the file is closed, do not reach it. The pack is not given out
+// as downloaded, the box says it could not be saved, and no part of it stays.
+TEST_F(ServicePackCheck, APackTheDiskCannotHoldWholeIsNeitherKeptNorToldAsDownloaded) {
+    installed("5 100102");
+    onServer(QStringLiteral("marov5/version.dat"), "5 150302");
+    onServer(QStringLiteral("marov5/sp150302.exe"), pattern(5000));
+
+    ModalScript script;
+    script.pushButton(IDYES);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 3000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool downloaded = CHKFORUPDATE();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(downloaded);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(
+        boxes[1].text.startsWith(QStringLiteral("Ich konnte das Servicepack 150302\r\nnicht speichern!\r\n(Fehler: ")))
+        << boxes[1].text.toStdString();
     EXPECT_TRUE(dataFiles().empty()) << dataFiles().join(u' ').toStdString();
 }
 

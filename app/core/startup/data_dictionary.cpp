@@ -460,7 +460,10 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
                 report.setLowerTotal(static_cast<int>(newCount));
                 report.show();
                 const int n = static_cast<int>(newFields.size());
-                for (int i = 1; i <= n; ++i) {
+                // A default that did not reach every record leaves the rebuilt table short of it:
+                // the old table stays in its place, and the caller hears which record failed.
+                bool filled = true;
+                for (int i = 1; i <= n && filled; ++i) {
                     const FieldDef& field = newFields[i - 1];
                     const QString text = dictionary.GETDEFAULTVALUE(dictionaryName, field.name);
                     report.setUpperText(field.name.trimmed());
@@ -488,9 +491,11 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
                                               .arg(rec, 6)
                                               .arg(newCount, 6));
                         if (!put || !fresh.SaveRecord()) {
-                            LOGGING(QStringLiteral("Tabelle %1, Satz %2: %3")
-                                        .arg(fileName, QString::number(rec), fresh.ErrorText()));
+                            refused(QStringLiteral("Tabelle %1, Satz %2: Vorgabewert von %3 nicht geschrieben: %4")
+                                        .arg(fileName, QString::number(rec), field.name.trimmed(), fresh.ErrorText()));
                             fresh.Refresh();
+                            filled = false;
+                            break;
                         }
                     }
                     fresh.GoTop();
@@ -498,10 +503,13 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
                 report.close();
                 fresh.ResetNotification();
                 fresh.Close();
-                const platform::Status indexed =
-                    oldTags.empty() ? platform::Status() : buildTags(newBase + QStringLiteral(".DBF"), oldTags);
+                const platform::Status indexed = !filled || oldTags.empty()
+                                                     ? platform::Status()
+                                                     : buildTags(newBase + QStringLiteral(".DBF"), oldTags);
                 platform::Result<platform::xbase::TableHold> hold = old->CloseKeepingHold();
-                if (!indexed.ok())
+                if (!filled) {
+                    // Refused at the record that failed; the old table is not touched.
+                } else if (!indexed.ok())
                     refused(QStringLiteral("Index nicht aufgebaut: ") + indexed.message());
                 else if (!hold.ok())
                     refused(hold.message());

@@ -83,7 +83,8 @@ platform::xbase::Structure GETNEWFIELDS(const platform::xbase::Structure& dictio
 // shows under kStructureCheckCaption. `newFields`, when given, is set TRUE when fields were
 // added. Without `progress` the progress dialog wdlgUpdateObjektDBs reports (when the
 // process has windows). A record value the new layout cannot hold as it is (cut or converted)
-// leaves the table as it was: FALSE, and the log names each table, record and field.
+// leaves the table as it was: FALSE, and the log names each table, record and field; so does a
+// default that cannot be written on every record (a full disk), naming the record.
 // `receiver` is the table object the check was called on: when it holds the checked table
 // itself, the check answers FALSE and says so. `reason`, when given, is set to why a check
 // answered FALSE (the text the log has). The old files are replaced so that a kill at any

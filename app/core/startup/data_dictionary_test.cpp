@@ -2,6 +2,7 @@
 
 #include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
+#include "app/core/startup/update_progress.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/core/testing/table_holder.h"
 #include "platform/fs/open_files.h"
@@ -12,6 +13,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/resource.h>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -31,14 +36,16 @@ const char* kProjSource =
     "TAG NAME UPPER(NAME)\n";
 const char* kProjXSource = "TABLE PROJX\nDICTIONARY 6\nFIELD A C 2\nTAG A UPPER(A)\n";
 const char* kBadSource = "TABLE BAD\nDICTIONARY 7\nFIELD A C 2\n";
+const char* kNotesSource = "TABLE NOTES\nDICTIONARY 8\nFIELD NAME C 20\nFIELD NOTIZ M\nDEFAULT NOTIZ Vorgabe\n";
 
-// A data directory with a dictionary describing PROJ, PROJX and BAD, current and working dir.
+// A data directory with a dictionary describing PROJ, PROJX, BAD and NOTES, current and working dir.
 class Dictionary : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::Status s = data_.create();
         ASSERT_TRUE(s.ok()) << s.message().toStdString();
-        s = data_.buildTables({kProjSource, kProjXSource, kBadSource}, {"DATABASE", "STRUCTURE", "INDEX"});
+        s = data_.buildTables({kProjSource, kProjXSource, kBadSource, kNotesSource},
+                              {"DATABASE", "STRUCTURE", "INDEX"});
         ASSERT_TRUE(s.ok()) << s.message().toStdString();
         dir_ = data_.dataDir();
         for (const char* f : {"PROJ.DBF", "PROJ.FPT", "PROJ.CDX"}) QFile::remove(dir_ + "/" + f);
@@ -111,7 +118,7 @@ TEST_F(Dictionary, LooksUpTablesAndFieldsExactly) {
     EXPECT_EQ(dic.GETDEFAULTVALUE(QStringLiteral("PROJ"), QStringLiteral("KENN")), QStringLiteral("abc"));
     EXPECT_EQ(dic.GETDEFAULTVALUE(QStringLiteral("PROJ"), QStringLiteral("KEN")), QString());
     EXPECT_EQ(dic.GETDEFAULTVALUE(QStringLiteral("PROJ"), QStringLiteral("NAME")), QString());
-    EXPECT_EQ(dic.TableNames(), QStringList({"PROJ", "PROJX", "BAD"}));
+    EXPECT_EQ(dic.TableNames(), QStringList({"PROJ", "PROJX", "BAD", "NOTES"}));
 }
 
 // The warning is the caller's to show: the dictionary itself shows no box.
@@ -421,6 +428,92 @@ TEST_F(Dictionary, TheRebuildKeepsTheOldTableWhenARecordsValueWouldBeCutOrConver
         ASSERT_TRUE(t.ok());
         ASSERT_TRUE((*t)->goTo(2).ok());
         EXPECT_EQ((*t)->fieldGet(c.field)->textValue().trimmed(), c.value);
+    }
+}
+
+// A progress report that lets the memo file grow no further once the fill reaches a record (a
+// full disk, here the process's limit on the size of files) and lifts the limit again when the
+// fill ends.
+class DiskFullAtRecord : public UpdateProgress {
+public:
+    DiskFullAtRecord(QString memoFile, int record) : memoFile_(std::move(memoFile)), record_(record) {}
+    ~DiskFullAtRecord() override { lift(); }
+    bool updateLower(int n) override {
+        if (n == record_ && !armed_) {
+            ::getrlimit(RLIMIT_FSIZE, &saved_);
+            previous_ = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved_;
+            small.rlim_cur = static_cast<rlim_t>(QFileInfo(memoFile_).size());
+            armed_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+        }
+        return true;
+    }
+    void close() override { lift(); }
+    bool armed() const { return armed_; }
+
+private:
+    void lift() {
+        if (!armed_ || lifted_) return;
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+        lifted_ = true;
+    }
+    QString memoFile_;
+    int record_;
+    bool armed_ = false;
+    bool lifted_ = false;
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+// A default that cannot be written on every record (the disk full part way) leaves the old
+// table in its place, whole and with its index, and the check answers FALSE with the record
+// that failed; the rebuilt table short of the default is never put in its place.
+TEST_F(Dictionary, ADefaultThatCannotBeWrittenOnEveryRecordKeepsTheOldTable) {
+    for (const char* f : {"NOTES.DBF", "NOTES.FPT", "NOTES.CDX"}) QFile::remove(dir_ + "/" + f);
+    ASSERT_TRUE(Table::create(dir_ + "/NOTES.DBF", {{"NAME", 'C', 20, 0}}).ok());
+    {
+        auto t = Table::open(dir_ + "/NOTES.DBF");
+        ASSERT_TRUE(t.ok());
+        for (int i = 1; i <= 3; ++i) {
+            ASSERT_TRUE((*t)->append().ok());
+            ASSERT_TRUE((*t)->fieldPut("NAME", Value(QStringLiteral("N%1").arg(i))).ok());
+        }
+        ASSERT_TRUE((*t)->createOrder({QStringLiteral("NAME"), QStringLiteral("UPPER(NAME)"), {}}).ok());
+        ASSERT_TRUE((*t)->close().ok());
+    }
+    const QByteArray before = fileBytes(dir_ + "/NOTES.DBF");
+    const QByteArray indexBefore = fileBytes(dir_ + "/NOTES.CDX");
+    DiskFullAtRecord progress(dir_ + "/NOTES_New.FPT", 2);
+    QString why;
+    bool added = false;
+    platform::gui::ModalScript script;
+    const auto answer =
+        CHKSTRUCFROMDIC(QStringLiteral("NOTES"), QStringLiteral("DBFCDX"), {}, &added, &progress, nullptr, &why);
+    ASSERT_TRUE(progress.armed());
+    EXPECT_EQ(checked(answer), Check::LeftAsItWas);
+    EXPECT_TRUE(why.startsWith(QStringLiteral("Tabelle NOTES, Satz 2: Vorgabewert von NOTIZ nicht geschrieben: ")))
+        << why.toStdString();
+    EXPECT_EQ(fileBytes(dir_ + "/NOTES.DBF"), before);
+    EXPECT_EQ(fileBytes(dir_ + "/NOTES.CDX"), indexBefore);
+    EXPECT_FALSE(QFile::exists(dir_ + "/NOTES.FPT"));
+    EXPECT_FALSE(QFile::exists(dir_ + "/NOTES.BAK"));
+    {
+        auto t = Table::open(dir_ + "/NOTES.DBF");
+        ASSERT_TRUE(t.ok());
+        EXPECT_EQ((*t)->fieldCount(), 1);
+        EXPECT_TRUE((*t)->verifyIndexes().ok());
+    }
+
+    // With room again the same check brings the table in line, the default on every record.
+    DiskFullAtRecord roomy(dir_ + "/NOTES_New.FPT", 0);
+    EXPECT_EQ(checked(CHKSTRUCFROMDIC(QStringLiteral("NOTES"), QStringLiteral("DBFCDX"), {}, nullptr, &roomy)),
+              Check::InLine);
+    auto after = Table::open(dir_ + "/NOTES.DBF");
+    ASSERT_TRUE(after.ok());
+    for (std::uint32_t r = 1; r <= 3; ++r) {
+        ASSERT_TRUE((*after)->goTo(r).ok());
+        EXPECT_EQ((*after)->fieldGet("NOTIZ")->textValue(), QStringLiteral("Vorgabe"));
     }
 }
 

@@ -3,7 +3,9 @@
 // null pointer (the default) reports nothing.
 //
 // Totals are whole numbers; updateUpper(n) / updateLower(n) set the bars to n * 100 / total
-// (a total of 0 leaves a bar unchanged) after letting the window system repaint.
+// (a total of 0 leaves a bar unchanged) after letting the window system repaint. A run that
+// waits for another workstation's says so with waiting(text) and calls keepAlive() between
+// its attempts, so that the windows repaint and the program's events are served meanwhile.
 #pragma once
 
 #include <QString>
@@ -23,6 +25,8 @@ public:
     virtual bool updateLower(int) { return true; }
     // The text of the shell's status bar.
     virtual void statusText(const QString&) {}
+    virtual void waiting(const QString&) {}
+    virtual void keepAlive() {}
 };
 
 }  // namespace marovelion

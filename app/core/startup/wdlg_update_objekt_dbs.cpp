@@ -1,6 +1,7 @@
 #include "app/core/startup/wdlg_update_objekt_dbs.h"
 
 #include "lib/global_store.h"
+#include "platform/com/event_serving.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,6 +40,11 @@ void wdlgUpdateObjektDBs::SATZ(const QString& text) {
     oDCFTSATZ->setText(QStringLiteral("Ich bearbeite das Objekt: ") + text);
 }
 
+void wdlgUpdateObjektDBs::showWaiting(const QString& text) {
+    oDCFTDATEI->setText(text);
+    oDCFTSATZ->clear();
+}
+
 bool wdlgUpdateObjektDBs::UPDATEBARDATEI(int n) {
     QCoreApplication::processEvents();
     if (upperTotal_ != 0) oDCBARDATEI->setValue(static_cast<int>(static_cast<qint64>(n) * 100 / upperTotal_));
@@ -67,6 +73,11 @@ public:
         const QVariant bar = GetGlobal(QStringLiteral("OSTATUSBAR"));
         if (auto* statusBar = qobject_cast<QStatusBar*>(bar.value<QObject*>())) statusBar->showMessage(text);
     }
+    void waiting(const QString& text) override {
+        dialog_.showWaiting(text);
+        dialog_.Show();
+    }
+    void keepAlive() override { platform::com::serveEvents(); }
 
 private:
     wdlgUpdateObjektDBs dialog_;

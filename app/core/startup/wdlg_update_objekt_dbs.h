@@ -4,7 +4,8 @@
 //
 // The bars run from 1 to 100: UPDATEBARDATEI(n) first lets the window system process pending
 // events, then sets the upper bar to n * 100 / ANZAHLDATEIEN (a total of 0 leaves it); the
-// same for UPDATEBARSATZ with ANZAHLSAETZE.
+// same for UPDATEBARSATZ with ANZAHLSAETZE. showWaiting(text) puts what a run waits for in the
+// upper line and empties the lower one.
 #pragma once
 
 #include "app/core/startup/update_progress.h"
@@ -40,6 +41,7 @@ public:
     void SATZ(const QString& text);
     bool UPDATEBARDATEI(int n);
     bool UPDATEBARSATZ(int n);
+    void showWaiting(const QString& text);
 
 private:
     int upperTotal_ = 0;
