@@ -9,7 +9,9 @@
 //
 // The members that this program adds to every table object are free functions on MyServer.
 // None of them shows a box: what the user is to be told comes back as a failure, and the
-// window or automation member that called shows it under the caption given here.
+// window or automation member that called shows it under the caption given here. The
+// structure check's rebuild of a table and the settling of a cut-off rebuild are implemented
+// apart, in structure_rebuild.cpp.
 #pragma once
 
 #include "app/core/startup/update_progress.h"
