@@ -73,8 +73,8 @@ void PM_TAB::showEvent(QShowEvent* event) {
 
 void PM_TAB::CB_TYPSelectionChanged() {
     ProjectListPageBase::TYP(CB_TYP());
-    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), NAME(), TYP());
     CREATELISTVIEWITEMS();
+    writeSetting(QStringLiteral("Dateityp"), NAME(), TYP());
 }
 
 bool PM_TAB::eventFilter(QObject* watched, QEvent* event) {

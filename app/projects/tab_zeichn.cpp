@@ -200,22 +200,21 @@ void TAB_ZEICHN::CB_TYPSelectionChanged() {
     const bool dwg = typ.contains(QStringLiteral("DWG"));
     oDCCHKVORANSICHT->setEnabled(dwg);
     oCCPBZUORDNEN->setEnabled(dwg);
-    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), kDrawings, typ);
     CREATELISTVIEWITEMS();
+    writeSetting(QStringLiteral("Dateityp"), kDrawings, typ);
 }
 
 void TAB_ZEICHN::CHKVORANSICHTClick() {
     previewOn_ = CHKVORANSICHT();
-    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(kTabKeyWritten), QStringLiteral("Voransicht"),
-                  previewOn_ ? 1 : 0);
     SHOWVORANSICHT();
+    writeSetting(kTabKeyWritten, QStringLiteral("Voransicht"), previewOn_ ? 1 : 0);
 }
 
 void TAB_ZEICHN::noteModeClicked(int mode) {
     saveEditedNote();
     noteMode_ = mode;
-    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(kTabKeyWritten), QStringLiteral("Detailinfo"), mode);
     chooseNote(mode == 2 ? generalNote_ : std::nullopt);
+    writeSetting(kTabKeyWritten, QStringLiteral("Detailinfo"), mode);
 }
 
 bool TAB_ZEICHN::eventFilter(QObject* watched, QEvent* event) {

@@ -18,6 +18,7 @@
 #include "platform/gui/screenshots.h"
 #include "platform/gui/tab_control.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/registry/registry.h"
 #include "platform/std/my_dir.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
@@ -41,6 +42,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace marovelion;
 using platform::gui::ModalKind;
@@ -611,5 +614,66 @@ TEST_F(ListPages, EveryListPageShowsItsStoredViewAndStoresAClickedOne) {
         EXPECT_EQ(list(page)->ViewMode(), ListViewMode::List);
         EXPECT_EQ(page->RBG_ANSICHT(), "3");
         EXPECT_EQ(RegistryReadString("CU", projektmanagerKey("Ansicht"), name), "RB_KLEIN");
+    }
+}
+
+// Every choice a list page remembers is told when the user's settings cannot take it (another
+// program holds the registry's file); the page shows the choice all the same.
+TEST_F(ListPages, AChoiceTheSettingsCannotKeepIsTold) {
+    drawing("Plan.dwg");
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/TEXTE/Brief.doc", "x"));
+    const struct {
+        const char* page;  // the page opened
+        const char* tab;
+        const char* setting;  // named in the box
+        std::function<void(QWidget*)> choose;
+        std::function<bool(QWidget*)> shown;  // the page shows the choice
+    } cases[] = {
+        {"Zeichnungen", "ZEICHNUNGEN", "Ansicht", [](QWidget* p) { clickRadio(p, "RB_KLEIN"); },
+         [](QWidget* p) { return list(p)->ViewMode() == platform::gui::ListViewMode::SmallIcon; }},
+        {"Zeichnungen", "ZEICHNUNGEN", "Voransicht",
+         [](QWidget* p) { p->findChild<QCheckBox*>("CHKVORANSICHT")->click(); },
+         [](QWidget* p) { return p->findChild<QCheckBox*>("CHKVORANSICHT")->isChecked(); }},
+        {"Zeichnungen", "ZEICHNUNGEN", "Detailinfo", [](QWidget* p) { clickRadio(p, "RDBGESAMT"); },
+         [](QWidget* p) { return p->findChild<QRadioButton*>("RDBGESAMT")->isChecked(); }},
+        // last of the drawing page: the preview box is off for "*.DXF"
+        {"Zeichnungen", "ZEICHNUNGEN", "Dateityp",
+         [](QWidget* p) {
+             auto* types = p->findChild<QComboBox*>("CB_TYP");
+             types->setCurrentText("*.DXF");
+             emit types->activated(types->currentIndex());
+         },
+         [](QWidget* p) { return names(p).isEmpty(); }},
+        {"Texte", "TEXTE", "Ansicht", [](QWidget* p) { clickRadio(p, "RB_LISTE"); },
+         [](QWidget* p) { return list(p)->ViewMode() == platform::gui::ListViewMode::List; }},
+        {"Texte", "TEXTE", "Dateityp",
+         [](QWidget* p) {
+             dynamic_cast<PM_TAB*>(p)->TYP("*.XLS");
+             auto* types = p->findChild<QComboBox*>("CB_TYP");
+             emit types->activated(types->currentIndex());
+         },
+         [](QWidget* p) { return names(p).isEmpty(); }},
+    };
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.setting);
+        WDTAPM* window = open(QString::fromLatin1(c.page));
+        ASSERT_NE(window, nullptr);
+        QWidget* page = window->ListPage(QString::fromLatin1(c.tab))->Page();
+        ASSERT_NE(page, nullptr);
+        ModalScript script;
+        QFile::remove(lock);
+        ASSERT_TRUE(QDir().mkpath(lock));
+        c.choose(page);
+        ASSERT_TRUE(QDir().rmdir(lock));
+        EXPECT_TRUE(c.shown(page));
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Projektmanager"));
+        EXPECT_TRUE(boxes[0].text.startsWith(
+            QStringLiteral("Die Einstellung \u201E") + QString::fromLatin1(c.setting) +
+            QStringLiteral("\u201C konnte nicht gespeichert werden.\r\n\r\nDie Registrierungsdatei")))
+            << boxes[0].text.toStdString();
     }
 }
