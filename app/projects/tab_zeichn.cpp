@@ -430,22 +430,27 @@ void TAB_ZEICHN::PBFLAECHE() {
 void TAB_ZEICHN::PB_LOESCHEN() {
     if (!hasSelection_) return;
     const QString path = zPfad_ + selectedName_;
+    // The box's loop may serve a call that closes the window: the page that asked is then gone.
+    const QPointer<TAB_ZEICHN> self(this);
     const int answer = platform::gui::ModalSeam::instance().messageBox(
         this, QStringLiteral("Zeichnung löschen"),
         QStringLiteral("Wollen Sie die Zeichnung\r\n") + path + QStringLiteral("\r\nwirklich löschen?"),
         platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON2);
-    if (answer != platform::gui::IDYES) return;
+    if (!self || answer != platform::gui::IDYES) return;
     if (platform::Status deleted = deleteFileInDirectory(zPfad_, selectedName_); !deleted) LOGGING(deleted.message());
     CREATELISTVIEWITEMS();
     REFRESHDWGINFO();
 }
 
 void TAB_ZEICHN::LOADDWG() {
+    // The dialog's loop may serve a call that closes the window.
+    const QPointer<TAB_ZEICHN> self(this);
     const auto chosen = platform::gui::ModalSeam::instance().openFile(
         this, GETRESSTRING(QStringLiteral("Zeichnungen importieren"), 61018), QString(),
         {{QStringLiteral("AutoCAD-Zeichnungen"), QStringLiteral("*.DWG")},
          {QStringLiteral("AutoCAD-DXF-Datei"), QStringLiteral("*.DXF")}},
         1, true);
+    if (!self) return;
     QStringList files;
     for (const QString& f : chosen.files)
         if (!f.trimmed().isEmpty()) files << f;
@@ -453,8 +458,9 @@ void TAB_ZEICHN::LOADDWG() {
 }
 
 void TAB_ZEICHN::IMPORTDWG(const QStringList& files) {
+    const QPointer<TAB_ZEICHN> self(this);
     importFiles(this, zPfad_, files);
-    if (isVisible()) refreshFromDirectory();
+    if (self && isVisible()) refreshFromDirectory();
 }
 
 bool TAB_ZEICHN::OwnMember(const QString& upperName) {

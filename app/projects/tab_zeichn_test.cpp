@@ -677,3 +677,74 @@ TEST_F(ListPages, AChoiceTheSettingsCannotKeepIsTold) {
             << boxes[0].text.toStdString();
     }
 }
+
+// A window closed while the page asks whether to delete a file (the box's loop serves the call
+// that closes it) leaves the file where it is: the page that asked is gone.
+TEST_F(ListPages, AFileIsNotDeletedWhenItsWindowClosedDuringTheQuestion) {
+    drawing("Plan.dwg");
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/TEXTE/Brief.doc", "x"));
+    const struct {
+        const char* page;
+        const char* tab;
+        const char* file;
+    } cases[] = {{"Zeichnungen", "ZEICHNUNGEN", "/P/CAD/Plan.dwg"}, {"Texte", "TEXTE", "/P/TEXTE/Brief.doc"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        QPointer<WDTAPM> window = open(QString::fromLatin1(c.page));
+        ASSERT_NE(window, nullptr);
+        auto* page = dynamic_cast<ProjectListPageBase*>(window->ListPage(QString::fromLatin1(c.tab)));
+        ASSERT_NE(page, nullptr);
+        press(list(page), 0);
+        ModalScript script;
+        script.push(platform::gui::ModalAnswer::button(platform::gui::IDYES, [&] {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }));
+        ASSERT_TRUE(page->InvokeMember(QStringLiteral("PB_LOESCHEN")));
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(QFileInfo::exists(root_ + c.file));
+    }
+}
+
+// Files dropped on a page whose window closes while it asks about the first one: nothing more
+// is copied, and nothing reaches the page that is gone.
+TEST_F(ListPages, DroppedFilesStopWhenTheWindowClosedDuringAQuestion) {
+    drawing("Plan.dwg");
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/TEXTE/Brief.doc", "alt"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Plan.dwg", "neu"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Brief.doc", "neu"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Neu.dwg", "neu"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Neu.doc", "neu"));
+    const struct {
+        const char* page;
+        const char* tab;
+        const char* existing;  // asked about first
+        const char* next;      // would be copied unasked
+        const char* into;
+    } cases[] = {{"Zeichnungen", "ZEICHNUNGEN", "Plan.dwg", "Neu.dwg", "/P/CAD/"},
+                 {"Texte", "TEXTE", "Brief.doc", "Neu.doc", "/P/TEXTE/"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        QPointer<WDTAPM> window = open(QString::fromLatin1(c.page));
+        ASSERT_NE(window, nullptr);
+        QWidget* page = window->ListPage(QString::fromLatin1(c.tab))->Page();
+        ASSERT_NE(page, nullptr);
+        ModalScript script;
+        script.push(platform::gui::ModalAnswer::button(platform::gui::IDYES, [&] {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }));
+        QMimeData dropped;
+        dropped.setUrls(
+            {QUrl::fromLocalFile(root_ + "/import/" + c.existing), QUrl::fromLocalFile(root_ + "/import/" + c.next)});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &drop);
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_FALSE(QFileInfo::exists(root_ + c.into + c.next));
+    }
+}
