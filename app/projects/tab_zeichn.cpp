@@ -395,7 +395,10 @@ void TAB_ZEICHN::PB_BEARBEITEN() {
 
 void TAB_ZEICHN::PB_NEU() {
     NewDrawingOwnerValues values{window_.CZEICHNUNG(), window_.LPROTOTYP()};
+    const QPointer<TAB_ZEICHN> self(this);
     const QString path = newDrawing(acadLink(), &window_, zPfad_, values);
+    // The dialog's loop may have served a call that closed the window.
+    if (!self) return;
     window_.CZEICHNUNG(values.CZEICHNUNG);
     window_.LPROTOTYP(values.LPROTOTYP);
     if (!path.isEmpty()) refreshFromDirectory();

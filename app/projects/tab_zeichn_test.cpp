@@ -748,3 +748,21 @@ TEST_F(ListPages, DroppedFilesStopWhenTheWindowClosedDuringAQuestion) {
         EXPECT_FALSE(QFileInfo::exists(root_ + c.into + c.next));
     }
 }
+
+// "&Neu erstellen" whose window closes while the new-drawing dialog is open (its loop serves
+// the call that closes it): the dialog went with its window, as cancelled, and nothing is made.
+TEST_F(ListPages, NewDrawingEndsWhenItsWindowClosedDuringTheDialog) {
+    QPointer<WDTAPM> window = open(QStringLiteral("Zeichnungen"));
+    ASSERT_NE(window, nullptr);
+    auto* page = dynamic_cast<TAB_ZEICHN*>(window->ListPage(QStringLiteral("ZEICHNUNGEN")));
+    ASSERT_NE(page, nullptr);
+    ModalScript script;
+    script.pushDialog([&](QDialog*) {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    ASSERT_TRUE(page->InvokeMember(QStringLiteral("PB_NEU")));
+    EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(QDir(root_ + "/P/CAD").entryList(QDir::Files), QStringList());
+}
