@@ -421,11 +421,13 @@ void TAB_ZEICHN::PBFLAECHE() {
     // Placed over the shell and kept above it, but not the project window's nor the shell's to
     // delete: the balance stays open when the project window closes and ends by its own close.
     QWidget* owner = shell ? static_cast<QWidget*>(shell.data()) : window_.parentWidget();
+    // Opening it may show a box whose loop closes the shell, or this window only: what the
+    // balance needs of the page is taken before.
+    const QString drawing = selectedName_;
     const QPointer<QWidget> balance = openBalanceWindow(owner, table);
-    // Opening it may have shown a box whose loop closed the shell, and the window with it.
     if (!balance) return;
     // Two balances share their caption: "&Fenster" tells them apart by their drawings.
-    balance->setProperty(kWindowListDetailProperty, selectedName_);
+    balance->setProperty(kWindowListDetailProperty, drawing);
     if (shell) shell->AddOwnedWindow(balance, table);
     balance->show();
 }

@@ -766,3 +766,31 @@ TEST_F(ListPages, NewDrawingEndsWhenItsWindowClosedDuringTheDialog) {
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(QDir(root_ + "/P/CAD").entryList(QDir::Files), QStringList());
 }
+
+// "&Bilanz" whose window closes while the balance window is made (a box of its opening serves
+// the call that closes it): the balance opens and is listed by its drawing all the same.
+TEST_F(ListPages, TheBalanceOpensWhenItsProjectWindowClosedMeanwhile) {
+    drawing("Plan1.dwg");
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/SACHDAT/FL_PLAN1.DBF", "x"));
+    QPointer<WDTAPM> window = open(QStringLiteral("Zeichnungen"));
+    ASSERT_NE(window, nullptr);
+    auto* page = dynamic_cast<TAB_ZEICHN*>(window->ListPage(QStringLiteral("ZEICHNUNGEN")));
+    ASSERT_NE(page, nullptr);
+    QPointer<QWidget> balance;
+    setBalanceWindowOpener([&](QWidget* owner, const QString&) {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* w = new QWidget(owner, Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowTitle(QStringLiteral("Bilanz"));
+        balance = w;
+        return w;
+    });
+    press(list(page), rowOf(page, "Plan1.dwg"));
+    ASSERT_TRUE(button(page, "PBFLAECHE")->isEnabled());
+    QTest::mouseClick(button(page, "PBFLAECHE"), Qt::LeftButton);
+    EXPECT_TRUE(window.isNull());
+    ASSERT_FALSE(balance.isNull());
+    EXPECT_TRUE(balance->isVisible());
+    EXPECT_EQ(balance->property(kWindowListDetailProperty).toString(), QStringLiteral("Plan1.dwg"));
+}
