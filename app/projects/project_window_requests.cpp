@@ -92,6 +92,7 @@ void WDTAPM::SHOWFLBIL(const QString& drawingName) {
     if (!balance) return;
     balance->show();
     balanceWindow_ = balance;
+    balanceDrawing_ = drawingName;
 }
 
 void WDTAPM::HIDEFLBIL() {
