@@ -7,6 +7,10 @@
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
 
+#include <QPointer>
+
+#include <memory>
+
 namespace marovelion {
 
 using platform::Result;
@@ -106,14 +110,22 @@ QString openDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirec
     return caption;
 }
 
-QString newDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirectory,
-                   NewDrawingOwnerValues& ownerValues) {
-    WDLGACADSTART dialog(owner, &ownerValues);
-    dialog.ZEICHNUNGSNAME(QStringLiteral("ZEICHNG"));
-    dialog.Show();
-    QString name = dialog.ZEICHNUNGSNAME().trimmed();
+QString newDrawing(AcadLink& link, QWidget* owner, const QString& directory, NewDrawingOwnerValues& ownerValues) {
+    // The dialog's loop may serve a call that closes the owner's window, which takes the dialog
+    // along (and may hold the directory): the drawing is then not made, as after "Abbrechen".
+    const QString drawingsDirectory = directory;
+    const QPointer<QWidget> ownerAlive(owner);
+    const QPointer<WDLGACADSTART> dialog = new WDLGACADSTART(owner, &ownerValues);
+    dialog->ZEICHNUNGSNAME(QStringLiteral("ZEICHNG"));
+    dialog->Show();
+    if (!dialog || (owner && !ownerAlive)) {
+        delete dialog.data();
+        return {};
+    }
+    const std::unique_ptr<WDLGACADSTART> ended(dialog.data());
+    QString name = ended->ZEICHNUNGSNAME().trimmed();
     if (name.right(4).toUpper() != QLatin1String(".DWG")) name += QStringLiteral(".DWG");
-    if (dialog.Result() != 1) return {};
+    if (ended->Result() != 1) return {};
     // The name names a drawing of this directory, nothing beside or above it.
     const Result<QString> path = fileInDirectory(drawingsDirectory, name);
     if (!path) {
@@ -121,7 +133,7 @@ QString newDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirect
         return {};
     }
     if (!link.CHKOLEOPEN()) link.ACADSTART();
-    const bool created = link.ACADOPEN(*path, ownerValues.LPROTOTYP ? dialog.PROTOTYP() : QString());
+    const bool created = link.ACADOPEN(*path, ownerValues.LPROTOTYP ? ended->PROTOTYP() : QString());
     // A new drawing the CAD program did not save under its name is no drawing of the project.
     if (!created && !platform::fs::isFile(*path)) {
         startErrorBox(owner, QStringLiteral("Die Zeichnung ") + *path + QStringLiteral(" wurde nicht gespeichert"));

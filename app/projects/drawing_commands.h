@@ -39,7 +39,7 @@ QString openDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirec
                     const QString& selectedName);
 
 // The new-drawing dialog and the drawing it names; answers the drawing's path, empty when the
-// dialog was not confirmed or the name was refused.
+// dialog was not confirmed, the name was refused, or the owner's window closed meanwhile.
 QString newDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirectory,
                    NewDrawingOwnerValues& ownerValues);
 

@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 
 namespace marovelion {
@@ -73,8 +74,8 @@ void PM_TAB::showEvent(QShowEvent* event) {
 
 void PM_TAB::CB_TYPSelectionChanged() {
     ProjectListPageBase::TYP(CB_TYP());
-    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), NAME(), TYP());
     CREATELISTVIEWITEMS();
+    writeSetting(QStringLiteral("Dateityp"), NAME(), TYP());
 }
 
 bool PM_TAB::eventFilter(QObject* watched, QEvent* event) {
@@ -132,18 +133,21 @@ void PM_TAB::PB_NEU() {
 void PM_TAB::PB_LOESCHEN() {
     if (!hasSelection_) return;
     const QString file = PFAD().trimmed() + selectedName_;
+    // The box's loop may serve a call that closes the window: the page that asked is then gone.
+    const QPointer<PM_TAB> self(this);
     const int answer = platform::gui::ModalSeam::instance().messageBox(
         this, QStringLiteral("Datei löschen"),
         QStringLiteral("Wollen Sie die Datei\r\n") + file + QStringLiteral("\r\nwirklich löschen?"),
         platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON2);
-    if (answer != platform::gui::IDYES) return;
+    if (!self || answer != platform::gui::IDYES) return;
     if (platform::Status deleted = deleteFileInDirectory(PFAD(), selectedName_); !deleted) LOGGING(deleted.message());
     CREATELISTVIEWITEMS();
 }
 
 void PM_TAB::filesDropped(const QStringList& windowsPaths) {
+    const QPointer<PM_TAB> self(this);
     importFiles(this, PFAD(), windowsPaths);
-    if (isVisible()) CREATELISTVIEWITEMS();
+    if (self && isVisible()) CREATELISTVIEWITEMS();
 }
 
 void PM_TAB::Closing() {

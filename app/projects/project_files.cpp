@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -97,19 +98,24 @@ QString sameFile(const QString& a, const QString& b) {
 }  // namespace
 
 int importFiles(QWidget* owner, const QString& directory, const QStringList& sourceWindowsPaths) {
+    // A question's loop may serve a call that closes the owner's window, which may hold the
+    // directory and the list: both are taken as they were asked for, and the copying stops.
+    const QString into = directory;
+    const QStringList sources = sourceWindowsPaths;
+    const QPointer<QWidget> alive(owner);
     int copied = 0;
-    for (const QString& source : sourceWindowsPaths) {
+    for (const QString& source : sources) {
         const QString name = source.section(QLatin1Char('\\'), -1);
-        const Result<QString> target = fileInDirectory(directory, name);
+        const Result<QString> target = fileInDirectory(into, name);
         if (!target || !platform::fs::isFile(source)) continue;
         bool replace = false;
         if (platform::fs::exists(*target)) {
             if (!sameFile(source, *target).isEmpty()) continue;  // the file itself dropped on its page
             const OverwriteQuestion q = overwriteQuestion(name, entryOf(*target), source, entryOf(source));
-            if (platform::gui::ModalSeam::instance().messageBox(
-                    owner, q.caption, q.text, platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION) !=
-                platform::gui::IDYES)
-                continue;
+            const int answer = platform::gui::ModalSeam::instance().messageBox(
+                owner, q.caption, q.text, platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION);
+            if (owner && !alive) break;
+            if (answer != platform::gui::IDYES) continue;
             replace = true;
         }
         if (platform::fs::copyFile(source, *target, !replace).ok()) ++copied;

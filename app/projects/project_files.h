@@ -55,7 +55,8 @@ OverwriteQuestion overwriteQuestion(const QString& targetName, const MyDirEntry&
                                     const MyDirEntry& source);
 
 // Copies every file into `directory` under its own name, in order; asks (Yes/No, exclamation
-// icon, owned by `owner`) before replacing a file. Answers how many were copied.
+// icon, owned by `owner`) before replacing a file. Answers how many were copied. When `owner`
+// is gone after a question (its window closed meanwhile), nothing more is copied.
 int importFiles(QWidget* owner, const QString& directory, const QStringList& sourceWindowsPaths);
 
 // The desktop's application for files named like `fileName` (its native path): the first

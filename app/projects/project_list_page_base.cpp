@@ -4,9 +4,11 @@
 #include "app/projects/pm_menu.h"
 #include "app/projects/project_window_icons.h"
 
+#include "lib/class_registry.h"
 #include "lib/my_list_view.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/gui/value_controls.h"
 #include "platform/std/my_dir.h"
 #include "platform/xbase/functions.h"
@@ -167,7 +169,22 @@ void ProjectListPageBase::viewButtonClicked(const QString& buttonName) {
     const std::optional<QString> valueName = viewValueName();
     if (!valueName) return;
     showViewOf(buttonName);
-    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(kViewKey), *valueName, buttonName);
+    writeSetting(kViewKey, *valueName, buttonName);
+}
+
+void ProjectListPageBase::writeSetting(const QString& key, const QString& valueName, const QVariant& value) {
+    Class_HKCU reg;
+    const QString path = projektmanagerKey(key);
+    const bool whole = value.typeId() == QMetaType::Int;
+    if ((whole ? reg.WriteInt(path, valueName, value.toInt()) : reg.WriteString(path, valueName, value.toString())) ==
+        0)
+        return;
+    // The page's own values are named by their key, the drawing page's switches by themselves.
+    const QString setting = key == kViewKey || key == QLatin1String("Dateityp") ? key : valueName;
+    platform::gui::WarningBox(
+        this, QStringLiteral("Projektmanager"),
+        QStringLiteral("Die Einstellung \u201E%1\u201C konnte nicht gespeichert werden.\r\n\r\n").arg(setting) +
+            reg.LastErrorText());
 }
 
 void ProjectListPageBase::restoreView(bool detailsOtherwise) {

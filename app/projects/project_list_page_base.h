@@ -104,6 +104,10 @@ protected:
     // Shows the stored view; a value that names no button shows the details when
     // `detailsOtherwise`, else leaves the view as it is.
     void restoreView(bool detailsOtherwise);
+    // Stores one of the page's settings (a text, or a whole number) under Projektmanager\`key`.
+    // One the user's settings cannot take is told in a box the page owns; the page goes on as
+    // chosen. Called as a handler's last step, since the box's loop may close the window.
+    void writeSetting(const QString& key, const QString& valueName, const QVariant& value);
 
     // The start file the window gave, handed out once.
     QString& startFile() { return startFile_; }

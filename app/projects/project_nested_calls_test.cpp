@@ -14,9 +14,12 @@
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/core/testing/nested_call_harness.h"
 #include "app/projects/project_window_test_support.h"
+#include "app/projects/projects.h"
+#include "lib/wdlg_eingabe.h"
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTimer>
 
 using namespace marovelion;
@@ -32,7 +35,8 @@ class ProjectNestedCallTest;
 enum class Target { Shell, ProjectWindow };
 // How the member lets other calls in: a message box, a modal dialog, or a loop of its own
 // (events handled while it waits).
-enum class Wait { Box, Dialog, Loop };
+// The password dialog of the Topobase export is answered with a password and OK.
+enum class Wait { Box, Dialog, Loop, Password };
 
 struct ProjectMember {
     const char* name;
@@ -135,6 +139,8 @@ const std::vector<ProjectMember>& members() {
          Target::ProjectWindow,
          "SAVERECORD",
          {}},
+        {"SHOWOBJLIST_without_a_name", {}, Target::ProjectWindow, "SHOWOBJLIST", {""}},
+        {"WRITE2TB_password", {}, Target::ProjectWindow, "WRITE2TB", {}, Wait::Password},
         {"DS_DELETE_row_locked_elsewhere",
          [](ProjectNestedCallTest& t) { t.lockRowOf(kNord); },
          Target::ProjectWindow,
@@ -168,6 +174,19 @@ TEST_P(ProjectNestedCallTest, AConflictingCallFromInsideTheBoxLeavesNothingFreed
     case Wait::Box: script.push(gui::ModalAnswer::button(member.answer, meanwhile)); break;
     case Wait::Dialog: script.push(gui::ModalAnswer::dialog([meanwhile](QDialog*) { meanwhile(); })); break;
     case Wait::Loop: QTimer::singleShot(0, meanwhile); break;
+    case Wait::Password:
+        script.push(gui::ModalAnswer::dialog([meanwhile](QDialog* d) {
+            const QPointer<wdlgEingabe> input = qobject_cast<wdlgEingabe*>(d);
+            meanwhile();
+            if (!input) return;
+            input->InputField()->setText(QStringLiteral("geheim"));
+            input->PBOk();
+        }));
+        // The export dialog of the Topobase link stands in as a window of the project window.
+        setTopobaseLink(
+            {[](QWidget* owner, const QString&, const QString&) -> QWidget* { return new QWidget(owner, Qt::Dialog); },
+             {}});
+        break;
     }
     if (member.target == Target::Shell) {
         harness.dispatch(QString::fromLatin1(member.member), member.args, true);

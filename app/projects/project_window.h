@@ -172,6 +172,7 @@ private:
     std::unique_ptr<dbFestsetz> designations_;
     QPointer<QWidget> objectList_;
     QPointer<QWidget> balanceWindow_;
+    QString balanceDrawing_;  // the drawing whose tables the balance window shows
     QPointer<QWidget> exportDialog_;
     QPointer<QWidget> watchedFrame_;
     std::optional<LayoutFollower> follower_;

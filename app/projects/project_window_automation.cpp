@@ -22,6 +22,11 @@ using platform::com::Variant;
 
 Result<Variant> answer(Variant v) { return Result<Variant>(std::move(v)); }
 
+// The window's object, or nothing once the window is gone.
+Result<Variant> objectAnswer(const QPointer<AutomationObject>& object) {
+    return answer(object ? Variant(object.data()) : Variant());
+}
+
 // An argument the client left out or passed empty.
 bool omitted(const Variant& v) {
     return v.isMissing() || v.isNothing() || (v.isText() && v.text().trimmed().isEmpty());
@@ -124,13 +129,14 @@ void WDTAPM::buildAutomation() {
     a->addMethod(
         QStringLiteral("GETLFDNUM"), [this](CallContext&) { return answer(GETLFDNUM()); }, 0, any);
 
-    // The windows over the results, Topobase.
-    auto self = [this] { return answer(Variant(automation_)); };
+    // The windows over the results, Topobase. A box or dialog of these serves other calls, which
+    // may close the window and free this very member: what the answer needs is taken before.
     a->addMethod(
         QStringLiteral("SHOWOBJLIST"),
-        [this, self](CallContext& c) {
+        [this](CallContext& c) {
+            const QPointer<AutomationObject> object(automation_);
             SHOWOBJLIST(omitted(c.arg(0)) ? QString() : textOf(c.arg(0)));
-            return self();
+            return objectAnswer(object);
         },
         0, any);
     a->addMethod(
@@ -140,34 +146,20 @@ void WDTAPM::buildAutomation() {
             return answer(Variant(0));
         },
         0, any);
-    a->addMethod(
-        QStringLiteral("HIDEFLBIL"),
-        [this, self](CallContext&) {
-            HIDEFLBIL();
-            return self();
-        },
-        0, any);
-    a->addMethod(
-        QStringLiteral("REFRESHFLBIL"),
-        [this, self](CallContext&) {
-            REFRESHFLBIL();
-            return self();
-        },
-        0, any);
-    a->addMethod(
-        QStringLiteral("WRITE2TB"),
-        [this, self](CallContext&) {
-            WRITE2TB();
-            return self();
-        },
-        0, any);
-    a->addMethod(
-        QStringLiteral("TBDWT"),
-        [this, self](CallContext&) {
-            TBDWT();
-            return self();
-        },
-        0, any);
+    using Request = void (WDTAPM::*)();
+    const std::pair<const char*, Request> requests[] = {{"HIDEFLBIL", &WDTAPM::HIDEFLBIL},
+                                                        {"REFRESHFLBIL", &WDTAPM::REFRESHFLBIL},
+                                                        {"WRITE2TB", &WDTAPM::WRITE2TB},
+                                                        {"TBDWT", &WDTAPM::TBDWT}};
+    for (const auto& [name, member] : requests)
+        a->addMethod(
+            QString::fromLatin1(name),
+            [this, request = member](CallContext&) {
+                const QPointer<AutomationObject> object(automation_);
+                (this->*request)();
+                return objectAnswer(object);
+            },
+            0, any);
     a->addMethod(
         QStringLiteral("CREATETBPROTOTYP"), [this](CallContext&) { return answer(Variant(CREATETBPROTOTYP())); }, 0,
         any);

@@ -18,6 +18,8 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/std/my_dir.h"
 
+#include <QPointer>
+
 namespace marovelion {
 
 namespace {
@@ -90,6 +92,7 @@ void WDTAPM::SHOWFLBIL(const QString& drawingName) {
     if (!balance) return;
     balance->show();
     balanceWindow_ = balance;
+    balanceDrawing_ = drawingName;
 }
 
 void WDTAPM::HIDEFLBIL() {
@@ -109,8 +112,10 @@ void WDTAPM::WRITE2TB() {
         exportDialog_->activateWindow();
         return;
     }
+    // The password dialog has no owner: its loop may serve a call that closes this window.
+    const QPointer<WDTAPM> self(this);
     const QString password = GETTBPASSWORT();
-    if (password.trimmed().isEmpty()) return;
+    if (!self || password.trimmed().isEmpty()) return;
     if (!topobaseLink().exportDialog) {
         missingTopobaseLink();
         return;

@@ -81,8 +81,11 @@ QString WDTAPM::CREATEDB(const QString& name, const QString& decimals, const QSt
         LOGGING(QStringLiteral("Ungültiger Tabellenname: ") + type + QLatin1Char('_') + name);
         return QStringLiteral("0");
     }
-    // The balance window shows the area table that is about to be replaced.
-    if (type.trimmed().toUpper() == QLatin1String("FL") && balanceWindow_) {
+    // The balance window shows the area table that is about to be replaced; it holds the three
+    // tables of its drawing open, so the length or quantity table of that drawing cannot be
+    // replaced while it is there either.
+    const bool itsDrawing = balanceDrawing_.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0;
+    if (balanceWindow_ && (type.trimmed().toUpper() == QLatin1String("FL") || itsDrawing)) {
         balanceWindow_->close();
         balanceWindow_->deleteLater();
         balanceWindow_ = nullptr;

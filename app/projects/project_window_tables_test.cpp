@@ -403,3 +403,26 @@ TEST_F(ResultTableTest, TheObjectListEndsWithTheProjectWindow) {
 }
 
 }  // namespace
+
+// The AutoCAD side balances a drawing again, showing the balance after each kind: the balance
+// window it showed holds the drawing's three tables, so it ends before any of them is made anew.
+TEST_F(ResultTableTest, ABalanceShownIsReplacedByTheNextBalanceOfItsDrawing) {
+    for (const char* kind : {"FL", "LI", "ME"}) {
+        ASSERT_EQ(text("CREATEDB", {"Plan1", "2", kind}), QStringLiteral("1"));
+        write("1010", "O1");
+        EXPECT_EQ(call("NUMDB").integer(), 1);
+    }
+    EXPECT_EQ(call("SHOWFLBIL", {"Plan1"}), Variant(0));
+    ASSERT_NE(window->BalanceWindow(), nullptr);
+    EXPECT_EQ(text("CREATEDB", {"Plan1", "2", "FL"}), QStringLiteral("1"));
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    write("1010", "O1");
+    EXPECT_EQ(call("SHOWFLBIL", {"Plan1"}), Variant(0));
+    ASSERT_NE(window->BalanceWindow(), nullptr);
+    for (const char* kind : {"LI", "ME"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(text("CREATEDB", {"Plan1", "2", kind}), QStringLiteral("1"));
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty())
+            << qPrintable(script.requests(ModalKind::MessageBox).front().text);
+    }
+}

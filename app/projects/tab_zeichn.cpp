@@ -200,22 +200,21 @@ void TAB_ZEICHN::CB_TYPSelectionChanged() {
     const bool dwg = typ.contains(QStringLiteral("DWG"));
     oDCCHKVORANSICHT->setEnabled(dwg);
     oCCPBZUORDNEN->setEnabled(dwg);
-    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), kDrawings, typ);
     CREATELISTVIEWITEMS();
+    writeSetting(QStringLiteral("Dateityp"), kDrawings, typ);
 }
 
 void TAB_ZEICHN::CHKVORANSICHTClick() {
     previewOn_ = CHKVORANSICHT();
-    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(kTabKeyWritten), QStringLiteral("Voransicht"),
-                  previewOn_ ? 1 : 0);
     SHOWVORANSICHT();
+    writeSetting(kTabKeyWritten, QStringLiteral("Voransicht"), previewOn_ ? 1 : 0);
 }
 
 void TAB_ZEICHN::noteModeClicked(int mode) {
     saveEditedNote();
     noteMode_ = mode;
-    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(kTabKeyWritten), QStringLiteral("Detailinfo"), mode);
     chooseNote(mode == 2 ? generalNote_ : std::nullopt);
+    writeSetting(kTabKeyWritten, QStringLiteral("Detailinfo"), mode);
 }
 
 bool TAB_ZEICHN::eventFilter(QObject* watched, QEvent* event) {
@@ -396,7 +395,10 @@ void TAB_ZEICHN::PB_BEARBEITEN() {
 
 void TAB_ZEICHN::PB_NEU() {
     NewDrawingOwnerValues values{window_.CZEICHNUNG(), window_.LPROTOTYP()};
+    const QPointer<TAB_ZEICHN> self(this);
     const QString path = newDrawing(acadLink(), &window_, zPfad_, values);
+    // The dialog's loop may have served a call that closed the window.
+    if (!self) return;
     window_.CZEICHNUNG(values.CZEICHNUNG);
     window_.LPROTOTYP(values.LPROTOTYP);
     if (!path.isEmpty()) refreshFromDirectory();
@@ -419,11 +421,13 @@ void TAB_ZEICHN::PBFLAECHE() {
     // Placed over the shell and kept above it, but not the project window's nor the shell's to
     // delete: the balance stays open when the project window closes and ends by its own close.
     QWidget* owner = shell ? static_cast<QWidget*>(shell.data()) : window_.parentWidget();
+    // Opening it may show a box whose loop closes the shell, or this window only: what the
+    // balance needs of the page is taken before.
+    const QString drawing = selectedName_;
     const QPointer<QWidget> balance = openBalanceWindow(owner, table);
-    // Opening it may have shown a box whose loop closed the shell, and the window with it.
     if (!balance) return;
     // Two balances share their caption: "&Fenster" tells them apart by their drawings.
-    balance->setProperty(kWindowListDetailProperty, selectedName_);
+    balance->setProperty(kWindowListDetailProperty, drawing);
     if (shell) shell->AddOwnedWindow(balance, table);
     balance->show();
 }
@@ -431,22 +435,27 @@ void TAB_ZEICHN::PBFLAECHE() {
 void TAB_ZEICHN::PB_LOESCHEN() {
     if (!hasSelection_) return;
     const QString path = zPfad_ + selectedName_;
+    // The box's loop may serve a call that closes the window: the page that asked is then gone.
+    const QPointer<TAB_ZEICHN> self(this);
     const int answer = platform::gui::ModalSeam::instance().messageBox(
         this, QStringLiteral("Zeichnung löschen"),
         QStringLiteral("Wollen Sie die Zeichnung\r\n") + path + QStringLiteral("\r\nwirklich löschen?"),
         platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON2);
-    if (answer != platform::gui::IDYES) return;
+    if (!self || answer != platform::gui::IDYES) return;
     if (platform::Status deleted = deleteFileInDirectory(zPfad_, selectedName_); !deleted) LOGGING(deleted.message());
     CREATELISTVIEWITEMS();
     REFRESHDWGINFO();
 }
 
 void TAB_ZEICHN::LOADDWG() {
+    // The dialog's loop may serve a call that closes the window.
+    const QPointer<TAB_ZEICHN> self(this);
     const auto chosen = platform::gui::ModalSeam::instance().openFile(
         this, GETRESSTRING(QStringLiteral("Zeichnungen importieren"), 61018), QString(),
         {{QStringLiteral("AutoCAD-Zeichnungen"), QStringLiteral("*.DWG")},
          {QStringLiteral("AutoCAD-DXF-Datei"), QStringLiteral("*.DXF")}},
         1, true);
+    if (!self) return;
     QStringList files;
     for (const QString& f : chosen.files)
         if (!f.trimmed().isEmpty()) files << f;
@@ -454,8 +463,9 @@ void TAB_ZEICHN::LOADDWG() {
 }
 
 void TAB_ZEICHN::IMPORTDWG(const QStringList& files) {
+    const QPointer<TAB_ZEICHN> self(this);
     importFiles(this, zPfad_, files);
-    if (isVisible()) refreshFromDirectory();
+    if (self && isVisible()) refreshFromDirectory();
 }
 
 bool TAB_ZEICHN::OwnMember(const QString& upperName) {

@@ -18,6 +18,7 @@
 #include "platform/gui/screenshots.h"
 #include "platform/gui/tab_control.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/registry/registry.h"
 #include "platform/std/my_dir.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
@@ -41,6 +42,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace marovelion;
 using platform::gui::ModalKind;
@@ -612,4 +615,182 @@ TEST_F(ListPages, EveryListPageShowsItsStoredViewAndStoresAClickedOne) {
         EXPECT_EQ(page->RBG_ANSICHT(), "3");
         EXPECT_EQ(RegistryReadString("CU", projektmanagerKey("Ansicht"), name), "RB_KLEIN");
     }
+}
+
+// Every choice a list page remembers is told when the user's settings cannot take it (another
+// program holds the registry's file); the page shows the choice all the same.
+TEST_F(ListPages, AChoiceTheSettingsCannotKeepIsTold) {
+    drawing("Plan.dwg");
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/TEXTE/Brief.doc", "x"));
+    const struct {
+        const char* page;  // the page opened
+        const char* tab;
+        const char* setting;  // named in the box
+        std::function<void(QWidget*)> choose;
+        std::function<bool(QWidget*)> shown;  // the page shows the choice
+    } cases[] = {
+        {"Zeichnungen", "ZEICHNUNGEN", "Ansicht", [](QWidget* p) { clickRadio(p, "RB_KLEIN"); },
+         [](QWidget* p) { return list(p)->ViewMode() == platform::gui::ListViewMode::SmallIcon; }},
+        {"Zeichnungen", "ZEICHNUNGEN", "Voransicht",
+         [](QWidget* p) { p->findChild<QCheckBox*>("CHKVORANSICHT")->click(); },
+         [](QWidget* p) { return p->findChild<QCheckBox*>("CHKVORANSICHT")->isChecked(); }},
+        {"Zeichnungen", "ZEICHNUNGEN", "Detailinfo", [](QWidget* p) { clickRadio(p, "RDBGESAMT"); },
+         [](QWidget* p) { return p->findChild<QRadioButton*>("RDBGESAMT")->isChecked(); }},
+        // last of the drawing page: the preview box is off for "*.DXF"
+        {"Zeichnungen", "ZEICHNUNGEN", "Dateityp",
+         [](QWidget* p) {
+             auto* types = p->findChild<QComboBox*>("CB_TYP");
+             types->setCurrentText("*.DXF");
+             emit types->activated(types->currentIndex());
+         },
+         [](QWidget* p) { return names(p).isEmpty(); }},
+        {"Texte", "TEXTE", "Ansicht", [](QWidget* p) { clickRadio(p, "RB_LISTE"); },
+         [](QWidget* p) { return list(p)->ViewMode() == platform::gui::ListViewMode::List; }},
+        {"Texte", "TEXTE", "Dateityp",
+         [](QWidget* p) {
+             dynamic_cast<PM_TAB*>(p)->TYP("*.XLS");
+             auto* types = p->findChild<QComboBox*>("CB_TYP");
+             emit types->activated(types->currentIndex());
+         },
+         [](QWidget* p) { return names(p).isEmpty(); }},
+    };
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.setting);
+        WDTAPM* window = open(QString::fromLatin1(c.page));
+        ASSERT_NE(window, nullptr);
+        QWidget* page = window->ListPage(QString::fromLatin1(c.tab))->Page();
+        ASSERT_NE(page, nullptr);
+        ModalScript script;
+        QFile::remove(lock);
+        ASSERT_TRUE(QDir().mkpath(lock));
+        c.choose(page);
+        ASSERT_TRUE(QDir().rmdir(lock));
+        EXPECT_TRUE(c.shown(page));
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Projektmanager"));
+        EXPECT_TRUE(boxes[0].text.startsWith(
+            QStringLiteral("Die Einstellung \u201E") + QString::fromLatin1(c.setting) +
+            QStringLiteral("\u201C konnte nicht gespeichert werden.\r\n\r\nDie Registrierungsdatei")))
+            << boxes[0].text.toStdString();
+    }
+}
+
+// A window closed while the page asks whether to delete a file (the box's loop serves the call
+// that closes it) leaves the file where it is: the page that asked is gone.
+TEST_F(ListPages, AFileIsNotDeletedWhenItsWindowClosedDuringTheQuestion) {
+    drawing("Plan.dwg");
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/TEXTE/Brief.doc", "x"));
+    const struct {
+        const char* page;
+        const char* tab;
+        const char* file;
+    } cases[] = {{"Zeichnungen", "ZEICHNUNGEN", "/P/CAD/Plan.dwg"}, {"Texte", "TEXTE", "/P/TEXTE/Brief.doc"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        QPointer<WDTAPM> window = open(QString::fromLatin1(c.page));
+        ASSERT_NE(window, nullptr);
+        auto* page = dynamic_cast<ProjectListPageBase*>(window->ListPage(QString::fromLatin1(c.tab)));
+        ASSERT_NE(page, nullptr);
+        press(list(page), 0);
+        ModalScript script;
+        script.push(platform::gui::ModalAnswer::button(platform::gui::IDYES, [&] {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }));
+        ASSERT_TRUE(page->InvokeMember(QStringLiteral("PB_LOESCHEN")));
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(QFileInfo::exists(root_ + c.file));
+    }
+}
+
+// Files dropped on a page whose window closes while it asks about the first one: nothing more
+// is copied, and nothing reaches the page that is gone.
+TEST_F(ListPages, DroppedFilesStopWhenTheWindowClosedDuringAQuestion) {
+    drawing("Plan.dwg");
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/TEXTE/Brief.doc", "alt"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Plan.dwg", "neu"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Brief.doc", "neu"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Neu.dwg", "neu"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Neu.doc", "neu"));
+    const struct {
+        const char* page;
+        const char* tab;
+        const char* existing;  // asked about first
+        const char* next;      // would be copied unasked
+        const char* into;
+    } cases[] = {{"Zeichnungen", "ZEICHNUNGEN", "Plan.dwg", "Neu.dwg", "/P/CAD/"},
+                 {"Texte", "TEXTE", "Brief.doc", "Neu.doc", "/P/TEXTE/"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        QPointer<WDTAPM> window = open(QString::fromLatin1(c.page));
+        ASSERT_NE(window, nullptr);
+        QWidget* page = window->ListPage(QString::fromLatin1(c.tab))->Page();
+        ASSERT_NE(page, nullptr);
+        ModalScript script;
+        script.push(platform::gui::ModalAnswer::button(platform::gui::IDYES, [&] {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }));
+        QMimeData dropped;
+        dropped.setUrls(
+            {QUrl::fromLocalFile(root_ + "/import/" + c.existing), QUrl::fromLocalFile(root_ + "/import/" + c.next)});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &drop);
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_FALSE(QFileInfo::exists(root_ + c.into + c.next));
+    }
+}
+
+// "&Neu erstellen" whose window closes while the new-drawing dialog is open (its loop serves
+// the call that closes it): the dialog went with its window, as cancelled, and nothing is made.
+TEST_F(ListPages, NewDrawingEndsWhenItsWindowClosedDuringTheDialog) {
+    QPointer<WDTAPM> window = open(QStringLiteral("Zeichnungen"));
+    ASSERT_NE(window, nullptr);
+    auto* page = dynamic_cast<TAB_ZEICHN*>(window->ListPage(QStringLiteral("ZEICHNUNGEN")));
+    ASSERT_NE(page, nullptr);
+    ModalScript script;
+    script.pushDialog([&](QDialog*) {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    ASSERT_TRUE(page->InvokeMember(QStringLiteral("PB_NEU")));
+    EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(QDir(root_ + "/P/CAD").entryList(QDir::Files), QStringList());
+}
+
+// "&Bilanz" whose window closes while the balance window is made (a box of its opening serves
+// the call that closes it): the balance opens and is listed by its drawing all the same.
+TEST_F(ListPages, TheBalanceOpensWhenItsProjectWindowClosedMeanwhile) {
+    drawing("Plan1.dwg");
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/SACHDAT/FL_PLAN1.DBF", "x"));
+    QPointer<WDTAPM> window = open(QStringLiteral("Zeichnungen"));
+    ASSERT_NE(window, nullptr);
+    auto* page = dynamic_cast<TAB_ZEICHN*>(window->ListPage(QStringLiteral("ZEICHNUNGEN")));
+    ASSERT_NE(page, nullptr);
+    QPointer<QWidget> balance;
+    setBalanceWindowOpener([&](QWidget* owner, const QString&) {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* w = new QWidget(owner, Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowTitle(QStringLiteral("Bilanz"));
+        balance = w;
+        return w;
+    });
+    press(list(page), rowOf(page, "Plan1.dwg"));
+    ASSERT_TRUE(button(page, "PBFLAECHE")->isEnabled());
+    QTest::mouseClick(button(page, "PBFLAECHE"), Qt::LeftButton);
+    EXPECT_TRUE(window.isNull());
+    ASSERT_FALSE(balance.isNull());
+    EXPECT_TRUE(balance->isVisible());
+    EXPECT_EQ(balance->property(kWindowListDetailProperty).toString(), QStringLiteral("Plan1.dwg"));
 }
