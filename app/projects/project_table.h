@@ -9,7 +9,8 @@
 // memos, so that no project drops out of the register. What a conversion tells (the register
 // converted, its memo missing, how many projects stay only in x_PROJEKTE) is laid down in
 // ~PROJEKT.MLD before its swap is decided: the check that finds the swap finished, after a kill
-// too, tells it and then removes the note.
+// too, tells it and then removes the note. The check and the conversion are implemented apart
+// from the table class, in project_register_check.cpp.
 //
 // Names: a project is found by its upper-case name in order 1; findProject() demands the whole
 // name, so that "NORD" never finds "NORDOST".
@@ -28,6 +29,8 @@ namespace marovelion {
 
 platform::xbase::Structure projectStructure();
 std::vector<platform::xbase::OrderDefinition> projectOrders();
+// The register opened by the engine: shared or not, and with both orders required.
+platform::xbase::OpenOptions projectOpenOptions(bool shared, bool readOnly);
 
 // The 29 fields of the project record in table order: {name, type letter, width, caption}.
 // The list makes the field descriptors PM_DB_Gen_<field> and the named accessors of PM_DB_Gen.
