@@ -378,3 +378,26 @@ TEST_F(DesignationTable, ANumberKeptAsTextIsStoredWithItsPointOrRefusedAloud) {
         EXPECT_TRUE(w->close());
     }
 }
+
+// A symbol's angle that the catalogue counts as picked on the screen (a text with "pause" in
+// it) is no number and still no entry to refuse: the row saves with it as it stands.
+TEST_F(DesignationTable, AnAnglePickedOnTheScreenIsKeptAsItStands) {
+    freshData({QStringLiteral("TABLE KVNT\n"
+                              "FIELD CODE_NR C 10\n"
+                              "FIELD TYPUS C 60\n"
+                              "FIELD S_WIN C 10\n"
+                              "TAG CODE_NR UPPER(CODE_NR)\n"
+                              "COLUMNS CODE_NR|TYPUS|S_WIN\n"
+                              "ROWS\n"
+                              "01000|Baum|(pause)\n")},
+              {});
+    ModalScript script;
+    auto w = open();
+    w->VIEWAS(DataView::Form);
+    script.clearRequests();
+    w->Surface()->findChild<QLineEdit*>(QStringLiteral("TYPUS"))->setText(QStringLiteral("Einzelbaum"));
+    w->VIEWAS(DataView::Browse);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    EXPECT_EQ(stored(1, "TYPUS"), QStringLiteral("Einzelbaum"));
+    EXPECT_EQ(stored(1, "S_WIN"), QStringLiteral("(pause)"));
+}
