@@ -29,8 +29,14 @@ QVariant toVariant(const Value& v) {
 
 // The value for a field from what a control holds; a text is read as typed (field_text.h), and
 // the refusal says why.
-platform::Result<Value> toFieldValue(const QVariant& v, const platform::xbase::FieldDef& field) {
-    if (v.typeId() == QMetaType::QString) return platform::xbase::fieldValueOfText(field, v.toString());
+platform::Result<Value> toFieldValue(const QVariant& v, const platform::xbase::FieldDef& field,
+                                     const MyServerDataSource::TextReading& reading) {
+    if (v.typeId() == QMetaType::QString) {
+        if (field.type != 'C' || !reading) return platform::xbase::fieldValueOfText(field, v.toString());
+        const platform::Result<QString> kept = reading(field.name, v.toString());
+        if (auto refused = kept.failure()) return *refused;
+        return platform::xbase::fieldValueOfText(field, kept.value());
+    }
     const auto notOfTheFieldsType = [&] {
         return platform::Status::failure(
             platform::ErrorKind::Refused,
@@ -76,7 +82,7 @@ bool MyServerDataSource::FieldPut(int pos, const QVariant& value) {
     const platform::xbase::Structure fields = server_.DbStruct();
     if (pos < 1 || pos > static_cast<int>(fields.size())) return server_.FieldPut(pos, Value());
     const platform::xbase::FieldDef& field = fields[static_cast<size_t>(pos - 1)];
-    const platform::Result<Value> v = toFieldValue(value, field);
+    const platform::Result<Value> v = toFieldValue(value, field, textReading_);
     if (!v) {
         conversionError_ = v.message();
         return false;
@@ -89,7 +95,7 @@ platform::Status MyServerDataSource::FieldFits(int pos, const QVariant& value) c
     if (pos < 1 || pos > static_cast<int>(fields.size()))
         return platform::Status::failure(QStringLiteral("Das Feld %1 gibt es nicht.").arg(pos));
     const platform::xbase::FieldDef& field = fields[static_cast<size_t>(pos - 1)];
-    const platform::Result<Value> v = toFieldValue(value, field);
+    const platform::Result<Value> v = toFieldValue(value, field, textReading_);
     if (!v) return v.status();
     return platform::xbase::valueFits(field, *v);
 }

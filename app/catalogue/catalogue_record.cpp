@@ -172,12 +172,14 @@ platform::Result<QString> textAsStored(const QString& field, const QString& text
     const std::optional<platform::xbase::FieldDef> number = numberFieldOfText(field);
     if (!number || text.trimmed().isEmpty()) return text;
     // A symbol's angle picked on the screen is the word the CAD program pauses at.
-    if (number->name == u"S_WIN" && text.trimmed().compare(u"pause", Qt::CaseInsensitive) == 0) return text;
+    if (number->name == u"S_WIN" && angleIsPickedOnScreen(text)) return text;
     const platform::Result<Value> read = platform::xbase::fieldValueOfText(*number, text);
     if (auto failed = read.failure()) return *failed;
     QString stored = text;
     return stored.replace(u',', u'.');
 }
+
+bool angleIsPickedOnScreen(const QString& angle) { return angle.contains(QLatin1String("PAU"), Qt::CaseInsensitive); }
 
 const RecordField* recordField(const QString& name) {
     for (const RecordField& f : recordFields())

@@ -66,8 +66,12 @@ std::optional<platform::xbase::FieldDef> numberFieldOfText(const QString& field)
 // A text for `field` as the record keeps it: for a field of numberFieldOfText() a number as
 // fieldValueOfText() reads it, stored as typed with its decimal comma a point ("2,5" as "2.5";
 // blanks kept, so that a colour index keeps its width), or an empty text; any other text refused
-// with the reading's German reason. Other fields take the text as it is.
+// with the reading's German reason, except a symbol's angle picked on the screen, kept as it is.
+// Other fields take the text as it is.
 platform::Result<QString> textAsStored(const QString& field, const QString& text);
+// A symbol's insertion angle (S_WIN) that the CAD program takes as picked on the screen: a
+// text with "pau" in it, in any case ("pause").
+bool angleIsPickedOnScreen(const QString& angle);
 
 struct FieldDefault {
     QString field;

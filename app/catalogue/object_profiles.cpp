@@ -105,10 +105,14 @@ Status storeCurrentProfile(const QString& name) {
         return Status::failure(written.kind(), failed + QStringLiteral("\r\n") + written.message());
     Class_HKCU hkcu;
     if (hkcu.WriteString(kRegistryRoot, kCurrentProfile, name) != 0) {
-        const QString why = hkcu.LastErrorText();
-        // The failure above is what the caller shows; the settings file takes back what it took a moment ago.
-        (void)ini->WriteString(kSystem, kProfil, before);
-        return Status::failure(failed + QStringLiteral("\r\n") + why);
+        QString why = failed + QStringLiteral("\r\n") + hkcu.LastErrorText();
+        // The settings file takes back what it took a moment ago; should it not, the two places
+        // that keep the current profile name different ones, and the user must learn which.
+        if (const Status back = ini->WriteString(kSystem, kProfil, before); !back)
+            why += QStringLiteral("\r\nDie Einstellungsdatei nennt nun das Profil %1, die Registrierung nicht: ")
+                       .arg(name) +
+                   back.message();
+        return Status::failure(why);
     }
     return {};
 }

@@ -14,7 +14,8 @@
 //
 // The current profile lives in korvalin.ini [System] "Profil" and in the registry value
 // "CurrentProfile"; storeCurrentProfile() writes both or, when the second write fails, puts
-// the first one back, so that the two never disagree after a change.
+// the first one back, so that the two never disagree after a change; a first one that cannot be
+// put back is named in the failure's text (the settings file then names the new profile).
 //
 // Paths are Windows paths; every failure carries a German text for the user.
 #pragma once

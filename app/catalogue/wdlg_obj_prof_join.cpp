@@ -119,10 +119,11 @@ Status joinObjectProfiles(const QString& sourceName, const QString& targetName, 
     struct Overwritten {
         std::uint32_t recno;
         std::vector<Value> values;
+        QString code;
     };
     std::vector<Overwritten> overwritten;
-    std::vector<std::uint32_t> appended;
-    std::vector<std::pair<int, int>> common;  // target field position, source field position
+    std::vector<std::pair<std::uint32_t, QString>> appended;  // record number, code
+    std::vector<std::pair<int, int>> common;                  // target field position, source field position
     for (int n = 1; n <= target.FCount(); ++n)
         if (const int at = source.FieldPos(target.FieldName(n)); at > 0) common.emplace_back(n, at);
 
@@ -155,7 +156,7 @@ Status joinObjectProfiles(const QString& sourceName, const QString& targetName, 
                 why = target.ErrorText();
                 break;
             }
-            Overwritten before{target.RecNo(), {}};
+            Overwritten before{target.RecNo(), {}, code};
             for (int n = 1; n <= target.FCount(); ++n) before.values.push_back(target.FieldGet(n));
             overwritten.push_back(std::move(before));
             copy = true;
@@ -176,7 +177,7 @@ Status joinObjectProfiles(const QString& sourceName, const QString& targetName, 
                 break;
             }
             if (isNew) {
-                appended.push_back(target.RecNo());
+                appended.emplace_back(target.RecNo(), code);
                 rows.emplace(keyOf(code), target.RecNo());
             }
         }
@@ -185,19 +186,31 @@ Status joinObjectProfiles(const QString& sourceName, const QString& targetName, 
     }
     if (why.isEmpty() && !target.Commit()) why = target.ErrorText();
     if (!why.isEmpty()) {
+        // The designations whose take-back failed: the target may hold them as the source has them.
+        QStringList notTakenBack;
         for (auto it = overwritten.rbegin(); it != overwritten.rend(); ++it) {
-            target.GoTo(it->recno);
             // The values were the row's own a moment ago: the field holds them.
-            bool restored = true;
-            for (int n = 1; n <= target.FCount(); ++n)
-                restored = target.FieldPut(n, it->values[std::size_t(n - 1)]) && restored;
-            if (!restored || !target.SaveRecord()) why += QStringLiteral("\n") + target.ErrorText();
+            bool restored = target.GoTo(it->recno);
+            for (int n = 1; restored && n <= target.FCount(); ++n)
+                restored = target.FieldPut(n, it->values[std::size_t(n - 1)]);
+            if (!restored || !target.SaveRecord()) {
+                why += QStringLiteral("\n") + target.ErrorText();
+                notTakenBack << it->code;
+            }
         }
-        for (std::uint32_t recno : appended) {
-            target.GoTo(recno);
-            static_cast<void>(target.Delete());
+        for (const auto& [recno, code] : appended)
+            if (!target.GoTo(recno) || !target.Delete()) notTakenBack << code;
+        if (!target.Commit()) {
+            // What of the take-back reached the file is not known: every row the join touched.
+            notTakenBack.clear();
+            for (const Overwritten& o : overwritten) notTakenBack << o.code;
+            for (const auto& a : appended) notTakenBack << a.second;
         }
-        static_cast<void>(target.Commit());
+        if (!notTakenBack.isEmpty())
+            why += QStringLiteral(
+                       "\nIch kann die Änderungen am Zielprofil nicht wieder zurücknehmen: Die Festsetzungen "
+                       "%1 können darin so stehen, wie sie das Quellprofil hat.")
+                       .arg(notTakenBack.join(QStringLiteral(", ")));
     }
     target.TurboAus();
     source.TurboAus();

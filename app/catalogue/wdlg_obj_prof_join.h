@@ -9,8 +9,9 @@
 //
 // The join runs under a file lock of the target. When a write fails half-way, the rows changed so
 // far get their old values back and the rows appended so far are deleted again, so the target
-// holds what it held before; the dialog then says why and stays open. Either table that cannot be
-// opened is reported the same way, with nothing written.
+// holds what it held before; the dialog then says why and stays open. A take-back that cannot be
+// written either (a drive gone) names the designations the target may hold as the source has
+// them. Either table that cannot be opened is reported the same way, with nothing written.
 #pragma once
 
 #include "lib/my_dialog_window.h"

@@ -27,17 +27,28 @@
 // through. The engine's library reaches these through the dynamic linker, which finds the
 // program's definitions first.
 namespace disk {
-long allowedGrowths = -1;  // < 0: not armed
+long allowedGrowths = -1;    // < 0: not armed
+bool goneAfterFull = false;  // once full, every write fails (a drive that went away)
+bool full = false;
 bool extends(int fd, off_t end) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && end > st.st_size;
 }
 bool refuse(int fd, off_t end) {
-    if (allowedGrowths < 0 || !extends(fd, end)) return false;
+    if (allowedGrowths < 0) return false;
+    if (full && goneAfterFull) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            errno = EIO;
+            return true;
+        }
+    }
+    if (!extends(fd, end)) return false;
     if (allowedGrowths > 0) {
         --allowedGrowths;
         return false;
     }
+    full = true;
     errno = ENOSPC;
     return true;
 }
@@ -118,6 +129,7 @@ protected:
     }
     void TearDown() override {
         disk::allowedGrowths = -1;
+        disk::goneAfterFull = disk::full = false;
         platform::xbase::Table::setHideDeleted(false);
     }
     marovelion::testing::DataDirFixture data;
@@ -211,6 +223,28 @@ TEST_F(ProfileJoin, AJoinThatRunsOutOfDiskLeavesTheTargetAsItWas) {
         EXPECT_TRUE(rowsOf(data.dataDir(), QStringLiteral("KVNT0002")) == before);
     }
     EXPECT_GT(failures, 1);
+}
+
+// A drive that goes away half-way: the join cannot take back what it wrote before. What the
+// target then holds that it did not hold before is named, never passed over as if the target
+// were as it was.
+TEST_F(ProfileJoin, AJoinThatCannotTakeBackItsRowsSaysSo) {
+    const Rows before = rowsOf(data.dataDir(), QStringLiteral("KVNT0002"));
+    int changed = 0;
+    for (long growths = 0; growths < 200; ++growths) {
+        SCOPED_TRACE(growths);
+        SetUp();
+        disk::allowedGrowths = growths;
+        disk::goneAfterFull = true;
+        const platform::Status s = joinObjectProfiles(QStringLiteral("KVNT0001"), QStringLiteral("KVNT0002"), true);
+        disk::allowedGrowths = -1;
+        disk::goneAfterFull = disk::full = false;
+        if (s.ok()) break;
+        if (rowsOf(data.dataDir(), QStringLiteral("KVNT0002")) == before) continue;
+        ++changed;
+        EXPECT_TRUE(s.message().contains(QStringLiteral("nicht wieder zurücknehmen"))) << qPrintable(s.message());
+    }
+    EXPECT_GT(changed, 0);
 }
 
 TEST_F(ProfileJoin, TheDialogOffersOkOnlyForTwoDifferentProfilesAndJoinsThem) {

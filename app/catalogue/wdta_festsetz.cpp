@@ -57,6 +57,9 @@ WDTAFESTSETZ::WDTAFESTSETZ(MYSHELLWINDOW& shell, CommandSink sink)
     : KVDATAWINDOW(shell, catalogue::kMasterTable), sink_(std::move(sink)) {
     setObjectName(QStringLiteral("WDTAFESTSETZ"));
     setWindowTitle(QStringLiteral("Korvalin Marovelion 5 - Objekte vewalten"));
+    // A number the CAD program reads back out of a character field is taken as the catalogue
+    // pages take it: its comma the point, a text that is none refused.
+    SetTextReading(catalogue::textAsStored);
     // A master table without OBJ_ID has nothing to show in the drawing: the command is offered
     // greyed, and its tooltip says why.
     if (!HasObjectIds()) {

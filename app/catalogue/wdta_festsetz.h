@@ -7,7 +7,9 @@
 // stays until the next save locks another row or the window closes. A refused lock gives the
 // warning "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"; the switch or
 // the close goes on. An entry the table refuses writes nothing of the form: one box names the
-// field and its width, and the view stays (the window stays open) for the entry to be mended.
+// field and its width, and the view stays (the window stays open) for the entry to be mended;
+// a number the record keeps in a character field is read as the catalogue pages read it
+// (catalogue::textAsStored).
 // A code changed in the form is saved only when no other row holds it and it fits the field
 // (checked under the table's lock); refused, the view stays as after a refused entry, and a
 // move (which saves the form first) stays on the row. SAVERECORD saves as a view switch does.

@@ -324,3 +324,80 @@ TEST_F(DesignationTable, ShowingTheElementsIsOfferedOnlyOnATableWithTheIdentifie
         EXPECT_EQ(sent_.size(), c.offered ? 1 : 0);
     }
 }
+
+namespace {
+
+// A master table with numbers the CAD program reads back out of character fields.
+const QString kMasterWithNumbers = QStringLiteral(
+    "TABLE KVNT\n"
+    "FIELD CODE_NR C 10\n"
+    "FIELD TYPUS C 60\n"
+    "FIELD HPSCALE C 10\n"
+    "FIELD HPCOLOR C 3\n"
+    "TAG CODE_NR UPPER(CODE_NR)\n"
+    "COLUMNS CODE_NR|TYPUS|HPSCALE|HPCOLOR\n"
+    "ROWS\n"
+    "01000|Wohnbauflächen|1.0|  7\n");
+
+}  // namespace
+
+// A number kept in a character field is typed into the form as a German planner types it: its
+// comma is stored as the point the CAD program reads, and a text that is no number is refused
+// aloud with the row's value kept.
+TEST_F(DesignationTable, ANumberKeptAsTextIsStoredWithItsPointOrRefusedAloud) {
+    freshData({kMasterWithNumbers}, {});
+    struct Case {
+        const char* field;
+        const char* typed;
+        bool refused;
+        const char* stored;  // trimmed, afterwards
+    };
+    const Case cases[] = {
+        {"HPSCALE", "2,4", false, "2.4"}, {"HPSCALE", "12.5", false, "12.5"}, {"HPSCALE", "abc", true, "1.0"},
+        {"HPSCALE", "2,4m", true, "1.0"}, {"HPCOLOR", "12", false, "12"},     {"HPCOLOR", "7,5", true, "7"},
+        {"HPCOLOR", "rot", true, "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
+        freshData({kMasterWithNumbers}, {});
+        ModalScript script;
+        auto w = open();
+        w->VIEWAS(DataView::Form);
+        script.clearRequests();
+        auto* edit = w->Surface()->findChild<QLineEdit*>(QString::fromLatin1(c.field));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString::fromUtf8(c.typed));
+        w->VIEWAS(DataView::Browse);
+        EXPECT_EQ(!script.requests(ModalKind::MessageBox).empty(), c.refused);
+        EXPECT_EQ(stored(1, c.field), QString::fromUtf8(c.stored));
+        // A refusal leaves the typing in the form to be mended.
+        if (c.refused) {
+            EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed));
+            edit->setText(QString::fromUtf8(c.stored));
+        }
+        EXPECT_TRUE(w->close());
+    }
+}
+
+// A symbol's angle that the catalogue counts as picked on the screen (a text with "pause" in
+// it) is no number and still no entry to refuse: the row saves with it as it stands.
+TEST_F(DesignationTable, AnAnglePickedOnTheScreenIsKeptAsItStands) {
+    freshData({QStringLiteral("TABLE KVNT\n"
+                              "FIELD CODE_NR C 10\n"
+                              "FIELD TYPUS C 60\n"
+                              "FIELD S_WIN C 10\n"
+                              "TAG CODE_NR UPPER(CODE_NR)\n"
+                              "COLUMNS CODE_NR|TYPUS|S_WIN\n"
+                              "ROWS\n"
+                              "01000|Baum|(pause)\n")},
+              {});
+    ModalScript script;
+    auto w = open();
+    w->VIEWAS(DataView::Form);
+    script.clearRequests();
+    w->Surface()->findChild<QLineEdit*>(QStringLiteral("TYPUS"))->setText(QStringLiteral("Einzelbaum"));
+    w->VIEWAS(DataView::Browse);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    EXPECT_EQ(stored(1, "TYPUS"), QStringLiteral("Einzelbaum"));
+    EXPECT_EQ(stored(1, "S_WIN"), QStringLiteral("(pause)"));
+}

@@ -404,10 +404,28 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
     if (wasCurrent) {
         // The current profile keeps being current under its new name.
         const QString stored = list_->FieldGet("PNAME").textValue();
-        if (const platform::Status kept = profiles::storeCurrentProfile(stored.trimmed()); kept)
+        if (const platform::Status inSettings = profiles::storeCurrentProfile(stored.trimmed()); inSettings) {
             currentName_ = stored;
-        else
-            WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"), kept.message());
+        } else {
+            // The settings still name it by its old name: under the new one it would no longer
+            // be the current profile, so it takes its old name back.
+            const auto storeOld = [&]() -> platform::Status {
+                if (!list_->GoTo(kept) || list_->EoF() || list_->Deleted() || !list_->FieldPut("PNAME", oldName) ||
+                    !list_->SaveRecord() || !list_->Commit())
+                    return platform::Status::failure(list_->ErrorText());
+                return {};
+            };
+            const platform::Status back = platform::mvserver::claimName(
+                *list_, kProfileName, oldName, [kept](MyServer& s) { return s.RecNo() == kept; }, storeOld,
+                {QStringLiteral("Der Name '") + oldName.trimmed() + QStringLiteral("' ist inzwischen vergeben."),
+                 QStringLiteral("Die Liste der Objektprofile wird gerade an einem anderen Arbeitsplatz bearbeitet.")});
+            if (!back) (void)list_->Refresh();
+            WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"),
+                       inSettings.message() + kLineBreak +
+                           (back ? QStringLiteral("Das Profil behält seinen Namen ") + oldName.trimmed() + u'.'
+                                 : QStringLiteral("Das Profil heißt nun ") + stored.trimmed() +
+                                       QStringLiteral(" und ist nicht mehr das aktuelle Profil: ") + back.message()));
+        }
         oDCFTAKTPROFIL->setText(QStringLiteral("Aktuelles Profil:") + kLineBreak + currentName_);
     }
     fillList();

@@ -14,7 +14,8 @@
 //   not be deleted; deleting erases the table files of the profile's generated table only.
 // - "&Aktuell" (and a double click) stores the name in both places, then tells a designation
 //   server OPENSERVER: the running "KVFSServ.Application", else a new one; none is no error.
-// - Renaming the current profile stores its new name, so that it stays current.
+// - Renaming the current profile stores its new name, so that it stays current; a new name the
+//   settings cannot take is taken back (the box says why), so that the stored name still finds it.
 // - The status bar text of the last command is kept (StatusText()) and shown in the shell's
 //   status bar.
 // - "Kopieren..." and "Exportieren..." act on the chosen item, whose row they find by its table

@@ -12,8 +12,11 @@
 #include "platform/com/local_server.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/test_env.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -664,6 +667,40 @@ TEST_F(ObjectProfiles, RenamingRefusesANameAnotherRowHasAndKeepsTheCurrentOneCur
             EXPECT_EQ(w.CurrentName().trimmed(), QString::fromUtf8(c.storedAfter));
         }
     }
+}
+
+// The current profile renamed while the user's settings cannot take its new name: it keeps its
+// old name, under which the settings still find it, and the box says why; it stays current.
+TEST_F(ObjectProfiles, ACurrentProfileWhoseNewNameTheSettingsCannotTakeKeepsItsName) {
+    freshData();
+    addProfile(QStringLiteral("Ufer"), QStringLiteral("KVNT0002"));
+    writeRegistry(QStringLiteral("Ufer"));
+    ModalScript script;
+    script.pushDialog(typeProfile(QStringLiteral("Ufer Süd"), QStringLiteral("neu beschrieben")));
+    WDTAOBJEKTPROFIL w(nullptr);
+    ASSERT_TRUE(w.selectProfile(QStringLiteral("Ufer")));
+    // The user's hive cannot be written while its lock is no file.
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    w.PBEINSTELL();
+    ASSERT_TRUE(QDir().rmdir(lock));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektprofil-Eigenschaften"));
+    EXPECT_TRUE(boxes[0].text.startsWith(
+        QStringLiteral("Das aktuelle Objektprofil Ufer Süd konnte nicht gespeichert werden.\r\n")))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("Das Profil behält seinen Namen Ufer.")))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(profileRow(QStringLiteral("Ufer")).has_value());
+    EXPECT_FALSE(profileRow(QStringLiteral("Ufer Süd")).has_value());
+    EXPECT_EQ(registryValue(), QStringLiteral("Ufer"));
+    EXPECT_EQ(GetCurrentProfile(), QStringLiteral("KVNT0002"));
+    EXPECT_EQ(w.CurrentName().trimmed(), QStringLiteral("Ufer"));
+    EXPECT_EQ(w.findChild<QListWidget*>(QStringLiteral("LSTPROFILE"))->currentItem()->text().trimmed(),
+              QStringLiteral("Ufer"));
 }
 
 TEST_F(ObjectProfiles, TheShellCommandOpensTheManagerAndTheNameDialogHasItsLayout) {

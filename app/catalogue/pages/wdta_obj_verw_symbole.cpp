@@ -1,5 +1,7 @@
 #include "app/catalogue/pages/wdta_obj_verw_symbole.h"
 
+#include "app/catalogue/catalogue_record.h"
+
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/pages/block_choice.h"
 
@@ -91,7 +93,7 @@ wdtaObjVerwSymbole::wdtaObjVerwSymbole(CataloguePageHost& host, QWidget* parent)
     oDCCHKGUMMI->setChecked(false);
 }
 
-bool wdtaObjVerwSymbole::pickedOnScreen(const QString& angle) { return angle.toUpper().contains(QLatin1String("PAU")); }
+bool wdtaObjVerwSymbole::pickedOnScreen(const QString& angle) { return catalogue::angleIsPickedOnScreen(angle); }
 
 platform::Status wdtaObjVerwSymbole::LoadFromRecord() {
     const dbObjVerw* table = BoundTable();

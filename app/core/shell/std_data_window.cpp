@@ -77,6 +77,11 @@ STDDATAWINDOW::STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file)
 
 STDDATAWINDOW::~STDDATAWINDOW() { Use(nullptr); }
 
+void STDDATAWINDOW::SetTextReading(
+    std::function<platform::Result<QString>(const QString& field, const QString& text)> reading) {
+    source_->SetTextReading(std::move(reading));
+}
+
 void STDDATAWINDOW::buildForm() {
     const platform::xbase::Structure fields = server_->DbStruct();
     const int rows = int(fields.size());

@@ -16,8 +16,10 @@
 #pragma once
 
 #include "lib/my_data_window.h"
+#include "platform/base/result.h"
 #include "platform/gui/menu.h"
 
+#include <functional>
 #include <memory>
 
 class MyServer;
@@ -45,6 +47,9 @@ public:
     void MenuCommand(const QString& name);
 
 protected:
+    // How the form's text for a character field becomes what the table keeps, for a table that
+    // keeps more than free text there (MyServerDataSource::SetTextReading).
+    void SetTextReading(std::function<platform::Result<QString>(const QString& field, const QString& text)> reading);
     bool OwnMember(const QString& upperName) override;
     void closeEvent(QCloseEvent* event) override;
 
