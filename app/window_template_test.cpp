@@ -27,7 +27,7 @@
 #include "app/catalogue/pages/wdta_sub_ae_block.h"
 #include "app/catalogue/pages/wdta_sub_polyline.h"
 #include "app/catalogue/pages/wdta_sub_stellplatz.h"
-#include "app/catalogue/wdlg_dwg_choice.h"
+#include "app/catalogue/wdlg_block_choice.h"
 #include "app/catalogue/wdlg_neues_profil.h"
 #include "app/catalogue/wdlg_obj_prof_join.h"
 #include "app/catalogue/wdlg_obj_verw_security.h"

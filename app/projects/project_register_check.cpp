@@ -5,11 +5,11 @@
 
 #include "app/core/common/program_log.h"
 #include "app/projects/drawing_designation_tables.h"
-#include "platform/fs/win_path.h"
 #include "platform/base/system_detail.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/xbase/field_fit.h"
 #include "platform/xbase/fpt_file.h"
 #include "platform/xbase/table_hold.h"
@@ -18,7 +18,6 @@
 #include <QFile>
 
 #include <algorithm>
-
 
 namespace marovelion {
 
@@ -530,6 +529,5 @@ QString CHKDBFESTSETZ() {
     table.Close();
     return {};
 }
-
 
 }  // namespace marovelion

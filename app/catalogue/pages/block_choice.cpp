@@ -1,7 +1,7 @@
 #include "app/catalogue/pages/block_choice.h"
 
 #include "app/catalogue/catalogue_record.h"
-#include "app/catalogue/wdlg_dwg_choice.h"
+#include "app/catalogue/wdlg_block_choice.h"
 #include "app/core/common/path_functions.h"
 
 #include "platform/fs/file_ops.h"

@@ -1,4 +1,4 @@
-#include "app/catalogue/wdlg_dwg_choice.h"
+#include "app/catalogue/wdlg_block_choice.h"
 
 #include "app/core/startup/globals.h"
 #include "lib/dwg_thumbnail_control.h"

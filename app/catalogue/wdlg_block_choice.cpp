@@ -1,4 +1,4 @@
-#include "app/catalogue/wdlg_dwg_choice.h"
+#include "app/catalogue/wdlg_block_choice.h"
 
 #include "app/core/common/general_functions.h"
 #include "app/core/common/path_functions.h"
