@@ -87,8 +87,9 @@ TEST(ForegroundLock, AGiveBackTheHiveRefusesIsToldInABox) {
     EXPECT_EQ(timeout(), 0u);
     const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Die Einstellung \"ForegroundLockTimeout\" konnte nicht auf "
-                                                        "ihren Wert vom Programmstart (150000) zurückgesetzt werden")))
+    EXPECT_TRUE(
+        boxes[0].text.startsWith(QStringLiteral("Die Einstellung \"ForegroundLockTimeout\" konnte nicht auf "
+                                                "ihren Wert vom Programmstart (150000) zurückgesetzt werden")))
         << boxes[0].text.toStdString();
     EXPECT_EQ(boxes[0].owner, nullptr);
 }
