@@ -83,17 +83,20 @@ bool MRV2000::REGISTERCOMPONENT() {
     return registered;
 }
 
-void MRV2000::UNREGISTERCOMPONENT() {
-    removeAutomationServerEntries(serverEntries(fullName_));
-    for (const ComponentRegistration& c : componentRegistrations())
-        // Unregistering goes on with the other components; what stays is
-        // found again and replaced at the next registration.
-        if (c.remove) (void)c.remove();
+bool MRV2000::UNREGISTERCOMPONENT() {
+    const bool removed = unregisterAutomationServer(serverEntries(fullName_));
+    // Unregistering goes on with the other components; what stays is found again and replaced
+    // at the next registration.
+    for (auto it = componentRegistrations().cbegin(); it != componentRegistrations().cend(); ++it)
+        if (it->remove)
+            if (platform::Status s = it->remove(); !s)
+                LOGGING(QStringLiteral("%1 nicht aus der Registrierung entfernt: %2").arg(it.key(), s.message()));
+    return removed;
 }
 
 void MRV2000::PROCESSCOMMANDLINE() {
     if (!runRegistrationSwitches(
-            arguments_, [this] { REGISTERCOMPONENT(); }, [this] { UNREGISTERCOMPONENT(); }))
+            arguments_, [this] { return REGISTERCOMPONENT(); }, [this] { return UNREGISTERCOMPONENT(); }))
         return;
     registrationExit_ = true;
     QCoreApplication::quit();
