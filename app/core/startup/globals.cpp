@@ -164,8 +164,11 @@ bool INITREGISTRY(const QString& defaultFilePath) {
         if (reason.isEmpty()) reason = registry.LastErrorText();
     }
     if (failed.isEmpty()) return true;
-    noteAtStartup(QStringLiteral("Die Einstellungen %1 konnten beim Programmstart nicht gespeichert werden; es "
-                                 "gelten die Werte eines früheren Starts.\r\n\r\n%2")
+    noteAtStartup((failed.size() == 1
+                       ? QStringLiteral("Die Einstellung %1 konnte beim Programmstart nicht gespeichert "
+                                        "werden; es gilt der Wert eines früheren Starts.\r\n\r\n%2")
+                       : QStringLiteral("Die Einstellungen %1 konnten beim Programmstart nicht gespeichert "
+                                        "werden; es gelten die Werte eines früheren Starts.\r\n\r\n%2"))
                       .arg(failed.join(QStringLiteral(" und ")), reason));
     return false;
 }
