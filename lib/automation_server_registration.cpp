@@ -2,6 +2,7 @@
 
 #include "lib/class_registry.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/registry/registry.h"
 
 #include <vector>
 
@@ -66,7 +67,7 @@ bool writeAutomationServerEntries(const AutomationServerEntries& server) {
     return true;
 }
 
-void removeAutomationServerEntries(const AutomationServerEntries& server) {
+bool removeAutomationServerEntries(const AutomationServerEntries& server) {
     const QString clsid = clsidKey(server);
     QStringList keys = {
         server.progIdVersioned + QStringLiteral("\\CLSID"),
@@ -83,8 +84,14 @@ void removeAutomationServerEntries(const AutomationServerEntries& server) {
              << categoriesKey(server) + u'\\' + QLatin1String(kAutomationCategory) << categoriesKey(server);
     keys << clsid + QStringLiteral("\\VersionIndependentProgID") << clsid << appIdKey(server)
          << exeKey(server) + QStringLiteral("\\APPID") << exeKey(server);
+    // Every key is tried; a key that is not there is removed already.
     Class_HKCR hkcr;
-    for (const QString& key : keys) hkcr.DeleteSubKey(key);
+    bool removed = true;
+    for (const QString& key : keys) {
+        const qint32 rc = hkcr.DeleteSubKey(key);
+        if (rc != 0 && rc != qint32(platform::registry::kFileNotFound)) removed = false;
+    }
+    return removed;
 }
 
 bool registerAutomationServer(const AutomationServerEntries& server) {
@@ -94,8 +101,15 @@ bool registerAutomationServer(const AutomationServerEntries& server) {
     return false;
 }
 
-bool runRegistrationSwitches(const QStringList& arguments, const std::function<void()>& registerServer,
-                             const std::function<void()>& unregisterServer) {
+bool unregisterAutomationServer(const AutomationServerEntries& server) {
+    if (removeAutomationServerEntries(server)) return true;
+    platform::gui::ModalSeam::instance().messageBox(
+        nullptr, QString(), QStringLiteral("ActiveX Server Unregistration Error Encountered"), platform::gui::MB_OK);
+    return false;
+}
+
+bool runRegistrationSwitches(const QStringList& arguments, const std::function<bool()>& registerServer,
+                             const std::function<bool()>& unregisterServer) {
     // The program path is not searched: a POSIX path is full of "/" and a directory named
     // like a switch must not register anything.
     const QString line = arguments.mid(1).join(u' ').toUpper();
@@ -104,28 +118,29 @@ bool runRegistrationSwitches(const QStringList& arguments, const std::function<v
         return line.contains(u'/' + n) || line.contains(u'-' + n);
     };
     bool any = false;
+    bool succeeded = true;  // a failure was told by its own box
     QString box;
     if (has("REGISTER")) {
-        registerServer();
+        succeeded = registerServer() && succeeded;
         any = true;
         box = QStringLiteral("registered!");
     }
     if (has("UNREGISTER")) {
-        unregisterServer();
+        succeeded = unregisterServer() && succeeded;
         any = true;
         box = QStringLiteral("unregistered!");
     }
     if (has("REGSERVER")) {
-        registerServer();
+        succeeded = registerServer() && succeeded;
         any = true;
         box.clear();
     }
     if (has("UNREGSERVER")) {
-        unregisterServer();
+        succeeded = unregisterServer() && succeeded;
         any = true;
         box.clear();
     }
-    if (any && !box.isEmpty())
+    if (any && succeeded && !box.isEmpty())
         platform::gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Command Line Switch Processing"),
                                                         QStringLiteral("Server successfully ") + box,
                                                         platform::gui::MB_OK);

@@ -10,12 +10,14 @@
 // followed by " /Automation": an unquoted path with blanks would be taken blank by blank,
 // which can start a different program. A program path ending in ".DBG" (a debug build) writes
 // nothing and counts as success. removeAutomationServerEntries deletes the same keys, children
-// first, and ignores failures; APPID\{class id} goes with every value other tools added to it.
+// first, going on past a failure; APPID\{class id} goes with every value other tools added to
+// it. It answers whether every key is gone (a key that was not there counts as removed).
 //
 // runRegistrationSwitches looks for /REGISTER, /UNREGISTER, /REGSERVER and /UNREGSERVER (or
 // with "-") in the arguments after the program path, runs each one found in that order and
 // shows "Server successfully registered!" / "unregistered!" for the last of the first two
-// when no silent switch followed it.
+// when no silent switch followed it and every step it ran succeeded: a step that failed told
+// it in its own box, and the success is not claimed after it.
 #pragma once
 
 #include <QString>
@@ -42,11 +44,15 @@ QString programFileName(const QString& programPath);
 
 // True when every entry was written (or nothing had to be written).
 bool writeAutomationServerEntries(const AutomationServerEntries& server);
-void removeAutomationServerEntries(const AutomationServerEntries& server);
+bool removeAutomationServerEntries(const AutomationServerEntries& server);
 // Writes the entries; a failure is told in the box "ActiveX Server Registration Error
 // Encountered".
 bool registerAutomationServer(const AutomationServerEntries& server);
+// Removes the entries; a key that stays is told in the box "ActiveX Server Unregistration Error
+// Encountered".
+bool unregisterAutomationServer(const AutomationServerEntries& server);
 
 // True when a registration switch was given (and run): the program then ends.
-bool runRegistrationSwitches(const QStringList& arguments, const std::function<void()>& registerServer,
-                             const std::function<void()>& unregisterServer);
+// Each step answers whether it succeeded.
+bool runRegistrationSwitches(const QStringList& arguments, const std::function<bool()>& registerServer,
+                             const std::function<bool()>& unregisterServer);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <map>
 
 namespace reg = platform::registry;
@@ -109,12 +112,38 @@ TEST(AutomationServerRegistrationDebugBuild, WritesNothingAndSucceeds) {
     EXPECT_EQ(classesRoot(), before);
 }
 
+// A hive that refuses every write (its lock held as a directory): the removal answers that the
+// keys stay, and the unregistration tells it in its box.
+TEST(AutomationServerRegistration, ARemovalTheHiveRefusesIsToldAndNotClaimed) {
+    const AutomationServerEntries probe = server(QStringLiteral("C:\\KORVALIN\\Probe.exe"), true);
+    ASSERT_TRUE(writeAutomationServerEntries(probe));
+    const QString lock = reg::hiveFilePath(reg::Root::ClassesRoot) + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    ModalScript script;
+    const bool removed = unregisterAutomationServer(probe);
+    const bool switches = runRegistrationSwitches(
+        {"Probe", "/UNREGISTER"}, [] { return true; }, [&] { return unregisterAutomationServer(probe); });
+    ASSERT_TRUE(QDir().rmdir(lock));
+    EXPECT_FALSE(removed);
+    EXPECT_TRUE(switches);
+    EXPECT_EQ(Class_HKCR().GetString(QStringLiteral("Probe.Application"), QString()), QStringLiteral("Probe-Server"));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes)
+        EXPECT_EQ(box.text, QStringLiteral("ActiveX Server Unregistration Error Encountered"));
+    // With the hive writable again, the keys go and a removal of what is gone already succeeds.
+    EXPECT_TRUE(removeAutomationServerEntries(probe));
+    EXPECT_TRUE(removeAutomationServerEntries(probe));
+}
+
 struct SwitchCase {
     const char* what;
     QStringList arguments;
     bool given;
-    const char* calls;  // R for a registration, U for a removal, in order
-    const char* box;    // "" for none
+    const char* calls;       // R for a registration, U for a removal, in order
+    const char* box;         // "" for none
+    const char* fails = "";  // the steps that fail: R, U
 };
 
 void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.what; }
@@ -125,8 +154,13 @@ TEST_P(RegistrationSwitches, RunInOrderAndTellTheLastThatShowsABox) {
     const SwitchCase& c = GetParam();
     ModalScript script;
     QString calls;
+    const QString fails = QString::fromLatin1(c.fails);
+    auto step = [&](QChar kind) {
+        calls += kind;
+        return !fails.contains(kind);
+    };
     EXPECT_EQ(runRegistrationSwitches(
-                  c.arguments, [&] { calls += u'R'; }, [&] { calls += u'U'; }),
+                  c.arguments, [&] { return step(u'R'); }, [&] { return step(u'U'); }),
               c.given)
         << c.what;
     EXPECT_EQ(calls, QString::fromLatin1(c.calls)) << c.what;
@@ -153,7 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"a silent one after", {"Probe", "/REGISTER", "/UNREGSERVER"}, true, "RU", ""},
         SwitchCase{"silent", {"Probe", "/RegServer"}, true, "R", ""},
         SwitchCase{"silent removal", {"Probe", "/UnregServer"}, true, "U", ""},
-        SwitchCase{"automation", {"Probe", "/Automation"}, false, "", ""}),
+        SwitchCase{"automation", {"Probe", "/Automation"}, false, "", ""},
+        // A step that failed told it in its own box: no success is claimed after it.
+        SwitchCase{"register fails", {"Probe", "/REGISTER"}, true, "R", "", "R"},
+        SwitchCase{"unregister fails", {"Probe", "/UNREGISTER"}, true, "U", "", "U"},
+        SwitchCase{"both, the first fails", {"Probe", "/UNREGISTER", "/REGISTER"}, true, "RU", "", "R"}),
     [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace

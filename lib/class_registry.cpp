@@ -96,8 +96,12 @@ qint32 _Class_Registry::GetInt(const QString& keyPath, const QString& valueName)
 }
 
 qint32 _Class_Registry::WriteString(const QString& keyPath, const QString& valueName, const QString& text) {
-    lastError_ =
-        qint32(reg::setString(rootOf(root_), Build_Full_SubKey(keyPath), valueName, text.left(reg::kLongestText)));
+    // A cut text would be another value than the caller's (another path, another name).
+    if (text.size() > reg::kLongestText) {
+        lastError_ = qint32(reg::kInvalidParameter);
+        return lastError_;
+    }
+    lastError_ = qint32(reg::setString(rootOf(root_), Build_Full_SubKey(keyPath), valueName, text));
     return lastError_;
 }
 

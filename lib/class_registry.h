@@ -7,7 +7,9 @@
 //
 // Texts are REG_SZ and read through a 2048-byte buffer: a text of 2047 characters reads
 // whole, a longer one reads as the empty text with LastError 234; the text ends at its
-// first NUL and loses its trailing blanks. Writes cut a text to 2046 characters. Numbers
+// first NUL and loses its trailing blanks. A text longer than 2046 characters, which no read
+// could give back whole, is refused (LastError 87, nothing written, the old value kept), never
+// stored cut. Numbers
 // are REG_DWORD, read and written as 32-bit signed integers. A value of another type reads
 // as the empty text or 0 with LastError 0. An empty value name is the key's default value.
 #pragma once

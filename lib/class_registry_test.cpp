@@ -98,13 +98,21 @@ TEST(ClassRegistry, RootAssignmentAndItsFallback) {
 TEST(ClassRegistry, TextBufferRules) {
     Class_HKCU r;
     const QString key = QStringLiteral("Software\\Texte");
-    const QString long3000 = QString(3000, u'x');
-    EXPECT_EQ(r.WriteString(key, QStringLiteral("Lang"), long3000), 0);
+    // The longest text a read gives back whole is written; a longer one is refused, never cut,
+    // and the value before it stays.
+    const QString longest = QString(2046, u'x');
+    EXPECT_EQ(r.WriteString(key, QStringLiteral("Lang"), longest), 0);
     EXPECT_EQ(r.LastError(), 0);
-    reg::QueriedValue stored;
-    ASSERT_EQ(reg::queryValue(reg::Root::CurrentUser, key, QStringLiteral("Lang"), &stored), 0);
-    EXPECT_EQ(reg::textOf(stored.data).size(), 2046);
-    EXPECT_EQ(r.GetString(key, QStringLiteral("Lang")), long3000.left(2046));
+    EXPECT_EQ(r.GetString(key, QStringLiteral("Lang")), longest);
+    for (const int length : {2047, 3000}) {
+        EXPECT_EQ(r.WriteString(key, QStringLiteral("Lang"), QString(length, u'z')), 87) << length;
+        EXPECT_EQ(r.LastError(), 87) << length;
+        EXPECT_EQ(
+            r.LastErrorText(),
+            QStringLiteral("Der Text ist länger als die 2046 Zeichen, die ein Wert in HKEY_CURRENT_USER aufnimmt."))
+            << length;
+        EXPECT_EQ(r.GetString(key, QStringLiteral("Lang")), longest) << length;
+    }
 
     struct Case {
         int length;

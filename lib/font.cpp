@@ -6,15 +6,19 @@
 
 namespace {
 
-void writeValues(const Font::Store& s, const Font& font, const QString& where) {
+// The first write refused stops the record: the writes after it would meet the same store.
+platform::Status writeValues(const Font::Store& s, const Font& font, const QString& where) {
     const QVariantList d = font.FontDescription();
     const QStringList& keys = Font::DescriptionKeys();
-    s.writeString(where, keys.at(0), d.at(0).toString());
+    if (const QString failed = s.writeString(where, keys.at(0), d.at(0).toString()); !failed.isEmpty())
+        return platform::Status::failure(failed);
     for (int i = 1; i < 15; ++i) {
         int v = d.at(i).toInt();
         if (keys.at(i) == QLatin1String("Height")) v = std::abs(v);
-        s.writeInt(where, keys.at(i), v);
+        if (const QString failed = s.writeInt(where, keys.at(i), v); !failed.isEmpty())
+            return platform::Status::failure(failed);
     }
+    return {};
 }
 
 QVariantList readValues(const Font::Store& s, const QString& where) {
@@ -71,19 +75,19 @@ bool Font::FontDescription(const QVariantList& v) {
     return true;
 }
 
-Font& Font::WriteIniTo(const std::optional<Store>& store, const QString& section, const QString& entry,
-                       const QString& id) {
+platform::Status Font::WriteIniTo(const std::optional<Store>& store, const QString& section, const QString& entry,
+                                  const QString& id) {
     if (!store || section.isEmpty() || entry.isEmpty() || id.isEmpty()) {
-        platform::gui::WarningBox(
-            nullptr, QStringLiteral("Font2Ini"),
+        const QString text =
             QStringLiteral("Ini-File und/oder Section und/oder Eintrag und/oder Kennung nicht definiert!") +
-                QStringLiteral("\ncSection: ") + section + QStringLiteral("\ncEntry: ") + entry +
-                QStringLiteral("\ncKennung:") + id);
-        return *this;
+            QStringLiteral("\ncSection: ") + section + QStringLiteral("\ncEntry: ") + entry +
+            QStringLiteral("\ncKennung:") + id;
+        platform::gui::WarningBox(nullptr, QStringLiteral("Font2Ini"), text);
+        return platform::Status::failure(text);
     }
-    store->writeString(section, entry, id);
-    writeValues(*store, *this, id);
-    return *this;
+    if (const QString failed = store->writeString(section, entry, id); !failed.isEmpty())
+        return platform::Status::failure(failed);
+    return writeValues(*store, *this, id);
 }
 
 std::optional<QVariantList> Font::GetIniFrom(const std::optional<Store>& store, const QString& section,
@@ -100,20 +104,20 @@ std::optional<QVariantList> Font::GetIniFrom(const std::optional<Store>& store, 
     return d;
 }
 
-Font& Font::WriteRegTo(const std::optional<Store>& store, const QString& keyPath, const QString& entry,
-                       const QString& id) {
+platform::Status Font::WriteRegTo(const std::optional<Store>& store, const QString& keyPath, const QString& entry,
+                                  const QString& id) {
     if (!store || keyPath.isEmpty() || entry.isEmpty() || id.isEmpty()) {
-        platform::gui::WarningBox(
-            nullptr, QStringLiteral("Font2Reg"),
+        const QString text =
             QStringLiteral("Registry-Object und/oder Key und/oder Eintrag und/oder Kennung nicht definiert!") +
-                QStringLiteral("\ncKey: ") + keyPath + QStringLiteral("\ncEntry: ") + entry +
-                QStringLiteral("\ncKennung:") + id);
-        return *this;
+            QStringLiteral("\ncKey: ") + keyPath + QStringLiteral("\ncEntry: ") + entry +
+            QStringLiteral("\ncKennung:") + id;
+        platform::gui::WarningBox(nullptr, QStringLiteral("Font2Reg"), text);
+        return platform::Status::failure(text);
     }
     const QString full = keyPath + QLatin1Char('\\') + id;
-    store->writeString(keyPath, entry, full);
-    writeValues(*store, *this, full);
-    return *this;
+    if (const QString failed = store->writeString(keyPath, entry, full); !failed.isEmpty())
+        return platform::Status::failure(failed);
+    return writeValues(*store, *this, full);
 }
 
 std::optional<QVariantList> Font::GetRegFrom(const std::optional<Store>& store, const QString& keyPath,

@@ -14,19 +14,23 @@
 //   Registry form: key path, value entry = key path + "\" + identifier; below that path the
 //                  fifteen values ("Name" a text, the others numbers).
 // "Height" is saved as its absolute value and loads negated (a saved 13 loads as -13).
-// Missing store or texts show a warning box and nothing is read or written; what the store
-// answers is not checked (an absent record loads as an empty name and zeros).
+// Missing store or texts show a warning box and nothing is read or written. Saving looks at
+// every write: it stops at the first the store refuses and answers that failure with the
+// store's reason, which the caller tells (the record may then stand in part). What a load
+// reads is not checked (an absent record loads as an empty name and zeros).
 //
 // A Font is also an object of the named global store (class "FONT").
 #pragma once
 
 #include "lib/global_store.h"
+#include "platform/base/result.h"
 #include "platform/gui/font.h"
 
 #include <QVariantList>
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 class Font : public platform::gui::Font, public GlobalObject {
 public:
@@ -66,24 +70,36 @@ public:
     // Fewer than fifteen elements: a warning box, nothing changes (answers false).
     bool FontDescription(const QVariantList& values);
 
-    // The four calls a store answers.
+    // The four calls a store answers; a write answers why it failed, empty when it did not.
     struct Store {
         std::function<QString(const QString&, const QString&)> getString;
         std::function<int(const QString&, const QString&)> getInt;
-        std::function<void(const QString&, const QString&, const QString&)> writeString;
-        std::function<void(const QString&, const QString&, int)> writeInt;
+        std::function<QString(const QString&, const QString&, const QString&)> writeString;
+        std::function<QString(const QString&, const QString&, int)> writeInt;
     };
+    // A settings file's writes answer a status; a registry object's a code, its reason in
+    // LastErrorText().
+    template <class S, class Answer>
+    static QString WriteFailure(S* s, const Answer& answer) {
+        if constexpr (std::is_same_v<Answer, platform::Status>)
+            return answer.ok() ? QString() : answer.message();
+        else
+            return answer == 0 ? QString() : QString(s->LastErrorText());
+    }
     template <class S>
     static std::optional<Store> StoreOf(S* s) {
         if (!s) return std::nullopt;
         return Store{[s](const QString& a, const QString& b) { return QString(s->GetString(a, b)); },
                      [s](const QString& a, const QString& b) { return int(s->GetInt(a, b)); },
-                     [s](const QString& a, const QString& b, const QString& v) { (void)s->WriteString(a, b, v); },
-                     [s](const QString& a, const QString& b, int v) { (void)s->WriteInt(a, b, v); }};
+                     [s](const QString& a, const QString& b, const QString& v) {
+                         return WriteFailure(s, s->WriteString(a, b, v));
+                     },
+                     [s](const QString& a, const QString& b, int v) { return WriteFailure(s, s->WriteInt(a, b, v)); }};
     }
 
     template <class S>
-    Font& WriteIni(S* store, const QString& section = {}, const QString& entry = {}, const QString& id = {}) {
+    platform::Status WriteIni(S* store, const QString& section = {}, const QString& entry = {},
+                              const QString& id = {}) {
         return WriteIniTo(StoreOf(store), section, entry, id);
     }
     template <class S>
@@ -91,7 +107,8 @@ public:
         return GetIniFrom(StoreOf(store), section, entry);
     }
     template <class S>
-    Font& WriteReg(S* store, const QString& keyPath = {}, const QString& entry = {}, const QString& id = {}) {
+    platform::Status WriteReg(S* store, const QString& keyPath = {}, const QString& entry = {},
+                              const QString& id = {}) {
         return WriteRegTo(StoreOf(store), keyPath, entry, id);
     }
     template <class S>
@@ -99,12 +116,13 @@ public:
         return GetRegFrom(StoreOf(store), keyPath, entry);
     }
 
-    Font& WriteIniTo(const std::optional<Store>& store, const QString& section, const QString& entry,
-                     const QString& id);
+    // Answers the first write the store refused, or the missing store or text (after its box).
+    platform::Status WriteIniTo(const std::optional<Store>& store, const QString& section, const QString& entry,
+                                const QString& id);
     std::optional<QVariantList> GetIniFrom(const std::optional<Store>& store, const QString& section,
                                            const QString& entry);
-    Font& WriteRegTo(const std::optional<Store>& store, const QString& keyPath, const QString& entry,
-                     const QString& id);
+    platform::Status WriteRegTo(const std::optional<Store>& store, const QString& keyPath, const QString& entry,
+                                const QString& id);
     std::optional<QVariantList> GetRegFrom(const std::optional<Store>& store, const QString& keyPath,
                                            const QString& entry);
 

@@ -3,10 +3,14 @@
 #include "lib/class_registry.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/registry/registry.h"
 #include "platform/std/ini_file_object.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
 
 using platform::gui::ModalScript;
 
@@ -58,7 +62,7 @@ TEST(Font, ShortDescriptionsWarnAndChangeNothingLongOnesAreCut) {
 
 TEST(Font, RegistryRecordRoundTripsWithTheHeightNegated) {
     Class_HKCU reg;
-    sample().WriteReg(&reg, kKey, "EditFont", "CustomerFont");
+    EXPECT_TRUE(sample().WriteReg(&reg, kKey, "EditFont", "CustomerFont").ok());
     EXPECT_EQ(reg.GetString(kKey, "EditFont"), kKey + "\\CustomerFont");
     EXPECT_EQ(reg.GetInt(kKey + "\\CustomerFont", "Height"), 13);
     EXPECT_EQ(reg.GetString(kKey + "\\CustomerFont", "Name"), "Arial");
@@ -71,6 +75,21 @@ TEST(Font, RegistryRecordRoundTripsWithTheHeightNegated) {
     reg.WriteInt(kKey + "\\CustomerFont", "Height", -13);
     loaded.GetReg(&reg, kKey, "EditFont");
     EXPECT_EQ(loaded.Height(), 13);
+}
+
+// A store that refuses its writes: the save answers the store's reason, for the caller to tell.
+TEST(Font, ASaveTheStoreRefusesAnswersItsReason) {
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    Class_HKCU hkcu;
+    const platform::Status toRegistry = sample().WriteReg(&hkcu, kKey, "EditFont", "CustomerFont");
+    ASSERT_TRUE(QDir().rmdir(lock));
+    EXPECT_FALSE(toRegistry.ok());
+    EXPECT_TRUE(toRegistry.message().startsWith(QStringLiteral("Die Registrierungsdatei")))
+        << toRegistry.message().toStdString();
+    EXPECT_TRUE(hkcu.GetString(kKey, "EditFont").isEmpty());
 }
 
 TEST(Font, AnAbsentRegistryEntryLoadsAnEmptyDescription) {
@@ -86,7 +105,7 @@ TEST(Font, AnAbsentRegistryEntryLoadsAnEmptyDescription) {
 
 TEST(Font, IniRecordRoundTrips) {
     IniFileSpec ini(platform::fs::windowsPath(testing_env::scratchDir() + "/fonts.ini"));
-    sample().WriteIni(&ini, "Schriften", "Edit", "Kunde");
+    EXPECT_TRUE(sample().WriteIni(&ini, "Schriften", "Edit", "Kunde").ok());
     EXPECT_EQ(ini.GetString("Schriften", "Edit"), "Kunde");
     EXPECT_EQ(ini.GetInt("Kunde", "Height"), 13);
     EXPECT_EQ(ini.GetInt("Kunde", "Weight"), 700);
@@ -99,9 +118,9 @@ TEST(Font, MissingStoreOrTextsWarnAndTouchNothing) {
     ModalScript script;
     Class_HKCU reg;
     Font f = sample();
-    f.WriteIni(static_cast<IniFileSpec*>(nullptr), "S", "E", "K");
-    f.WriteIni(static_cast<IniFileSpec*>(nullptr), "S", "E", "");
-    f.WriteReg(&reg, kKey, "", "K");
+    EXPECT_FALSE(f.WriteIni(static_cast<IniFileSpec*>(nullptr), "S", "E", "K").ok());
+    EXPECT_FALSE(f.WriteIni(static_cast<IniFileSpec*>(nullptr), "S", "E", "").ok());
+    EXPECT_FALSE(f.WriteReg(&reg, kKey, "", "K").ok());
     EXPECT_FALSE(f.GetReg(&reg, "", "EditFont").has_value());
     EXPECT_FALSE(f.GetIni(static_cast<IniFileSpec*>(nullptr), "S", "E").has_value());
     const auto& r = script.requests();

@@ -139,20 +139,13 @@ void wdlgExtrasAllgemein::PBFont() {
     if (!platform::gui::ModalSeam::instance().chooseFont(this, chosen)) return;
     auto font = std::make_unique<Font>(platform::gui::Font::FromQFont(chosen).Description());
     // The record is written now, not at saving: the font stays even when the dialog is cancelled.
-    // Each of its writes is looked at; the first failure is told and the sample keeps its font.
-    Class_HKCU* reg = Dialog()->Registry();
-    std::optional<Font::Store> store = Font::StoreOf(reg);
-    QString failed;
-    store->writeString = [reg, &failed](const QString& key, const QString& value, const QString& text) {
-        if (reg->WriteString(key, value, text) != 0 && failed.isEmpty()) failed = reg->LastErrorText();
-    };
-    store->writeInt = [reg, &failed](const QString& key, const QString& value, int number) {
-        if (reg->WriteInt(key, value, number) != 0 && failed.isEmpty()) failed = reg->LastErrorText();
-    };
-    font->WriteRegTo(store, kExtrasFontsKey, QStringLiteral("EditFont"), QStringLiteral("CustomerFont"));
-    if (!failed.isEmpty()) {
-        platform::gui::ErrorBox(this, QStringLiteral("Voreinstellungen"),
-                                QStringLiteral("Die Schriftart konnte nicht gespeichert werden.\r\n") + failed);
+    // A write refused is told and the sample keeps its font.
+    const platform::Status saved = font->WriteReg(Dialog()->Registry(), kExtrasFontsKey, QStringLiteral("EditFont"),
+                                                  QStringLiteral("CustomerFont"));
+    if (!saved.ok()) {
+        platform::gui::ErrorBox(
+            this, QStringLiteral("Voreinstellungen"),
+            QStringLiteral("Die Schriftart konnte nicht gespeichert werden.\r\n") + saved.message());
         return;
     }
     oDCSLEANDERE->setFont(font->ToQFont());

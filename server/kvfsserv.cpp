@@ -96,11 +96,11 @@ QString KVFSSERV::fullNameDirectory() const { return fullName_.left(fullName_.la
 
 bool KVFSSERV::REGISTERCOMPONENT() { return registerAutomationServer(kvfsEntries(fullName_)); }
 
-void KVFSSERV::UNREGISTERCOMPONENT() { removeAutomationServerEntries(kvfsEntries(fullName_)); }
+bool KVFSSERV::UNREGISTERCOMPONENT() { return unregisterAutomationServer(kvfsEntries(fullName_)); }
 
 bool KVFSSERV::PROCESSCOMMANDLINE() {
     if (!runRegistrationSwitches(
-            arguments_, [this] { REGISTERCOMPONENT(); }, [this] { UNREGISTERCOMPONENT(); }))
+            arguments_, [this] { return REGISTERCOMPONENT(); }, [this] { return UNREGISTERCOMPONENT(); }))
         return true;
     registrationExit_ = true;
     QCoreApplication::quit();

@@ -62,7 +62,7 @@ public:
 
     // --- Housekeeping --------------------------------------------------------------------
     bool REGISTERCOMPONENT();
-    void UNREGISTERCOMPONENT();
+    bool UNREGISTERCOMPONENT();
     // True when the command line holds no registration switch.
     bool PROCESSCOMMANDLINE();
     void POSTINIT();

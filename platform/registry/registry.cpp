@@ -361,6 +361,10 @@ QString resultText(Root root, long code) {
     case kFileNotFound: return QStringLiteral("Der Schlüssel oder Wert fehlt in %1.").arg(rootName(root));
     case kAccessDenied: return QStringLiteral("Der Zugriff auf %1 wurde verweigert.").arg(rootName(root));
     case kBadPathname: return QStringLiteral("Der Schlüssel ist kein gültiger Pfad in %1.").arg(rootName(root));
+    case kInvalidParameter:
+        return QStringLiteral("Der Text ist länger als die %1 Zeichen, die ein Wert in %2 aufnimmt.")
+            .arg(kLongestText)
+            .arg(rootName(root));
     default: return QStringLiteral("Die Registrierung meldet den Fehler %1 (%2).").arg(code).arg(rootName(root));
     }
 }

@@ -1,13 +1,13 @@
 #include "app/core/application/application.h"
 
 #include "app/core/application/designation_server.h"
+#include "app/core/application/foreground_lock.h"
 #include "app/core/application/lookup_tables.h"
 #include "app/core/application/server_registration.h"
 #include "app/core/application/startup.h"
 #include "app/core/common/program_log.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
-#include "lib/class_registry.h"
 #include "lib/global_store.h"
 #include "platform/com/component_object.h"
 #include "platform/com/server_lookup.h"
@@ -33,9 +33,6 @@ using platform::com::Variant;
 namespace {
 
 MRV2000* gApplication = nullptr;
-
-const QString kDesktopKey = QStringLiteral("Control Panel\\Desktop");
-const QString kForegroundLock = QStringLiteral("ForegroundLockTimeout");
 
 }  // namespace
 
@@ -86,17 +83,20 @@ bool MRV2000::REGISTERCOMPONENT() {
     return registered;
 }
 
-void MRV2000::UNREGISTERCOMPONENT() {
-    removeAutomationServerEntries(serverEntries(fullName_));
-    for (const ComponentRegistration& c : componentRegistrations())
-        // Unregistering goes on with the other components; what stays is
-        // found again and replaced at the next registration.
-        if (c.remove) (void)c.remove();
+bool MRV2000::UNREGISTERCOMPONENT() {
+    const bool removed = unregisterAutomationServer(serverEntries(fullName_));
+    // Unregistering goes on with the other components; what stays is found again and replaced
+    // at the next registration.
+    for (auto it = componentRegistrations().cbegin(); it != componentRegistrations().cend(); ++it)
+        if (it->remove)
+            if (platform::Status s = it->remove(); !s)
+                LOGGING(QStringLiteral("%1 nicht aus der Registrierung entfernt: %2").arg(it.key(), s.message()));
+    return removed;
 }
 
 void MRV2000::PROCESSCOMMANDLINE() {
     if (!runRegistrationSwitches(
-            arguments_, [this] { REGISTERCOMPONENT(); }, [this] { UNREGISTERCOMPONENT(); }))
+            arguments_, [this] { return REGISTERCOMPONENT(); }, [this] { return UNREGISTERCOMPONENT(); }))
         return;
     registrationExit_ = true;
     QCoreApplication::quit();
@@ -146,10 +146,10 @@ bool MRV2000::setVisible(const Variant& value) {
 void MRV2000::START() {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         app->setQuitOnLastWindowClosed(false);  // a call's message box must not end the server
-    Class_HKCU hkcu;
-    savedForegroundLockTimeout_ = hkcu.GetInt(kDesktopKey, kForegroundLock);
-    foregroundLockSaved_ = true;
-    hkcu.WriteInt(kDesktopKey, kForegroundLock, 0);
+    if (const std::optional<qint32> saved = takeForegroundLock()) {
+        savedForegroundLockTimeout_ = *saved;
+        foregroundLockSaved_ = true;
+    }
     // Started by the automation runtime or from a desktop menu, the process inherits another
     // directory; the program finds its bare-named files (log, settings, tables) in its data
     // directory, which is current before the first of them is touched.
@@ -168,10 +168,7 @@ void MRV2000::START() {
 void MRV2000::QUIT() {
     if (quitting_) return;
     quitting_ = true;
-    if (foregroundLockSaved_) {
-        Class_HKCU hkcu;
-        hkcu.WriteInt(kDesktopKey, kForegroundLock, savedForegroundLockTimeout_);
-    }
+    if (foregroundLockSaved_) restoreForegroundLock(savedForegroundLockTimeout_);
     // The designation server ends with us; none running: nothing to tell.
     QuitRunningDesignationServer();
     if (server_) server_->shutdown();

@@ -54,7 +54,8 @@ public:
 
     // --- Standard members -------------------------------------------------------------------
     bool REGISTERCOMPONENT();
-    void UNREGISTERCOMPONENT();
+    // Answers whether the server's entries are gone (a failure was told in a box).
+    bool UNREGISTERCOMPONENT();
     void PROCESSCOMMANDLINE();
     // The start-up (startup.h) and, when it built the shell, the message loop; answers when the
     // loop ended, with the process-wide values released (the log closed).

@@ -20,6 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+
+#include <utility>
 
 namespace marovelion {
 
@@ -148,9 +151,26 @@ void INITGLOBALS() {
 
 bool INITREGISTRY(const QString& defaultFilePath) {
     Class_HKCU registry;
-    registry.WriteString(kRegistryRoot, QStringLiteral("WorkDir"), defaultFilePath);
     QString profile = QStringLiteral("Korvalin Marovelion 5");
-    return registry.WriteString(kRegistryRoot, QStringLiteral("StandardProfile"), profile.replace(u' ', u'_')) == 0;
+    const std::pair<QString, QString> values[] = {{QStringLiteral("WorkDir"), defaultFilePath},
+                                                  {QStringLiteral("StandardProfile"), profile.replace(u' ', u'_')}};
+    // The AutoCAD preferences take the program directory and the profile from these values:
+    // the user learns, before the shell shows, that they stay as an earlier start left them.
+    QStringList failed;
+    QString reason;
+    for (const auto& [name, text] : values) {
+        if (registry.WriteString(kRegistryRoot, name, text) == 0) continue;
+        failed << u'"' + name + u'"';
+        if (reason.isEmpty()) reason = registry.LastErrorText();
+    }
+    if (failed.isEmpty()) return true;
+    noteAtStartup((failed.size() == 1
+                       ? QStringLiteral("Die Einstellung %1 konnte beim Programmstart nicht gespeichert "
+                                        "werden; es gilt der Wert eines früheren Starts.\r\n\r\n%2")
+                       : QStringLiteral("Die Einstellungen %1 konnten beim Programmstart nicht gespeichert "
+                                        "werden; es gelten die Werte eines früheren Starts.\r\n\r\n%2"))
+                      .arg(failed.join(QStringLiteral(" und ")), reason));
+    return false;
 }
 
 QString ReadVersionFile(const QString& windowsPath) {

@@ -71,7 +71,8 @@ QString SiblingDirectory(const QString& dataDirectory, const QString& sibling);
 void INITGLOBALS();
 
 // Writes ROOT "WorkDir" = `defaultFilePath` and ROOT "StandardProfile" = Korvalin_Marovelion_5;
-// answers whether the second write succeeded.
+// answers whether both writes succeeded. A value that could not be written is noted for the
+// start's notices (startup_notices.h), with the registry's reason.
 bool INITREGISTRY(const QString& defaultFilePath);
 
 // The first 50 characters of VERSION.DAT in gcSYSPath (Windows-1252, or UTF-8 / UTF-16 as a

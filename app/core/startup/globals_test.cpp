@@ -1,6 +1,7 @@
 #include "app/core/startup/globals.h"
 
 #include "app/core/common/program_log.h"
+#include "app/core/startup/startup_notices.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "lib/brush.h"
 #include "lib/class_registry.h"
@@ -8,6 +9,8 @@
 #include "platform/base/text_file.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
@@ -176,6 +179,33 @@ TEST_F(Globals, InitRegistryKeepsTheProgramDirectorySpelling) {
     EXPECT_EQ(registry.GetString(kRegistryRoot, QStringLiteral("WorkDir")), winDbk_);
     EXPECT_EQ(registry.GetString(kRegistryRoot, QStringLiteral("StandardProfile")),
               QStringLiteral("Korvalin_Marovelion_5"));
+}
+
+// The values the start writes that the user's hive cannot take are told with the start's
+// notices, and the values of an earlier start stay.
+TEST_F(Globals, InitRegistryValuesTheHiveCannotTakeAreToldAtTheStart) {
+    ASSERT_TRUE(INITREGISTRY(QStringLiteral("Z:\\FRUEHER\\DBK\\")));
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    const bool written = INITREGISTRY(winDbk_);
+    platform::gui::ModalScript script;
+    showStartupNotices(nullptr, winDbk_);
+    ASSERT_TRUE(QDir().rmdir(lock));
+    EXPECT_FALSE(written);
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral(
+        "Die Einstellungen \"WorkDir\" und \"StandardProfile\" konnten beim Programmstart nicht "
+        "gespeichert werden; es gelten die Werte eines früheren Starts.\r\n\r\nDie Registrierungsdatei")))
+        << boxes[0].text.toStdString();
+    Class_HKCU registry;
+    EXPECT_EQ(registry.GetString(kRegistryRoot, QStringLiteral("WorkDir")), QStringLiteral("Z:\\FRUEHER\\DBK\\"));
+    // Told once: the next notices have nothing of it.
+    platform::gui::ModalScript again;
+    showStartupNotices(nullptr, winDbk_);
+    EXPECT_TRUE(again.requests(platform::gui::ModalKind::MessageBox).empty());
 }
 
 TEST_F(Globals, RestoreWorkPathReturnsToTheStartDirectory) {
