@@ -5,6 +5,7 @@
 #include "app/core/cad/acad_link.h"
 #include "app/core/common/program_icons.h"
 #include "app/core/shell/shell_automation.h"
+#include "app/core/shell/shell_registrations.h"
 #include "app/core/shell/std_data_window.h"
 #include "app/core/shell/window_handles.h"
 #include "app/core/startup/reorganisation.h"
@@ -37,6 +38,11 @@
 #include <algorithm>
 
 namespace marovelion {
+
+using shell_registrations::definedCommands;
+using shell_registrations::objectCatalogueOpener;
+using shell_registrations::projectWindowFactory;
+using shell_registrations::windowClasses;
 
 namespace {
 
@@ -76,11 +82,6 @@ private:
     QPointer<QWidget> frame_;
     std::function<void()> changed_;
 };
-
-QMap<QString, ShellCommand>& definedCommands() {
-    static QMap<QString, ShellCommand> m;
-    return m;
-}
 
 void openReorganisation(MYSHELLWINDOW& s) {
     ReorganisationShell shell;
@@ -142,10 +143,6 @@ const ShellCommandTable& ownCommands() {
         return t;
     }();
     return table;
-}
-QMap<QString, MYSHELLWINDOW::WindowFactory>& windowClasses() {
-    static QMap<QString, MYSHELLWINDOW::WindowFactory> m;
-    return m;
 }
 
 }  // namespace
@@ -433,18 +430,6 @@ QMdiSubWindow* MYSHELLWINDOW::AddChild(QWidget* window) {
 
 // --- Dispatch ----------------------------------------------------------------------------
 
-void MYSHELLWINDOW::DefineCommands(const ShellCommandTable& table) {
-    for (const ShellCommand& row : table) definedCommands().insert(row.name.toUpper(), row);
-}
-
-void MYSHELLWINDOW::DefineCommand(const QString& name, CommandMember member, bool replace) {
-    const auto it = definedCommands().find(name.toUpper());
-    if (it == definedCommands().end())
-        definedCommands().insert(name.toUpper(), ShellCommand{name.toUpper(), {}, false, std::move(member)});
-    else if (replace)
-        it->member = std::move(member);
-}
-
 std::vector<const ShellCommand*> MYSHELLWINDOW::Commands() {
     std::vector<const ShellCommand*> out;
     for (const ShellCommand& row : ownCommands()) out.push_back(&row);
@@ -455,16 +440,10 @@ std::vector<const ShellCommand*> MYSHELLWINDOW::Commands() {
     return out;
 }
 
-void MYSHELLWINDOW::RegisterWindowClass(const QString& name, WindowFactory factory) {
-    windowClasses().insert(name.toUpper(), std::move(factory));
-}
-
 bool MYSHELLWINDOW::HasCommand(const QString& name) const {
     const QString key = name.toUpper();
     return ownCommands_.contains(key) || definedCommands().contains(key);
 }
-
-bool MYSHELLWINDOW::IsWindowClass(const QString& name) { return windowClasses().contains(name.toUpper()); }
 
 QWidget* MYSHELLWINDOW::createWindowOfClass(const QString& name) {
     const auto it = windowClasses().constFind(name.toUpper());
@@ -474,31 +453,9 @@ QWidget* MYSHELLWINDOW::createWindowOfClass(const QString& name) {
     return factory(*this);
 }
 
-namespace {
-MYSHELLWINDOW::ProjectWindowFactory& projectWindowFactory() {
-    static MYSHELLWINDOW::ProjectWindowFactory factory;
-    return factory;
-}
-}  // namespace
-
-void MYSHELLWINDOW::setProjectWindowFactory(ProjectWindowFactory factory) {
-    projectWindowFactory() = std::move(factory);
-}
-
 MYSHELLWINDOW::OpenedProject MYSHELLWINDOW::openProjectWindow(const QString& key, const QString& page,
                                                               const QString& file, qint64 number) {
     return projectWindowFactory() ? projectWindowFactory()(*this, key, page, file, number) : OpenedProject{};
-}
-
-namespace {
-MYSHELLWINDOW::ObjectCatalogueOpener& objectCatalogueOpener() {
-    static MYSHELLWINDOW::ObjectCatalogueOpener opener;
-    return opener;
-}
-}  // namespace
-
-void MYSHELLWINDOW::setObjectCatalogueOpener(ObjectCatalogueOpener opener) {
-    objectCatalogueOpener() = std::move(opener);
 }
 
 void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG(const QString& code, const QString& page) {
