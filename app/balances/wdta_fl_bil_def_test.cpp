@@ -1,4 +1,5 @@
 #include "app/balances/wdta_fl_bil_def.h"
+#include "app/balances/balance_schema_rows.h"
 #include "app/balances/balance_tables.h"
 
 #include "app/core/startup/globals.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace marovelion;
@@ -90,6 +93,7 @@ protected:
         platform::xbase::Table::setHideDeleted(false);
     }
 
+public:
     // A new schema named `name` with the root `root`, made through the box and "&Neu...".
     static void newSchema(wdtaFlBilDef& w, const QString& name, const QString& root) {
         ModalScript script;
@@ -121,6 +125,7 @@ protected:
         w.LISTBOXCLICK(a);
     }
 
+protected:
     marovelion::testing::DataDirFixture data_;
 };
 
@@ -487,8 +492,20 @@ TEST_F(DefinitionEditor, ASchemaShownInAnotherEditorIsNotChangedFromUnderIt) {
     EXPECT_EQ(definitionRows().size(), 1u);
     newGroup(first, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
     EXPECT_EQ(definitionRows().size(), 2u);
-    // Closed, the first editor lets go of the schema.
+    // Closed, the first editor lets go of the schema. The second shows it anew first (it has
+    // changed since), and then the step goes through.
     first.close();
+    {
+        ModalScript again;
+        answerName(again, QStringLiteral("Grün"));
+        select(second, QStringLiteral("SUMME"));
+        second.NEUEGRUPPE();
+        ASSERT_EQ(again.requests(ModalKind::MessageBox).size(), 1u);
+        EXPECT_TRUE(again.requests(ModalKind::MessageBox)[0].text.startsWith(
+            QStringLiteral("Das Flächenbilanzschema wurde inzwischen")));
+    }
+    EXPECT_EQ(definitionRows().size(), 2u);
+    EXPECT_TRUE(second.TRVSCHEMA()->GetItem(QStringLiteral("BAULAND")));
     newGroup(second, QStringLiteral("SUMME"), QStringLiteral("Grün"));
     EXPECT_EQ(definitionRows().size(), 3u);
 }
@@ -572,6 +589,80 @@ TEST_F(DefinitionEditor, TwoEntriesOfOneNameEachReachTheirOwnSchema) {
     EXPECT_FALSE(left.contains(second)) << "the entry chosen is the schema deleted";
     for (const DefRow& r : definitionRows()) EXPECT_NE(r.schema, second);
     EXPECT_FALSE(secondRoot.isEmpty());
+}
+
+// An editor that shows a schema another editor (here or at another workstation) changed and let
+// go of shows it anew before it changes it, and says so: no area twice, no element under a
+// group that is gone.
+void changedElsewhere(const std::function<void(wdtaFlBilDef& first)>& elsewhere,
+                      const std::function<void(wdtaFlBilDef& second)>& here) {
+    auto first = std::make_unique<wdtaFlBilDef>(nullptr);
+    DefinitionEditor::newSchema(*first, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    DefinitionEditor::newGroup(*first, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    wdtaFlBilDef second(nullptr);
+    ASSERT_EQ(second.SchemaNumber(), first->SchemaNumber());
+    elsewhere(*first);
+    first->close();
+    first.reset();
+    const std::vector<DefRow> before = definitionRows();
+    ModalScript script;
+    here(second);
+    const std::vector<DefRow> after = definitionRows();
+    EXPECT_EQ(after.size(), before.size()) << "nothing is written over what the editor did not show";
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.startsWith(
+        QStringLiteral("Das Flächenbilanzschema wurde inzwischen")));
+    // The tree and the list show the schema as it is stored now.
+    EXPECT_EQ(second.TRVSCHEMA()->GetItem(QStringLiteral("BAULAND")) != nullptr,
+              std::any_of(after.begin(), after.end(), [](const DefRow& r) { return r.name == u"Bauland"; }));
+    EXPECT_EQ(DefinitionEditor::area(second, QStringLiteral("01110")) == nullptr,
+              std::any_of(after.begin(), after.end(), [](const DefRow& r) { return r.code == u"01110"; }));
+}
+
+TEST_F(DefinitionEditor, AnAreaAttachedElsewhereIsNotAttachedTwice) {
+    changedElsewhere([](wdtaFlBilDef& first) { attach(first, QStringLiteral("SUMME"), QStringLiteral("01110")); },
+                     [](wdtaFlBilDef& second) { attach(second, QStringLiteral("SUMME"), QStringLiteral("01110")); });
+}
+
+TEST_F(DefinitionEditor, NothingIsAttachedToAGroupDeletedElsewhere) {
+    changedElsewhere(
+        [](wdtaFlBilDef& first) {
+            select(first, QStringLiteral("BAULAND"));
+            ModalScript yes;
+            yes.pushButton(platform::gui::IDYES);
+            first.DELETEELEM();
+        },
+        [](wdtaFlBilDef& second) { attach(second, QStringLiteral("BAULAND"), QStringLiteral("01110")); });
+}
+
+// The root asked for while another workstation made the schema's root and let go of it: the
+// schema keeps one root.
+TEST_F(DefinitionEditor, ARootMadeElsewhereWhileTheNameIsAskedForIsTheOneRoot) {
+    {
+        dbFlBil schemas;
+        ASSERT_TRUE(schemas.Append() && schemas.FieldPut("BIL_NR", Value(7)) &&
+                    schemas.FieldPut("NAME", Value(QStringLiteral("Plan"))) && schemas.SaveRecord() &&
+                    schemas.Commit());
+    }
+    ModalScript script;
+    script.pushDialog([](QDialog* d) {
+        {
+            dbFlBilDef other;
+            ASSERT_TRUE(
+                appendSchemaElement(other, 7, {0, QStringLiteral("Gesamt"), 1, {}, {}, QStringLiteral("ROOT")}).ok());
+        }
+        static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("Summe"));
+        d->findChild<QPushButton*>(QStringLiteral("PBOk"))->click();
+    });
+    wdtaFlBilDef w(nullptr);
+    ASSERT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+    const std::vector<DefRow> rows = definitionRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, QStringLiteral("Gesamt"));
+    EXPECT_EQ(outline(w.TRVSCHEMA()), QStringList{"Gesamt"});
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.startsWith(
+        QStringLiteral("Das Flächenbilanzschema wurde inzwischen")));
 }
 
 }  // namespace
