@@ -582,6 +582,8 @@ void wdtaFlBilDef::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {
 
 void wdtaFlBilDef::PBLOESCHEN() {
     if (schema_ <= 0) return;
+    // The shown schema's row: a look-up by name (a refused "Neu...") may have moved the table.
+    schemas_->GoTo(schemaRow_);
     const QString name = AllTrim(schemas_->FieldGet("NAME").textValue());
     const int answer = platform::gui::ModalSeam::instance().messageBox(
         this, QStringLiteral("Flächenbilanzschema löschen"),
@@ -596,9 +598,11 @@ void wdtaFlBilDef::PBLOESCHEN() {
             (void)deleteRow(*elements_);
         }
         schemas_->GoTo(schemaRow_);
-        schemas_->EmptyRecord();
-        schemas_->Delete();
-        schemas_->Commit();
+        if (!(schemas_->EmptyRecord() && schemas_->Delete() && schemas_->Commit())) {
+            warn(this, QStringLiteral("Ich kann das Flächenbilanzschema nicht löschen.\r\n") + schemas_->ErrorText());
+            // The blanked buffer is not what the table holds.
+            (void)schemas_->Refresh();
+        }
         // The lock is ours to let go; it goes with the table's close in any case.
         (void)schemas_->Unlock(lockedRow_);
         lockedRow_ = 0;

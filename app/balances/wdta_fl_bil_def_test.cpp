@@ -591,6 +591,37 @@ TEST_F(DefinitionEditor, TwoEntriesOfOneNameEachReachTheirOwnSchema) {
     EXPECT_FALSE(secondRoot.isEmpty());
 }
 
+// A refused "Neu..." (a name another workstation gave a schema meanwhile) leaves the schema
+// table on that other schema's row: the question of "&Löschen" names the schema it deletes.
+TEST_F(DefinitionEditor, TheQuestionOfADeletionNamesTheSchemaItDeletes) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan A"), QStringLiteral("Summe"));
+    const int shown = w.SchemaNumber();
+    {
+        // Another workstation's schema of the name about to be typed.
+        dbFlBil other;
+        ASSERT_TRUE(other.Append() && other.FieldPut("BIL_NR", Value(9)) &&
+                    other.FieldPut("NAME", Value(QStringLiteral("Plan B"))) && other.SaveRecord() && other.Commit());
+    }
+    {
+        ModalScript script;
+        w.CMBSCHEMA()->setEditText(QStringLiteral("Plan B"));
+        w.PBNEU();
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    }
+    ModalScript script;
+    script.pushButton(platform::gui::IDYES);
+    w.PBLOESCHEN();
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].text,
+              QStringLiteral("Wollen Sie das Flächenbilanzschema \r\nPlan A\r\nwirklich löschen?"));
+    QStringList left;
+    dbFlBil schemas;
+    for (schemas.GoTop(); !schemas.EoF(); schemas.Skip()) left << schemas.FieldGetTrim("NAME");
+    EXPECT_EQ(left, QStringList{"Plan B"});
+    for (const DefRow& r : definitionRows()) EXPECT_NE(r.schema, shown);
+}
+
 // An editor that shows a schema another editor (here or at another workstation) changed and let
 // go of shows it anew before it changes it, and says so: no area twice, no element under a
 // group that is gone.
