@@ -87,7 +87,7 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
 
     QString first;
     if (platform::fs::exists(flTablePath)) {
-        own_ = std::make_unique<MyServer>(flTablePath, true, false, QStringLiteral("DBFCDX"));
+        own_ = openResultTableToRead(flTablePath);
         if (own_->Used()) {
             // The window shows what the table gives: a failure here shows as
             // the table's error in the step that needs it.
@@ -114,7 +114,7 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
     for (const auto& s : siblings) {
         const QString path = siblingResultTable(flTablePath, s.kind);
         if (!platform::fs::exists(path)) continue;
-        auto table = std::make_unique<MyServer>(path, true, false, QStringLiteral("DBFCDX"));
+        auto table = openResultTableToRead(path);
         if (!table->Used() || table->RecCount() == 0) continue;
         // The window shows what the table gives: a failure here shows as the table's error in the step that needs it.
         (void)table->SetOrder(QStringLiteral("CODE_NR"));

@@ -294,6 +294,32 @@ TEST_F(BalanceWindow, OpensOnTheScreenOverTheWindowThatOpensIt) {
     w->close();
 }
 
+// A result table whose index is gone (a creation cut off between taking the old index away and
+// putting the new table in its place leaves the old rows without it): the window walks it in
+// the order CODE_NR all the same, so each code comes once in the sums.
+TEST_F(BalanceWindow, ATableWithoutItsIndexIsShownInCodeOrder) {
+    for (const char* type : {"FL", "LI"}) {
+        writeResultTable(
+            dir_, QString::fromLatin1(type), QStringLiteral("Plan"), 0,
+            {{"02000", "Grün", 10, "G1", 1}, {"01000", "Wohnen", 5, "W1", 2}, {"02000", "Grün", 20, "G2", 3}});
+        const QString cdx =
+            platform::fs::nativePath(dir_ + QString::fromLatin1(type) + QStringLiteral("_Plan.CDX")).value();
+        ASSERT_TRUE(QFile::remove(cdx));
+    }
+    wdtaFlBil w(nullptr, fl(), true);
+    ASSERT_EQ(w.Pages().size(), 2u);
+    for (wdtaFlBilTable* page : w.Pages()) {
+        SCOPED_TRACE(static_cast<int>(page->Kind()));
+        EXPECT_EQ(page->LVBILANZ()->Item(0)->text(0), QStringLiteral("01000"));
+        page->PBKOPIEREN(false);
+        const QString text = QApplication::clipboard()->text();
+        const QString sums = text.mid(text.indexOf(QStringLiteral("Kumulierter")));
+        EXPECT_EQ(sums.count(QStringLiteral("\r\n02000\t")), 1) << sums.toStdString();
+        EXPECT_EQ(sums.count(QStringLiteral("\r\n01000\t")), 1) << sums.toStdString();
+        EXPECT_TRUE(sums.contains(QStringLiteral("\r\n02000\tGrün\t30\t"))) << sums.toStdString();
+    }
+}
+
 TEST_F(BalanceWindow, ListRowsShowTheFieldsWithTheirDecimals) {
     writeResultTable(dir_, "FL", "Plan", 2, {{"01000", "Wohnen", 1234.5, "A1", 7, 3, "EFH", 2}});
     writeResultTable(dir_, "LI", "Plan", 1, {{"05000", "Hecke", 2500, "L1"}});
