@@ -8,6 +8,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/seek_key.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -233,7 +234,8 @@ void wdtaFlBilTable::LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row) {
         const std::uint32_t was = table_->RecNo();
         const QString code = item->GetValue(oDCLVBILANZ, QStringLiteral("CODE_NR")).toString();
         table_->SetOrder(QStringLiteral("CODE_NR"));
-        if (table_->Seek(Value(platform::xbase::Upper(code)))) {
+        // The whole code: a prefix hit would take a row of a longer code for the one clicked.
+        if (table_->SeekExact(Value(platform::xbase::SeekKey(code)))) {
             chosen_ = item->GetValue(oDCLVBILANZ, QStringLiteral("OBJEKT_ID")).toString().trimmed();
             if (window_ && window_->ONTOP() && window_->QUICKZOOM()) showObjectInCad(chosen_);
         } else {

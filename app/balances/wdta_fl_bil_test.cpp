@@ -274,6 +274,27 @@ TEST_F(BalanceWindow, AClickOnARowWhoseCodeIsGoneKeepsThePick) {
     EXPECT_EQ(w.Server()->RecNo(), before);
 }
 
+// A row's code gone from the table, while a longer code that begins with it is still there: the
+// click finds no row of its code, and the pick stays as it was.
+TEST_F(BalanceWindow, AClickOnARowWhoseCodeIsGoneIsNotTakenForALongerCode) {
+    writeResultTable(dir_, "FL", "Plan", 0, {{"1.1", "Weg", 2, "W1"}, {"1.10", "Wegrand", 3, "W10"}});
+    setQuickZoom(QStringLiteral("0"));
+    wdtaFlBil w(nullptr, fl(), true);
+    wdtaFlBilTable* page = w.Pages().at(0);
+    ASSERT_EQ(page->LVBILANZ()->Item(0)->text(0), QStringLiteral("1.1"));
+    std::unique_ptr<MyServer> writer = FLSERVER(dir_ + QStringLiteral("FL_Plan"));
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->SetOrder(QStringLiteral("OBJ_ID")));
+    ASSERT_TRUE(writer->SeekExact(platform::xbase::Value(QStringLiteral("W1"))));
+    ASSERT_TRUE(writer->RLock());
+    ASSERT_TRUE(writer->FieldPut("CODE_NR", platform::xbase::Value(QStringLiteral("9.9"))));
+    ASSERT_TRUE(writer->SaveRecord());
+    ASSERT_TRUE(writer->Commit());
+    click(page, 0);
+    EXPECT_EQ(page->ChosenObject(), QString());
+    EXPECT_FALSE(button(page, "PBZEIGEN")->isEnabled());
+}
+
 // Opened from a window at the screen's bottom right corner, the balance window lies on the screen.
 TEST_F(BalanceWindow, OpensOnTheScreenOverTheWindowThatOpensIt) {
     writeResultTable(dir_, "FL", "Plan", 2, kAreas);
