@@ -171,11 +171,16 @@ void wdtaFlBil::ButtonClick(QWidget* control) {
     Class_HKCU reg;
     // The box's setting for the next time; this window zooms as the box shows all the same.
     if (reg.WriteString(balanceSettingsKey(), QStringLiteral("QuickZoom"),
-                        CHKZOOM() ? QStringLiteral("1") : QStringLiteral("0")) != 0)
+                        CHKZOOM() ? QStringLiteral("1") : QStringLiteral("0")) != 0) {
+        // The box lets a client's call in, which may end this window (a new balance, a new
+        // area table): then there is nothing left to update.
+        const QPointer<wdtaFlBil> self(this);
         platform::gui::WarningBox(
             this, QStringLiteral("Bilanz"),
             QStringLiteral("Die Einstellung \u201EAutoZoom\u201C konnte nicht gespeichert werden.\r\n\r\n") +
                 reg.LastErrorText());
+        if (!self) return;
+    }
     for (wdtaFlBilTable* page : Pages()) page->CHKPBZEIGEN();
 }
 
