@@ -218,11 +218,17 @@ void wdtaFlBil::release() {
     if (released_) return;
     released_ = true;
     LOGGING(QStringLiteral("Flächenbilanz schliessen"));
-    // The pages close the length and quantity tables they own.
+    // The pages let go of their tables now (the length and quantity pages close the tables
+    // they own); the pages themselves go once the event that ends the window is done: the end
+    // may come from inside a page's own handling (a client's call served while the CAD program
+    // zooms to a picked object), whose list goes on with the event after the handler.
     while (oDCTABFLBIL->count() > 0) {
         QWidget* page = oDCTABFLBIL->widget(0);
         oDCTABFLBIL->removeTab(0);
-        delete page;
+        if (auto* table = qobject_cast<wdtaFlBilTable*>(page)) table->ReleaseTable();
+        if (auto* schema = qobject_cast<wdtaFlBilSchema*>(page)) schema->ReleaseTables();
+        page->hide();
+        page->deleteLater();
     }
     lines_ = nullptr;
     quantities_ = nullptr;

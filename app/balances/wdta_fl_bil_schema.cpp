@@ -247,6 +247,13 @@ wdtaFlBilSchema::~wdtaFlBilSchema() {
     if (schemas_) schemas_->Close();
 }
 
+void wdtaFlBilSchema::ReleaseTables() {
+    areas_ = nullptr;
+    window_ = nullptr;
+    if (elements_) elements_->Close();
+    if (schemas_) schemas_->Close();
+}
+
 QString wdtaFlBilSchema::Info() const { return oDCFT_FEHLER->text(); }
 
 void wdtaFlBilSchema::FILLSCHEMATA() {

@@ -100,6 +100,9 @@ public:
     QStringList PrintTableLines() const;
     void PBDRUCKEN() override;
     void TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item);
+    // The window's end: the page closes its schema tables at once and reads the window's table
+    // no more; the page itself goes later.
+    void ReleaseTables();
 
 protected:
     void ListBoxSelect() override;

@@ -76,6 +76,9 @@ public:
     // A click on the list (row null: between rows).
     void LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row);
     void CHKPBZEIGEN();
+    // The window's end: the page lets go of its table at once (the length and quantity pages
+    // close theirs) and shows nothing of it any more; the page itself goes later.
+    virtual void ReleaseTable() { table_ = nullptr; }
 
 private:
     void BUILDLISTVIEWCOLUMNS();
@@ -92,6 +95,7 @@ class wdtaLineBilTable : public wdtaFlBilTable {
 public:
     wdtaLineBilTable(wdtaFlBil* window, std::unique_ptr<MyServer> table);
     ~wdtaLineBilTable() override;
+    void ReleaseTable() override;
 
 private:
     std::unique_ptr<MyServer> own_;
@@ -102,6 +106,7 @@ class wdtaMengBilTable : public wdtaFlBilTable {
 public:
     wdtaMengBilTable(wdtaFlBil* window, std::unique_ptr<MyServer> table);
     ~wdtaMengBilTable() override;
+    void ReleaseTable() override;
 
 private:
     std::unique_ptr<MyServer> own_;

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include "platform/fs/current_dir.h"
 
@@ -251,6 +252,30 @@ TEST_F(BalanceWindow, APickedObjectIsShownByClickOrButton) {
         page->PBZEIGEN();
         EXPECT_EQ(sent_.value(sent_.size() - 1), QStringLiteral("(C:OBJZEIG \"A2\") "));
     }
+}
+
+// The CAD program's answer to the zoom is waited for with the client calls served meanwhile;
+// one of them may end the balance window (a new balance, a new area table), its pages with it:
+// the page clicked then touches nothing of itself afterwards.
+TEST_F(BalanceWindow, APageWhoseWindowEndsWhileTheCadProgramZoomsTouchesNothingAfterIt) {
+    writeResultTable(dir_, "FL", "Plan", 1, kAreas);
+    setQuickZoom(QStringLiteral("1"));
+    QPointer<wdtaFlBil> w(new wdtaFlBil(nullptr, fl(), true));
+    QPointer<wdtaFlBilTable> page(w->Pages().at(0));
+    setCadCommandSinkForTest([&](const QString& c) {
+        sent_ << c;
+        if (w) w->close();
+    });
+    w->SHOW();
+    // Pressed with the mouse, as a user does: the list's own handling goes on after the pick.
+    MyListView* list = page->LVBILANZ();
+    const QPoint at = list->visualItemRect(list->Item(0)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(sent_.size(), 1);
+    EXPECT_TRUE(w.isNull() || !w->isVisible()) << "the window was not closed";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(page.isNull());
 }
 
 TEST_F(BalanceWindow, AClickOnARowWhoseCodeIsGoneKeepsThePick) {
