@@ -429,8 +429,10 @@ void wdtaFlBilDef::PBNEU() {
         warn(this, number.message());
         return;
     }
-    // The append lets go of every lock of the schema table, the shown schema's too.
+    // The append lets go of every lock of the schema table, the shown schema's too. Until now
+    // nobody else changed the schema: as stored, it is what the tree shows.
     if (lockedRow_) {
+        shown_ = elementSignature(*elements_, schema_);
         (void)schemas_->Unlock(lockedRow_);
         lockedRow_ = 0;
     }

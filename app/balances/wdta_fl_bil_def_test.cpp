@@ -666,6 +666,27 @@ TEST_F(DefinitionEditor, NothingIsAttachedToAGroupDeletedElsewhere) {
         [](wdtaFlBilDef& second) { attach(second, QStringLiteral("BAULAND"), QStringLiteral("01110")); });
 }
 
+// A "Neu..." that lets go of the shown schema and then fails (a name longer than its field) leaves
+// the schema as this editor wrote it: the next change goes through without a word.
+TEST_F(DefinitionEditor, AFailedNewSchemaLeavesTheShownSchemaToBeChangedOn) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    {
+        ModalScript script;
+        w.CMBSCHEMA()->setEditText(QString(70, u'x'));
+        w.PBNEU();
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    }
+    ModalScript script;
+    answerName(script, QStringLiteral("Grün"));
+    select(w, QStringLiteral("SUMME"));
+    w.NEUEGRUPPE();
+    for (const platform::gui::ModalRequest& box : script.requests(ModalKind::MessageBox))
+        ADD_FAILURE() << "a box: " << box.text.toStdString();
+    EXPECT_EQ(definitionRows().size(), 3u);
+}
+
 // The root asked for while another workstation made the schema's root and let go of it: the
 // schema keeps one root.
 TEST_F(DefinitionEditor, ARootMadeElsewhereWhileTheNameIsAskedForIsTheOneRoot) {
