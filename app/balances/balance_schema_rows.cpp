@@ -180,11 +180,13 @@ Status appendSchemaElement(MyServer& elements, int schema, const SchemaElement& 
 }
 
 Result<int> writeBalanceSchema(const BalanceSchema& schema, dbAutoInc* counter) {
-    std::set<QString> names{key(schema.root)};
+    // Names compared without the blanks at either end, as the schema view joins the elements.
+    const auto joined = [](const QString& name) { return Upper(platform::xbase::AllTrim(name)); };
+    std::set<QString> names{joined(schema.root)};
     for (const SchemaGroup& group : schema.groups)
         if (RTrim(group.name).trimmed().isEmpty())
             return Result<int>::failure(blankGroupName());
-        else if (!names.insert(key(group.name)).second)
+        else if (!names.insert(joined(group.name)).second)
             return Result<int>::failure(
                 QStringLiteral("Der Name \"%1\" ist in diesem Flächenbilanzschema schon vergeben!")
                     .arg(RTrim(group.name)));

@@ -362,8 +362,10 @@ QTreeWidgetItem* wdtaFlBilDef::ADDTVITEM(const QString& parentKey, const QString
 }
 
 bool wdtaFlBilDef::nameTaken(const QString& name) {
+    // Compared without the blanks at either end, as the schema view joins the elements.
+    const QString wanted = Upper(AllTrim(name));
     for (const Row& r : elementsOf(*elements_, schema_))
-        if (upperKey(r.name) == upperKey(name)) return true;
+        if (Upper(AllTrim(r.name)) == wanted) return true;
     return false;
 }
 

@@ -450,6 +450,26 @@ TEST_F(DefinitionEditor, AGroupNameOfBlanksOrOutsideTheCodePageIsRefused) {
     }
 }
 
+// Elements are joined by name, and the schema view reads names without their blanks: a group
+// whose name differs from another element's only by case or by blanks at either end is refused.
+TEST_F(DefinitionEditor, AGroupNameDifferingFromAnotherOnlyByCaseOrBlanksIsRefused) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    ASSERT_EQ(definitionRows().size(), 2u);
+    for (const char* typed : {" Bauland", "BAULAND ", "  bauland  ", " Summe"}) {
+        SCOPED_TRACE(typed);
+        select(w, QStringLiteral("SUMME"));
+        ModalScript script;
+        answerName(script, QString::fromLatin1(typed));
+        w.NEUEGRUPPE();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("schon vergeben"))) << qPrintable(boxes[0].text);
+        EXPECT_EQ(definitionRows().size(), 2u);
+    }
+}
+
 // A schema number the element keys cannot hold (STR(BIL_NR,3)) is refused before a schema is
 // written: 0 would never be deletable, from 1000 on every key reads "***".
 TEST_F(DefinitionEditor, ASchemaNumberTheKeysCannotHoldIsRefused) {
