@@ -32,7 +32,8 @@ KV_TEST_CHILD_ENTRY(ResultTableCreateChild) {
     const QString dir = dirText(qEnvironmentVariable(kDirVar));
     const long at = qEnvironmentVariableIntValue(kKillVar);
     kill_points::arm(at > 0 ? at : LONG_MAX, false, true);
-    const platform::Status made = CREATEOBJEKTDB(QStringLiteral("Plan"), QStringLiteral("2"), QStringLiteral("FL"), dir);
+    const platform::Status made =
+        CREATEOBJEKTDB(QStringLiteral("Plan"), QStringLiteral("2"), QStringLiteral("FL"), dir);
     kill_points::report(made.ok());
     return 0;
 }
@@ -42,7 +43,8 @@ protected:
     void SetUp() override {
         dir_ = testing_env::scratchDir() + QStringLiteral("/SACH");
         ASSERT_TRUE(QDir().mkpath(dir_));
-        ASSERT_TRUE(createResultTable(QStringLiteral("Plan"), QStringLiteral("1"), QStringLiteral("FL"), dirText(dir_)).ok());
+        ASSERT_TRUE(
+            createResultTable(QStringLiteral("Plan"), QStringLiteral("1"), QStringLiteral("FL"), dirText(dir_)).ok());
         std::unique_ptr<MyServer> t = FLSERVER(dirText(dir_) + QStringLiteral("FL_Plan"));
         ASSERT_TRUE(t);
         for (int i = 1; i <= 5; ++i) {
@@ -68,8 +70,8 @@ protected:
         return r;
     }
     testing_env::ChildRun run(long at) {
-        return testing_env::runChild("ResultTableCreateChild",
-                                     {{QString::fromLatin1(kDirVar), dir_}, {QString::fromLatin1(kKillVar), QString::number(at)}});
+        return testing_env::runChild("ResultTableCreateChild", {{QString::fromLatin1(kDirVar), dir_},
+                                                                {QString::fromLatin1(kKillVar), QString::number(at)}});
     }
     QString dir_;
     testing_env::FileSnapshot pristine_;
