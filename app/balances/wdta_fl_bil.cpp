@@ -218,17 +218,23 @@ void wdtaFlBil::release() {
     if (released_) return;
     released_ = true;
     LOGGING(QStringLiteral("Flächenbilanz schliessen"));
-    // The pages let go of their tables now (the length and quantity pages close the tables
-    // they own); the pages themselves go once the event that ends the window is done: the end
-    // may come from inside a page's own handling (a client's call served while the CAD program
-    // zooms to a picked object), whose list goes on with the event after the handler.
+    // The pages close the length and quantity tables they own. A page that waits for the CAD
+    // program to zoom (a client's call served meanwhile ends the window) is inside its list's
+    // or tree's handling of the event, which goes on after the page's handler: it lets go of
+    // its tables now and goes itself once that event is done.
     while (oDCTABFLBIL->count() > 0) {
         QWidget* page = oDCTABFLBIL->widget(0);
         oDCTABFLBIL->removeTab(0);
-        if (auto* table = qobject_cast<wdtaFlBilTable*>(page)) table->ReleaseTable();
-        if (auto* schema = qobject_cast<wdtaFlBilSchema*>(page)) schema->ReleaseTables();
-        page->hide();
-        page->deleteLater();
+        auto* table = qobject_cast<wdtaFlBilTable*>(page);
+        auto* schema = qobject_cast<wdtaFlBilSchema*>(page);
+        if ((table && table->Zooming()) || (schema && schema->Zooming())) {
+            if (table) table->ReleaseTable();
+            if (schema) schema->ReleaseTables();
+            page->hide();
+            page->deleteLater();
+        } else {
+            delete page;
+        }
     }
     lines_ = nullptr;
     quantities_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -329,7 +330,13 @@ void wdtaFlBilSchema::ListBoxSelect() {
 void wdtaFlBilSchema::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
     if (building_ || !item || !window_ || !window_->ONTOP() || !window_->QUICKZOOM()) return;
     const QString id = RTrim(platform::gui::TreeView::ItemValue(item).toString());
-    if (!id.isEmpty()) showObjectInCad(id);
+    if (id.isEmpty()) return;
+    // The CAD program's answer is waited for with client calls served meanwhile; one may end
+    // the balance window while the tree is still in its selection.
+    const QPointer<wdtaFlBilSchema> self(this);
+    ++zooming_;
+    showObjectInCad(id);
+    if (self) --zooming_;
 }
 
 QStringList wdtaFlBilSchema::PrintTableLines() const {

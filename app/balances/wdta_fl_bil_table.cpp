@@ -241,8 +241,10 @@ void wdtaFlBilTable::LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row) {
                 // The CAD program's answer is waited for with client calls served meanwhile; one
                 // may end the balance window and this page with it.
                 const QPointer<wdtaFlBilTable> self(this);
+                ++zooming_;
                 showObjectInCad(chosen_);
                 if (!self) return;
+                --zooming_;
             }
         } else {
             table_->GoTo(was);

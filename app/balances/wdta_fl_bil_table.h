@@ -76,8 +76,11 @@ public:
     // A click on the list (row null: between rows).
     void LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row);
     void CHKPBZEIGEN();
-    // The window's end: the page lets go of its table at once (the length and quantity pages
-    // close theirs) and shows nothing of it any more; the page itself goes later.
+    // Whether the page waits for the CAD program to zoom to a picked object, in the handling
+    // of the click: the window's end then leaves the page to go once that handling is done.
+    bool Zooming() const { return zooming_ > 0; }
+    // The window's end while the page is zooming: the page lets go of its table at once (the
+    // length and quantity pages close theirs); the page itself goes later.
     virtual void ReleaseTable() { table_ = nullptr; }
 
 private:
@@ -88,6 +91,7 @@ private:
     MyServer* table_;
     BalanceKind kind_;
     QString chosen_;
+    int zooming_ = 0;
 };
 
 class wdtaLineBilTable : public wdtaFlBilTable {
