@@ -3,9 +3,14 @@
 #include "app/balances/balance_tables.h"
 
 #include "app/core/startup/counter_table.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/win_path.h"
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/mvserver/name_claim.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/table.h"
+#include "platform/xbase/table_hold.h"
+#include "platform/xbase/table_swap.h"
 
 #include <set>
 
@@ -69,9 +74,54 @@ Result<int> newSchemaNumber(dbAutoInc* counter) {
 }
 
 Result<bool> packSchemaElements() {
-    dbFlBilDef elements(QStringLiteral("FLBILDEF"), false);
-    if (!elements.Used()) return false;
-    if (!elements.Pack() || !elements.Close()) return Result<bool>::failure(elements.ErrorText());
+    using platform::xbase::Table;
+    const QString dir = platform::fs::withTrailingBackslash(platform::fs::currentDirectory());
+    const QString base = dir + QStringLiteral("FLBILDEF");
+    // Built under the table's hold only, so no other workstation uses it at the same time.
+    const QString packed = dir + QStringLiteral("FLBILDPK");
+    {
+        // The table made with its tags when missing, as every opening of it does.
+        dbFlBilDef ensured;
+        if (!ensured.Used()) return false;
+        (void)ensured.Close();  // only the table's existence was wanted
+    }
+    platform::xbase::OpenOptions exclusive;
+    exclusive.shared = false;
+    Result<std::unique_ptr<Table>> held = Table::open(base + QStringLiteral(".DBF"), exclusive);
+    if (!held.ok()) return false;
+    // The records are not packed where they lie: a kill while they move would leave some of
+    // them twice. The remaining records are copied into a table of their own, packed and
+    // indexed there, and that set takes the table's place by the engine's swap, which leaves
+    // the old set or the new one whole at every point a kill can hit.
+    platform::xbase::dropNewSet(packed);
+    Status st = (*held)->copyTo(packed + QStringLiteral(".DBF"), std::nullopt, Table::CreateMode::Replace);
+    if (st.ok()) {
+        platform::xbase::OpenOptions alone;
+        alone.shared = false;
+        Result<std::unique_ptr<Table>> copy = Table::open(packed + QStringLiteral(".DBF"), alone);
+        st = copy.status();
+        if (st.ok()) st = (*copy)->pack();
+        for (const platform::xbase::OrderDefinition& order : dbFlBilDef::orders())
+            if (st.ok()) st = (*copy)->createOrder(order);
+        if (copy.ok()) {
+            const Status closed = (*copy)->close();
+            if (st.ok()) st = closed;
+        }
+    }
+    // The table stays held from its close to the swap, so nobody opens it in between.
+    if (st.ok()) {
+        Result<platform::xbase::TableHold> hold = platform::xbase::TableHold::handOver(**held);
+        st = hold.status();
+        if (st.ok()) st = (*held)->close();
+        // Gone, the work area no longer counts as this process's open file the swap would pull
+        // from under it; the hold keeps the table.
+        held.value().reset();
+        if (st.ok()) st = platform::xbase::replaceTableFiles(base, packed, *hold);
+    }
+    if (!st.ok()) {
+        platform::xbase::dropNewSet(packed);
+        return Result<bool>::failure(st.message());
+    }
     return true;
 }
 
@@ -130,11 +180,13 @@ Status appendSchemaElement(MyServer& elements, int schema, const SchemaElement& 
 }
 
 Result<int> writeBalanceSchema(const BalanceSchema& schema, dbAutoInc* counter) {
-    std::set<QString> names{key(schema.root)};
+    // Names compared without the blanks at either end, as the schema view joins the elements.
+    const auto joined = [](const QString& name) { return Upper(platform::xbase::AllTrim(name)); };
+    std::set<QString> names{joined(schema.root)};
     for (const SchemaGroup& group : schema.groups)
         if (RTrim(group.name).trimmed().isEmpty())
             return Result<int>::failure(blankGroupName());
-        else if (!names.insert(key(group.name)).second)
+        else if (!names.insert(joined(group.name)).second)
             return Result<int>::failure(
                 QStringLiteral("Der Name \"%1\" ist in diesem Flächenbilanzschema schon vergeben!")
                     .arg(RTrim(group.name)));
