@@ -605,6 +605,54 @@ TEST_F(SymbolLibraryTest, ARecordThatCannotBeStoredIsReportedAndNothingIsSentOrD
     }
 }
 
+// Another workstation gives the key to a designation after the dialog checked it and before
+// "&OK": the key is checked again under the table's lock with the append, so that the catalogue
+// holds one row of it; the refusal is told, the dialog stays open and nothing goes to the CAD
+// program.
+TEST_F(SymbolLibraryTest, AKeyTakenAtAnotherWorkstationAfterItsCheckIsRefusedAtOk) {
+    const QString table = platform::fs::windowsPath(dir_) + QStringLiteral("\\KVNT0000");
+    for (const char* taken : {"04160", "04160  "}) {
+        SCOPED_TRACE(taken);
+        wdlgNewSymbol d(*app_, QStringLiteral("04"));
+        NewSymbolFixture c = controls(d);
+        c.code->setText(QStringLiteral("04160"));
+        c.typus->setText(QStringLiteral("Eigener Baum"));
+        c.block->setText(QStringLiteral("Baum1"));
+        ASSERT_TRUE(c.ok->isEnabled());
+        {
+            MyServer other(table);
+            ASSERT_TRUE(other.Used());
+            ASSERT_TRUE(other.Append());
+            ASSERT_TRUE(other.FieldPut("CODE_NR", platform::xbase::Value(QString::fromLatin1(taken))));
+            ASSERT_TRUE(other.FieldPut("TYPUS", platform::xbase::Value(QStringLiteral("Anderer Arbeitsplatz"))));
+            ASSERT_TRUE(other.SaveRecord());
+        }
+        gui::ModalScript script;
+        d.PBOK();
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Benutzerdefiniertes Symbol"));
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("bereits vorhanden"))) << qPrintable(boxes[0].text);
+        EXPECT_EQ(d.Result(), 0);  // still open
+        EXPECT_FALSE(c.ok->isEnabled());
+        EXPECT_EQ(d.hint(), boxes[0].text);
+        EXPECT_TRUE(acad_.commands().isEmpty());
+        EXPECT_FALSE(app_->server()->Changed());
+        int rows = 0;
+        MyServer reader(table);
+        for (reader.GoTop(); !reader.EoF(); reader.Skip(1))
+            if (reader.FieldGetTrim("CODE_NR").trimmed() == u"04160") ++rows;
+        EXPECT_EQ(rows, 1);
+        // The row of the other workstation goes again for the next case.
+        ASSERT_TRUE(reader.GoTop());
+        while (!reader.EoF() && reader.FieldGetTrim("CODE_NR").trimmed() != u"04160") reader.Skip(1);
+        ASSERT_TRUE(reader.RLock());
+        ASSERT_TRUE(reader.Delete());
+        ASSERT_TRUE(reader.Commit());
+        reader.Unlock();
+    }
+}
+
 TEST_F(SymbolLibraryTest, AProfileChangeServedFromTheOverwriteBoxStoresTheSymbolInTheNewTable) {
     const QString usr = QFileInfo(dir_).path() + QStringLiteral("/USR");
     ASSERT_TRUE(testing_env::writeFile(usr + QStringLiteral("/Baum1.dwg"), "alt"));
