@@ -9,6 +9,8 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/record_walk.h"
+#include "platform/testing/child_entry.h"
+#include "platform/testing/process_harness.h"
 #include "platform/testing/test_env.h"
 #include "topobase/kv_tb.h"
 #include "topobase/tb_display_model.h"
@@ -21,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -628,6 +632,54 @@ TEST_F(DisplayModelDialog, ATBDSPLPAnotherWorkstationHoldsIsNotErasedUnderIt) {
     }
     MyServer after(data_.windowsDataDir() + "TBDSPLP.DBF");
     EXPECT_EQ(after.Count(), 0u);
+}
+
+// Another workstation's display-model dialog, in a process of its own: it holds TBDSPLP with
+// the row of its class, says so, and writes a second row once it is told.
+KV_TEST_CHILD_ENTRY(TbdsplpHolder) {
+    const QString dir = qEnvironmentVariable("KV_TBDSPLP_DIR");
+    MyServer held(dir + QStringLiteral("TBDSPLP.DBF"));
+    auto row = [&](const char* cls) {
+        return held.Append() && held.FieldPut("MODEL_ID", platform::xbase::Value(qint64(7))) &&
+               held.FieldPut("FEATURECLS", platform::xbase::Value(QString::fromLatin1(cls))) && held.Commit();
+    };
+    if (!held.Used() || !row("KV_A_L")) return 2;
+    printf("held\n");
+    fflush(stdout);
+    const QString go = platform::fs::nativePath(dir + QStringLiteral("GO")).value();
+    if (!testing_env::waitFor([&] { return QFile::exists(go); })) return 3;
+    return row("KV_B_L") ? 0 : 4;
+}
+
+TEST_F(DisplayModelDialog, ATBDSPLPAnotherProcessHoldsIsNotErasedUnderIt) {
+    {
+        auto made = recreateTBDSPLP(data_.windowsDataDir());
+        ASSERT_TRUE(made->Used());
+        made->Close();
+    }
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_TBDSPLP_DIR", data_.windowsDataDir());
+    other.setProcessEnvironment(env);
+    other.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("TbdsplpHolder"));
+    ASSERT_TRUE(testing_env::waitFor([&] {
+        other.waitForReadyRead(50);
+        return other.peek(5) == "held\n" || other.state() == QProcess::NotRunning;
+    }));
+    ASSERT_EQ(other.readLine(), QByteArray("held\n"));
+    {
+        wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+        EXPECT_TRUE(d.QueryClose());
+    }
+    ASSERT_TRUE(testing_env::writeFile(platform::fs::nativePath(data_.windowsDataDir() + "GO").value(), "go"));
+    ASSERT_TRUE(other.waitForFinished(120000));
+    EXPECT_EQ(other.exitCode(), 0);
+    // Both rows of the other workstation are in the file every dialog opens.
+    MyServer reader(data_.windowsDataDir() + "TBDSPLP.DBF");
+    ASSERT_TRUE(reader.Used());
+    EXPECT_EQ(reader.Count(), 2u);
+    EXPECT_TRUE(reader.SeekExact(platform::xbase::Value(tbdsplpKey(7, "KV_A_L"))));
+    EXPECT_TRUE(reader.SeekExact(platform::xbase::Value(tbdsplpKey(7, "KV_B_L"))));
 }
 
 TEST_F(DisplayModelDialog, ACatalogueThatCannotBeOpenedIsToldAndNoModelIsGenerated) {
