@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -342,6 +345,26 @@ TEST_F(SymbolLibraryTest, KvUserlibAnswersWhenTheDialogClosed) {
     EXPECT_EQ(answer.value().object().local(), app_.get());
     EXPECT_TRUE(servedMeanwhile);
     EXPECT_EQ(acad_.commands(), QStringList{QStringLiteral("kv-punkt 04120 ")});
+}
+
+// The slider shows the distance within its range 0 to 30, whatever number the edit or the caller
+// gives: one beyond the range stands at its end, one that is no number at 0.
+TEST_F(SymbolLibraryTest, TheDistanceSliderFollowsTheEditWithinItsRange) {
+    const struct {
+        Variant opened;
+        const char* typed;  // nullptr: as opened
+        int position;
+    } cases[] = {
+        {Variant(3), "12", 12},        {Variant(3), "2,5", 2},        {Variant(3), "99", 30},
+        {Variant(3), "1e300", 30},     {Variant(3), "-5", 0},         {Variant(3), "abc", 0},
+        {Variant(1e300), nullptr, 30}, {Variant(-1e300), nullptr, 0}, {Variant(std::nan("")), nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : c.opened.toDisplayText().toStdString());
+        auto d = open("04", c.opened);
+        if (c.typed) d->setDistanceText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(d->findChild<QSlider*>(QStringLiteral("HSLVORGABE"))->value(), c.position);
+    }
 }
 
 // --- The user symbol dialog ----------------------------------------------------------------
