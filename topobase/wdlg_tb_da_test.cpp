@@ -750,6 +750,42 @@ TEST_F(DisplayModelDialog, AScaleThatIsNoWholeNumberAboveZeroIsRefusedBeforeTheR
     EXPECT_EQ(tbdm.Count(), 0u);
 }
 
+// The catalogue window, the dialog's one owner, closed from inside a box or the options dialog
+// of the display-model dialog (a client's request, another window): the window takes the dialog
+// with it, and nothing of the dialog is used after the box (a use of the freed dialog ends this
+// program). No model is written.
+TEST_F(DisplayModelDialog, TheDialogStopsWhenItsOwnerGoesFromInsideABoxOrTheOptions) {
+    struct Step {
+        const char* name;
+        const char* scale;
+        bool options;  // the owner goes while the options dialog is open; else from the run's first box
+    };
+    const Step steps[] = {{"scale box", "abc", false}, {"control box", "1000", false}, {"options", "1000", true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        auto* owner = new QWidget;
+        const QPointer<QWidget> ownerAlive(owner);
+        gui::ModalScript script;
+        if (step.options)
+            script.pushDialog([owner](QDialog*) { delete owner; });
+        else
+            script.push(gui::ModalAnswer::button(gui::IDOK, [owner] { delete owner; }));
+        const QPointer<gui::DialogWindow> dialog(
+            makeWdlgTBDA(owner, data_.windowsDataDir() + "KVNT.DBF", QStringLiteral("x")));
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QLineEdit*>("sleMassstab")->setText(QString::fromLatin1(step.scale));
+        if (step.options)
+            dialog->findChild<QPushButton*>("pbOptions")->click();
+        else
+            dialog->findChild<QPushButton*>("pbStart")->click();
+        EXPECT_FALSE(ownerAlive);
+        EXPECT_FALSE(dialog);
+        delete ownerAlive.data();
+    }
+    dbTBDM tbdm(WorkDir());
+    EXPECT_EQ(tbdm.Count(), 0u);
+}
+
 TEST_F(DisplayModelDialog, WithoutTheControlOrTheLoginNothingIsWritten) {
     RegistryCUWrite(kExtrasKey, QStringLiteral("TB-Dienst"), testing_env::scratchDir() + "/fehlt.gpkg");
     {
