@@ -760,15 +760,34 @@ TEST_F(DisplayModelDialog, TheDialogStopsWhenItsOwnerGoesFromInsideABoxOrTheOpti
         const char* scale;
         bool options;  // the owner goes while the options dialog is open; else from the run's first box
     };
-    const Step steps[] = {{"scale box", "abc", false}, {"control box", "1000", false}, {"options", "1000", true}};
-    for (const Step& step : steps) {
+    struct OptionsStep {
+        const char* name;
+        std::function<void(QDialog*)> inOptions;  // what the user does in the options dialog
+    };
+    auto heightThen = [](std::function<void(QDialog*)> then) {
+        return [then](QDialog* options) {
+            options->findChild<QLineEdit*>("SLETEXTHOEHE")->setText(QStringLiteral("abc"));
+            then(options);
+        };
+    };
+    const OptionsStep optionsSteps[] = {
+        {"options", {}},
+        {"options' height box on OK", heightThen([](QDialog* o) { o->findChild<QPushButton*>("PBOK")->click(); })},
+    };
+    std::vector<Step> steps = {{"scale box", "abc", false}, {"control box", "1000", false}};
+    for (const OptionsStep& o : optionsSteps) steps.push_back({o.name, "1000", true});
+    for (size_t n = 0; n < steps.size(); ++n) {
+        const Step& step = steps[n];
         SCOPED_TRACE(step.name);
         auto* owner = new QWidget;
         const QPointer<QWidget> ownerAlive(owner);
         gui::ModalScript script;
-        if (step.options)
+        if (step.options && n == 2)
             script.pushDialog([owner](QDialog*) { delete owner; });
-        else
+        else if (step.options) {
+            script.pushDialog(optionsSteps[n - 2].inOptions);
+            script.push(gui::ModalAnswer::button(gui::IDOK, [owner] { delete owner; }));
+        } else
             script.push(gui::ModalAnswer::button(gui::IDOK, [owner] { delete owner; }));
         const QPointer<gui::DialogWindow> dialog(
             makeWdlgTBDA(owner, data_.windowsDataDir() + "KVNT.DBF", QStringLiteral("x")));
