@@ -140,8 +140,10 @@ void bindEditLength(QWidget* control, int length, const QString& field = {});
 QString boundText(const QVariant& value);
 
 // The caption the user reads beside a control: the text of the label whose buddy it is, else of
-// the label the layout places just to its left on its line; without its mnemonic '&' and its
-// closing colon. Empty when the control has none.
+// the label the layout places just to its left on its line (a caption above its control names it
+// as that label's buddy), else the title of a group box that holds no other input but the
+// control (its buttons aside); without its mnemonic '&' and its closing colon. Empty when the
+// control has none.
 QString captionBeside(const QWidget* control);
 
 // A table's reason for refusing a value of `field` (which names the field as "Feld NAME"), naming
