@@ -162,8 +162,9 @@ bool driveWidget(QWidget* window, const QStringList& actions) {
             if (!thumb || thumb->showing() != DwgThumbnailControl::Showing::Preview) return false;
         } else if (verb == u"type" || verb == u"retype") {
             // "retype" first selects what the control shows, so that the typing replaces it.
+            // Only what the user can reach takes keys: a control shown and enabled.
             auto* control = findNamed<QWidget>(target.data(), name);
-            if (!control || !control->isEnabled()) return false;
+            if (!control || !control->isVisible() || !control->isEnabled()) return false;
             focusControl(keyTarget(control));
             if (verb == u"retype") {
                 if (auto* edit = qobject_cast<QLineEdit*>(keyTarget(control)))
@@ -178,7 +179,7 @@ bool driveWidget(QWidget* window, const QStringList& actions) {
             // A key by its name (Return, Escape, Tab, Backspace, F1, Ctrl+V) into the control.
             auto* control = findNamed<QWidget>(target.data(), name);
             const QKeySequence sequence = QKeySequence::fromString(text);
-            if (!control || sequence.isEmpty()) return false;
+            if (!control || !control->isVisible() || sequence.isEmpty()) return false;
             focusControl(keyTarget(control));
             const QKeyCombination combination = sequence[0];
             sendKey(keyTarget(control), combination.key(), combination.keyboardModifiers(), QString());
@@ -191,7 +192,7 @@ bool driveWidget(QWidget* window, const QStringList& actions) {
             QApplication::processEvents();
         } else if (verb == u"choose") {
             auto* combo = findNamed<QComboBox>(target.data(), name);
-            if (!combo || !combo->isEnabled() || !chooseEntry(combo, text)) return false;
+            if (!combo || !combo->isVisible() || !combo->isEnabled() || !chooseEntry(combo, text)) return false;
         } else if (verb == u"dblclick") {
             QAbstractItemView* view = findNamed<QTreeWidget>(target.data(), name);
             QModelIndex row;

@@ -23,8 +23,9 @@
 //                         drawing's preview
 //   "action <NAME>"       triggers the window's menu action NAME (a context menu's item)
 //   "menu <id>"           runs the shell's menu item with that id
-// Controls are found by their objectName, "<OUTER>/<NAME>" inside the widget OUTER. Answers false (and stops) at the
-// first action that finds nothing to act on.
+// Keys and choices reach only a control that is shown (and enabled, but for "key"), as a user's
+// do. Controls are found by their objectName, "<OUTER>/<NAME>" inside the widget OUTER. Answers false (and stops) at
+// the first action that finds nothing to act on.
 #pragma once
 
 #include <QString>
