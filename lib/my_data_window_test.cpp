@@ -349,6 +349,33 @@ TEST(MyDataWindow, SetModalInsideTheShellDisablesTheOtherWindowsOfTheClientArea)
 
 // The data windows' edits over a table of the system: every bound edit takes its field's
 // width, and a form with an entry the table refuses writes none of its values.
+// Typed at the keyboard, a bound edit takes no more than its field's width, and a key it does
+// not take beeps; a key that replaces a selection or moves the caret is taken without a sound.
+TEST(MyDataWindow, AKeyTypedIntoAFullBoundEditBeeps) {
+    const QString path = testing_env::scratchDir() + QStringLiteral("/KURZ.DBF");
+    ASSERT_TRUE(platform::xbase::Table::create(path, {{"KZ", 'C', 4, 0}}).ok());
+    MyServer server(path);
+    ASSERT_TRUE(server.Append() && server.SaveRecord());
+    MyServerDataSource source(server);
+    MyDataWindow window(nullptr);
+    auto* kz = window.place(new QLineEdit(window.Surface()), 100, QStringLiteral("KZ"), 0, 0, 80, 12);
+    window.Use(&source);
+    window.show();
+    platform::gui::ModalScript script;
+    QTest::keyClicks(kz, QStringLiteral("abcd"));
+    EXPECT_EQ(kz->text(), QStringLiteral("abcd"));
+    EXPECT_TRUE(script.requests(platform::gui::ModalKind::Beep).empty());
+    QTest::keyClicks(kz, QStringLiteral("ef"));
+    EXPECT_EQ(kz->text(), QStringLiteral("abcd"));
+    EXPECT_EQ(script.requests(platform::gui::ModalKind::Beep).size(), 2u);
+    QTest::keyClick(kz, Qt::Key_Left);
+    kz->selectAll();
+    QTest::keyClicks(kz, QStringLiteral("x"));
+    EXPECT_EQ(kz->text(), QStringLiteral("x"));
+    EXPECT_EQ(script.requests(platform::gui::ModalKind::Beep).size(), 2u);
+    EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
+}
+
 TEST(MyDataWindow, BoundEditsTakeTheFieldsWidthAndARefusedEntryWritesNothing) {
     const QString path = testing_env::scratchDir() + QStringLiteral("/ADRESSE.DBF");
     ASSERT_TRUE(platform::xbase::Table::create(

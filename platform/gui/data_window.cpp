@@ -325,10 +325,17 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != edit_ || edit_->isReadOnly()) return false;
         switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Paste))
                 return !admits(QGuiApplication::clipboard()->text(QClipboard::Clipboard), false);
+            // A character typed into a full field is not taken: the edit beeps, as the system's
+            // edits do at their limit, so the key is not lost without a sound.
+            if (!key->text().isEmpty() && key->text().at(0).isPrint() && !edit_->hasSelectedText() &&
+                edit_->text().size() >= edit_->maxLength() && !(key->modifiers() & Qt::ControlModifier))
+                ModalSeam::instance().beep(MB_OK);
             return false;
+        }
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
                 QGuiApplication::clipboard()->supportsSelection())

@@ -5,8 +5,9 @@
 // and writes it back when edited. The browse view lists the records in a table. Use() binds
 // the window to its table (DataServer); the window registers for the table's notifications.
 // A bound line edit, and the edit of a bound editable combo box, takes no more than its field's
-// edit length (set whenever the controls are filled) and shows the value without its padding; a paste or drop that
-// would carry more into it is refused aloud (TellRefused), never cut. A value chosen from a list or taken over is asked
+// edit length (set whenever the controls are filled) and shows the value without its padding; a key typed into it when
+// it is full beeps (ModalSeam::beep), and a paste or drop that would carry more into it is refused aloud (TellRefused),
+// never cut. A value chosen from a list or taken over is asked
 // against its field (FieldFits) before it fills an edit, since an edit cuts what it is given to its length without a
 // word. WriteControls() writes every bound control and answers the first refusal: the refused field keeps its stored
 // value, and the caller tells the user (reportRefusedPut) and does not save or move as if the entry had been taken. A
