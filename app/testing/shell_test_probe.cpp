@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -122,7 +123,8 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
         },
         2, 2);
     // What a control of a window shows: an edit's or a memo's text, a combo box's current text,
-    // "1" or "0" for a check or radio button, the current tab's caption of a tab control, the
+    // "1" or "0" for a check or radio button, a list's rows one a line (the current one after
+    // "> "), the current tab's caption of a tab control, the
     // current item's text of a tree; "<NAME>/enabled" answers "1" or "0" for whether the
     // control takes input. The window is found by class as KVTESTDRIVE does.
     // "<NAME>/images" of a tab control answers a line "<caption>=<image>" per tab, the image
@@ -158,6 +160,13 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
                 return Variant(lines.join(u'\n'));
             }
             if (auto* tabs = qobject_cast<QTabWidget*>(control)) return Variant(tabs->tabText(tabs->currentIndex()));
+            if (auto* list = qobject_cast<QListWidget*>(control)) {
+                QStringList rows;
+                for (int i = 0; i < list->count(); ++i)
+                    rows << (list->item(i) == list->currentItem() ? QStringLiteral("> ") : QString()) +
+                                list->item(i)->text();
+                return Variant(rows.join(u'\n'));
+            }
             if (auto* tree = qobject_cast<QTreeWidget*>(control))
                 return Variant(tree->currentItem() ? tree->currentItem()->text(0) : QString());
             return Variant();

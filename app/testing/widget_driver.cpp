@@ -193,31 +193,6 @@ bool driveWidget(QWidget* window, const QStringList& actions) {
         } else if (verb == u"choose") {
             auto* combo = findNamed<QComboBox>(target.data(), name);
             if (!combo || !combo->isVisible() || !combo->isEnabled() || !chooseEntry(combo, text)) return false;
-        } else if (verb == u"dblclick") {
-            QAbstractItemView* view = findNamed<QTreeWidget>(target.data(), name);
-            QModelIndex row;
-            if (auto* tree = qobject_cast<QTreeWidget*>(view)) {
-                const auto items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-                if (items.size() != 1) return false;
-                row = tree->indexFromItem(items[0]);
-            } else if (auto* list = findNamed<QListWidget>(target.data(), name)) {
-                const auto items = list->findItems(text, Qt::MatchExactly);
-                if (items.size() != 1) return false;
-                view = list;
-                row = list->indexFromItem(items[0]);
-            }
-            if (!view || !row.isValid()) return false;
-            view->scrollTo(row);
-            QWidget* viewport = view->viewport();
-            const QPointF at = view->visualRect(row).center();
-            const QPointF global = viewport->mapToGlobal(at);
-            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-                QMouseEvent event(type, at, global, Qt::LeftButton,
-                                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-                QApplication::sendEvent(viewport, &event);
-            }
-            QApplication::processEvents();
         } else if (verb == u"close") {
             // The window's close box: the frame the window lives in, else the window itself.
             QWidget* frame = target;

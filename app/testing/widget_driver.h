@@ -10,7 +10,6 @@
 //   "leave <NAME>"        takes the focus from NAME, as a click elsewhere does
 //   "choose <NAME> <text>" steps the drop-down list NAME to the entry of that text with the arrow
 //                         keys, which reports it as activated
-//   "dblclick <NAME> <text>" double-clicks the row of that text in the tree or list NAME
 //   "close"               closes the window as its close box does (its frame in the shell)
 //   "pick <NAME> <text>"  makes the entry of exactly that text current in the list NAME (in a
 //                         tree or a list view, the one item of that text at any level)
