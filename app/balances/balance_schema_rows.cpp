@@ -9,8 +9,6 @@
 #include "platform/mvserver/name_claim.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
-#include "platform/xbase/table_hold.h"
-#include "platform/xbase/table_swap.h"
 
 #include <set>
 
@@ -76,9 +74,6 @@ Result<int> newSchemaNumber(dbAutoInc* counter) {
 Result<bool> packSchemaElements() {
     using platform::xbase::Table;
     const QString dir = platform::fs::withTrailingBackslash(platform::fs::currentDirectory());
-    const QString base = dir + QStringLiteral("FLBILDEF");
-    // Built under the table's hold only, so no other workstation uses it at the same time.
-    const QString packed = dir + QStringLiteral("FLBILDPK");
     {
         // The table made with its tags when missing, as every opening of it does.
         dbFlBilDef ensured;
@@ -87,41 +82,13 @@ Result<bool> packSchemaElements() {
     }
     platform::xbase::OpenOptions exclusive;
     exclusive.shared = false;
-    Result<std::unique_ptr<Table>> held = Table::open(base + QStringLiteral(".DBF"), exclusive);
+    Result<std::unique_ptr<Table>> held = Table::open(dir + QStringLiteral("FLBILDEF.DBF"), exclusive);
     if (!held.ok()) return false;
-    // The records are not packed where they lie: a kill while they move would leave some of
-    // them twice. The remaining records are copied into a table of their own, packed and
-    // indexed there, and that set takes the table's place by the engine's swap, which leaves
-    // the old set or the new one whole at every point a kill can hit.
-    platform::xbase::dropNewSet(packed);
-    Status st = (*held)->copyTo(packed + QStringLiteral(".DBF"), std::nullopt, Table::CreateMode::Replace);
-    if (st.ok()) {
-        platform::xbase::OpenOptions alone;
-        alone.shared = false;
-        Result<std::unique_ptr<Table>> copy = Table::open(packed + QStringLiteral(".DBF"), alone);
-        st = copy.status();
-        if (st.ok()) st = (*copy)->pack();
-        for (const platform::xbase::OrderDefinition& order : dbFlBilDef::orders())
-            if (st.ok()) st = (*copy)->createOrder(order);
-        if (copy.ok()) {
-            const Status closed = (*copy)->close();
-            if (st.ok()) st = closed;
-        }
-    }
-    // The table stays held from its close to the swap, so nobody opens it in between.
-    if (st.ok()) {
-        Result<platform::xbase::TableHold> hold = platform::xbase::TableHold::handOver(**held);
-        st = hold.status();
-        if (st.ok()) st = (*held)->close();
-        // Gone, the work area no longer counts as this process's open file the swap would pull
-        // from under it; the hold keeps the table.
-        held.value().reset();
-        if (st.ok()) st = platform::xbase::replaceTableFiles(base, packed, *hold);
-    }
-    if (!st.ok()) {
-        platform::xbase::dropNewSet(packed);
-        return Result<bool>::failure(st.message());
-    }
+    // The engine's pack leaves the old set or the packed one whole at every point a kill can hit.
+    Status st = (*held)->pack();
+    const Status closed = (*held)->close();
+    if (st.ok()) st = closed;
+    if (!st.ok()) return Result<bool>::failure(st.message());
     return true;
 }
 
