@@ -221,6 +221,10 @@ void MRV2000::addStandardMembers() {
     addMethod(
         QStringLiteral("QUIT"),
         [this](CallContext&) -> R {
+            // A client's end is the program's end as "Beenden" is: every window inside the shell
+            // closes through its own close, so that unsaved edits get their save question, and a
+            // window the user keeps open (its Cancel) keeps the program running.
+            if (MYSHELLWINDOW* shell = applicationWindow(); shell && !shell->closeWindowsInside()) return Variant();
             QUIT();
             return Variant();
         },
