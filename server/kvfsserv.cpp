@@ -20,7 +20,7 @@
 #include "platform/xbase/table.h"
 #include "server/designation_popup.h"
 #include "server/server_registration.h"
-#include "server/wdlg_dwg_choice.h"
+#include "server/wdlg_symbol_library.h"
 
 #include <QApplication>
 #include <QDir>

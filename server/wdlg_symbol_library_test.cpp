@@ -1,7 +1,7 @@
 // The symbol library: the entries it joins from the group's point designations and the support
 // directories, its list and grid, the command "Einfügen" sends, the group that is not there,
 // and KV_USERLIB answering when the dialog closed.
-#include "server/wdlg_dwg_choice.h"
+#include "server/wdlg_symbol_library.h"
 
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/designation_draw_command_test_cases.h"

@@ -1,4 +1,4 @@
-#include "server/wdlg_dwg_choice.h"
+#include "server/wdlg_symbol_library.h"
 
 #include "app/catalogue/catalogue.h"
 #include "app/catalogue/db_obj_verw.h"
