@@ -43,7 +43,5 @@ void addApplicationMembers(platform::com::AutomationObject& object, const Applic
     object.addProperty(
         QStringLiteral("DEFAULTFILEPATH"),
         [m](CallContext&) -> R { return Variant(defaultFilePathOf(*m.defaultFilePath, m.fullNameDirectory())); },
-        [m](CallContext& c) -> R {
-            return Variant(putDefaultFilePath(*m.defaultFilePath, c.arg(0)));
-        });
+        [m](CallContext& c) -> R { return Variant(putDefaultFilePath(*m.defaultFilePath, c.arg(0))); });
 }

@@ -15,14 +15,14 @@
 #include <functional>
 
 struct ApplicationMembers {
-    QString name;                                 // NAME
-    std::function<QString()> fullName;            // FULLNAME
-    std::function<QString()> fullNameDirectory;   // FULLNAMEDIRECTORY, DEFAULTFILEPATH's start
-    std::function<bool()> interactive;            // INTERACTIVE
-    std::function<void(bool)> setInteractive;     // a logical put into INTERACTIVE
-    std::function<bool()> visible;                // VISIBLE
+    QString name;                                // NAME
+    std::function<QString()> fullName;           // FULLNAME
+    std::function<QString()> fullNameDirectory;  // FULLNAMEDIRECTORY, DEFAULTFILEPATH's start
+    std::function<bool()> interactive;           // INTERACTIVE
+    std::function<void(bool)> setInteractive;    // a logical put into INTERACTIVE
+    std::function<bool()> visible;               // VISIBLE
     std::function<bool(const platform::com::Variant&)> setVisible;
-    QString* defaultFilePath = nullptr;           // DEFAULTFILEPATH as stored; empty until asked
+    QString* defaultFilePath = nullptr;  // DEFAULTFILEPATH as stored; empty until asked
 };
 
 void addApplicationMembers(platform::com::AutomationObject& object, const ApplicationMembers& members);
