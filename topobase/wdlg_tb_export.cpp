@@ -158,7 +158,8 @@ void wdlgTBExport::WriteToTB() {
     // The run's boxes and its event pumping let a client close the project window, and the
     // dialog goes with it (its control, its log and the run's writer too): after each such
     // step the run looks the dialog up again and stops when it is gone. The store's open
-    // transaction goes with the control's connection.
+    // transaction goes with the control's connection. A step that answers false has ended the
+    // run (or the dialog is gone) and nothing of the dialog is touched afterwards.
     const QPointer<wdlgTBExport> self(this);
     running_ = true;
     struct RunEnd {
@@ -173,45 +174,62 @@ void wdlgTBExport::WriteToTB() {
     log_ = std::make_unique<MV_LogFile>(QStringLiteral("KV2TB.LOG"), true);
     topic_ = QStringLiteral("TB_Korvalin");
 
-    if (!control_.CreateEmbedding(oDCTOPOBASEX1)) {
-        gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"),
-                                              QStringLiteral("Topobase.ocx konnte nicht initialisiert werden!"),
-                                              gui::MB_OK | gui::MB_ICONERROR);
-        if (!self) return;
-        finishRun();
-        return;
-    }
-    control_.Hide();
-    control_.OpenWithoutDialog(user, password_, service);
-    if (control_.IsOpen() <= 0) {
-        finishRun();
-        return;
-    }
-
+    if (!openStore(user, service)) return;
     AutomationClient designations;
     if (auto server = attachDesignationServer())
         designations = *server;
     else
         debugOutput(QStringLiteral("hoit"));
-
     lines_ = 0;
     blocks_ = 0;
-    auto acad = attachAcad();
     AutomationClient doc, ms;
-    if (acad) doc = AutomationClient::fromVariant(acad->get(QStringLiteral("ActiveDocument")).valueOr({})).valueOr({});
-    if (!doc.isNull())
-        ms = AutomationClient::fromVariant(doc.get(QStringLiteral("ModelSpace")).valueOr({})).valueOr({});
-    if (ms.isNull()) {
-        control_.Close();
-        finishRun();
-        return;
-    }
+    if (!attachModelSpace(doc, ms)) return;
     const qint64 n = ms.get(QStringLiteral("Count")).valueOr(Variant(qint64(0))).integer();
     if (!self || stopForOwner(0, n)) return;
     oDCFTANZAHL->setText(QString::number(n));
     log(QString::number(n) + QStringLiteral(" Elemente in der Zeichnung ") + textOf(doc.get(QStringLiteral("Name"))) +
         QStringLiteral(" gefunden"));
 
+    if (!createTextClasses() || !haveTheLabelClassesMade(n)) return;
+    control_.Close();
+    control_.OpenWithoutDialog(user, password_, service);
+    writer_ = std::make_unique<DrawingFeatureWriter>(control_, log_.get(), designations, topic_);
+    if (!exportEntities(ms, n)) return;
+    ms = AutomationClient();
+    doc = AutomationClient();
+    if (!commitOrTell()) return;
+    control_.Close();
+    finishRun();
+}
+
+bool wdlgTBExport::openStore(const QString& user, const QString& service) {
+    const QPointer<wdlgTBExport> self(this);
+    if (!control_.CreateEmbedding(oDCTOPOBASEX1)) {
+        gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"),
+                                              QStringLiteral("Topobase.ocx konnte nicht initialisiert werden!"),
+                                              gui::MB_OK | gui::MB_ICONERROR);
+        if (self) finishRun();
+        return false;
+    }
+    control_.Hide();
+    control_.OpenWithoutDialog(user, password_, service);
+    if (control_.IsOpen() > 0) return true;
+    finishRun();
+    return false;
+}
+
+bool wdlgTBExport::attachModelSpace(AutomationClient& doc, AutomationClient& ms) {
+    auto acad = attachAcad();
+    if (acad) doc = AutomationClient::fromVariant(acad->get(QStringLiteral("ActiveDocument")).valueOr({})).valueOr({});
+    if (!doc.isNull())
+        ms = AutomationClient::fromVariant(doc.get(QStringLiteral("ModelSpace")).valueOr({})).valueOr({});
+    if (!ms.isNull()) return true;
+    control_.Close();
+    finishRun();
+    return false;
+}
+
+bool wdlgTBExport::createTextClasses() {
     control_.CreateTopicWithoutDialog(topic_);
     for (const QString& c : textCategories()) {
         const QString cls = QStringLiteral("KV_") + c + QStringLiteral("_T");
@@ -221,10 +239,13 @@ void wdlgTBExport::WriteToTB() {
             control_.CreateFeatureClassAttribute(cls, QStringLiteral("kv_text"), 2, 500, 0, 1);
         }
     }
-
     // The user builds the label classes on these classes in another program while the box is up:
     // they must be there for it, not held in this connection's transaction.
-    if (!commitOrTell()) return;
+    return commitOrTell();
+}
+
+bool wdlgTBExport::haveTheLabelClassesMade(qint64 count) {
+    const QPointer<wdlgTBExport> self(this);
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QStringLiteral("f.kv_text "));
     QStringList message{
         QStringLiteral("Ich habe die Textfeatureklassen erzeugt."),
@@ -240,17 +261,15 @@ void wdlgTBExport::WriteToTB() {
             << QStringLiteral("Drücken Sie erst OK, wenn Sie sicher sind, dass diese Änderungen vorgenommen wurden!");
     gui::ModalSeam::instance().messageBox(this, QStringLiteral("KV-Topobase"), message.join(QStringLiteral("\r\n")),
                                           gui::MB_OK);
-    if (!self || stopForOwner(0, n)) return;
-
+    if (!self || stopForOwner(0, count)) return false;
     for (const QString& c : textCategories())
         control_.CreateFeatureClassAttribute(QStringLiteral("KV_") + c + QStringLiteral("_T_TBL"),
                                              QStringLiteral("schluesselnummer"), 2, 10, 0, 1);
+    return commitOrTell();
+}
 
-    if (!commitOrTell()) return;
-    control_.Close();
-    control_.OpenWithoutDialog(user, password_, service);
-    writer_ = std::make_unique<DrawingFeatureWriter>(control_, log_.get(), designations, topic_);
-
+bool wdlgTBExport::exportEntities(const AutomationClient& ms, qint64 n) {
+    const QPointer<wdlgTBExport> self(this);
     static const QStringList xdataApps{QStringLiteral("Korvalin_NT"), QStringLiteral("Korvalin_TB"),
                                        QStringLiteral("Korvalin_LEG")};
     for (qint64 i = 1; i <= n; ++i) {
@@ -258,14 +277,14 @@ void wdlgTBExport::WriteToTB() {
         oDCFTPRUEFZAHL->setText(QString::number(i));
         if (i % 64 == 0) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (!self || stopForOwner(i, n)) return;
+            if (!self || stopForOwner(i, n)) return false;
         }
         DrawingFeatureWriter::Entity e;
         e.object =
             AutomationClient::fromVariant(writer_->cad(ms.call(QStringLiteral("Item"), i - 1)).valueOr({})).valueOr({});
         if (writer_->cadFailed()) {
             abandonRun(i, n);
-            return;
+            return false;
         }
         if (e.object.isNull()) continue;
         e.kind = textOf(writer_->cad(e.object.get(QStringLiteral("ObjectName")))).toUpper();
@@ -285,18 +304,14 @@ void wdlgTBExport::WriteToTB() {
             writer_->write(e);
         }
         // The entity's calls and a box about a class the store refused let other calls in.
-        if (!self || stopForOwner(i, n)) return;
+        if (!self || stopForOwner(i, n)) return false;
         // A plan with a hole in it is worse than none: what this run wrote goes again.
         if (writer_->cadFailed() || writer_->storeFailed()) {
             abandonRun(i, n);
-            return;
+            return false;
         }
     }
-    ms = AutomationClient();
-    doc = AutomationClient();
-    if (!commitOrTell()) return;
-    control_.Close();
-    finishRun();
+    return true;
 }
 
 bool wdlgTBExport::commitOrTell() {

@@ -84,6 +84,19 @@ private:
     // (false then).
     bool commitOrTell();
 
+    // The run's steps; each answers false once it has ended the run, or the dialog is gone.
+    // The store's login through the dialog's control.
+    bool openStore(const QString& user, const QString& service);
+    // The active drawing and its model space in the CAD program.
+    bool attachModelSpace(platform::com::AutomationClient& doc, platform::com::AutomationClient& ms);
+    // The text feature classes of the topic, committed.
+    bool createTextClasses();
+    // The user is asked to build the label classes in another program, then their tables get
+    // their key attribute, committed.
+    bool haveTheLabelClassesMade(qint64 count);
+    // Every entity of the model space that carries the add-on's data, as a feature.
+    bool exportEntities(const platform::com::AutomationClient& ms, qint64 count);
+
     QString password_;
     Topobasex1 control_;
     std::unique_ptr<MV_LogFile> log_;
