@@ -16,12 +16,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+
 #include <map>
 
 using namespace marovelion;
@@ -408,6 +410,23 @@ TEST_F(DefinitionEditor, AnAreaStoredCutByAnEarlierVersionIsFoundByItsCode) {
     again.DELETEELEM();
     EXPECT_EQ(definitionRows().size(), 2u);
     EXPECT_TRUE(area(again, QStringLiteral("13001")));
+}
+
+// The name prompt's loop may serve a close of the editor (a client's CLOSE, the program's end),
+// which takes the prompt along: nothing is freed twice and no group is written.
+TEST_F(DefinitionEditor, ANewGroupEndsWhenTheEditorClosedDuringItsNamePrompt) {
+    QPointer<wdtaFlBilDef> w = new wdtaFlBilDef(nullptr);
+    newSchema(*w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    select(*w, QStringLiteral("SUMME"));
+    ModalScript script;
+    script.pushDialog([&](QDialog* d) {
+        static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("Bauland"));
+        delete w.data();
+    });
+    w->NEUEGRUPPE();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(script.requests().size(), 1u);
+    EXPECT_EQ(definitionRows().size(), 1u);
 }
 
 // A group name the field cannot hold is refused with a box naming the width.

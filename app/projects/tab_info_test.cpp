@@ -573,6 +573,21 @@ TEST_F(InfoPageTest, TheDriveChangeMovesAllDirectoriesAndSavesThem) {
     platform::fs::reloadDriveMap();
 }
 
+// The drive choice's loop may serve a close of the project window (a client's CLOSE, the
+// program's end), which takes the choice along: nothing is freed twice, no directory moves.
+TEST_F(InfoPageTest, TheDriveChangeEndsWhenTheWindowClosedDuringTheChoice) {
+    const QString before = stored("Z_PFAD");
+    script.pushDialog([&](QDialog*) {
+        delete window;
+        window = nullptr;
+        page = nullptr;
+    });
+    button("PBCHANGEDRIVE")->click();
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(script.requests().size(), 1u);
+    EXPECT_EQ(stored("Z_PFAD"), before);
+}
+
 TEST_F(InfoPageTest, TheBaseDirectoryChangeSavesAllDirectoriesBelowTheNewBase) {
     script.push(ModalAnswer::folder(QStringLiteral("Z:\\ARCHIV")));
     button("PBCHANGEDIR")->click();

@@ -6,6 +6,7 @@
 
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 
 namespace marovelion {
 
@@ -30,9 +31,9 @@ QString blockFilePath(const QStringList& directories, const QString& blockName) 
 }
 
 QString DWGSEARCH(QWidget* owner, const QStringList& directories) {
-    WDLGDWGCHOICE dialog(owner, directories);
-    dialog.Show();
-    return dialog.DWG();
+    platform::gui::OwnedDialog<WDLGDWGCHOICE> dialog(owner, directories);
+    dialog->Show();
+    return dialog ? dialog->DWG() : QString();
 }
 
 bool blockNameFits(QWidget* owner, const QString& caption, const QString& field, const QString& name) {

@@ -9,7 +9,8 @@
 // that directory, "\", the name and ".DWG" when such a file exists, else the empty text.
 //
 // DWGSEARCH runs the block choice (WDLGDWGCHOICE) modally over the directories and answers the
-// chosen name (upper case), or the empty text when the user cancelled; the directories are the
+// chosen name (upper case), or the empty text when the user cancelled or the owner closed while
+// the choice was open (the caller then touches the owner no more); the directories are the
 // window's SUPPORTPATH, which the window reads once when it opens.
 #pragma once
 

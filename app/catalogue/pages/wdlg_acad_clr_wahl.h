@@ -8,7 +8,8 @@
 // selection answers it. When the control cannot be created, an ownerless "Fehler" box says so
 // and the dialog ends as cancelled without being shown.
 //
-// GETACADCOLOR answers the chosen colour (0-256) after "&OK", -1 otherwise.
+// GETACADCOLOR answers the chosen colour (0-256) after "&OK", -1 otherwise (also when the owner
+// closed while the choice was open: the caller then touches the owner no more).
 #pragma once
 
 #include "app/catalogue/pages/acad_color_control.h"

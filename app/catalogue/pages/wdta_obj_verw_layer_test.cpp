@@ -428,3 +428,22 @@ TEST_F(CatalogueEdits, EveryEditThatWritesAFieldHasTheCaptionARefusalNames) {
 }
 
 }  // namespace
+
+// A choice's loop may serve a close of the catalogue window (a client's CLOSE, the program's
+// end), which takes the choice along: the page goes without a second free, and nothing is asked
+// after it.
+TEST_F(LayerPage, AChoiceEndsWhenTheWindowClosedWhileItWasOpen) {
+    const struct {
+        const char* button;
+        const char* code;
+    } cases[] = {{"PBSUCHELTPFARBE", "01110"}, {"PBLAYERCLRFARBE", "01120"}};
+    for (const auto& [button, code] : cases) {
+        if (!window) openLayer();
+        select(QString::fromLatin1(code));
+        ModalScript script;
+        script.pushDialog([this](QDialog*) { window.reset(); });
+        click(QString::fromLatin1(button));
+        EXPECT_EQ(window, nullptr) << button;
+        EXPECT_EQ(script.requests().size(), 1u) << button;
+    }
+}
