@@ -141,7 +141,8 @@ QString newDrawing(AcadLink& link, QWidget* owner, const QString& directory, New
     const bool created = link.ACADOPEN(*path, ownerValues.LPROTOTYP ? prototype : QString());
     // A new drawing the CAD program did not save under its name is no drawing of the project.
     if (!created && !platform::fs::isFile(*path)) {
-        startErrorBox(ownerAlive, QStringLiteral("Die Zeichnung ") + *path + QStringLiteral(" wurde nicht gespeichert"));
+        startErrorBox(ownerAlive,
+                      QStringLiteral("Die Zeichnung ") + *path + QStringLiteral(" wurde nicht gespeichert"));
         return {};
     }
     LOADRASTER(link);
