@@ -91,10 +91,14 @@ bool WDTAFESTSETZ::saveCurrentRow() {
                                             RefusedControl());
             return false;
         }
-        if (!table.Commit())
-            platform::gui::WarningBox(
-                this, QStringLiteral("Änderungen speichern"),
-                QStringLiteral("Die Daten konnten nicht gespeichert werden!\n(") + table.ErrorText() + u')');
+        if (!table.Commit()) {
+            const QString why = table.ErrorText();
+            // Not saved, as a row that cannot be locked is not: the change goes, and with it the
+            // hold it would keep on the table's pointer (a row deleted elsewhere takes none).
+            (void)table.Refresh();
+            platform::gui::WarningBox(this, QStringLiteral("Änderungen speichern"),
+                                      QStringLiteral("Die Daten konnten nicht gespeichert werden!\n(") + why + u')');
+        }
     } else {
         platform::gui::WarningBox(this, QStringLiteral("Änderungen speichern"),
                                   QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));

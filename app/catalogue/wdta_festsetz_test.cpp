@@ -401,3 +401,42 @@ TEST_F(DesignationTable, AnAnglePickedOnTheScreenIsKeptAsItStands) {
     EXPECT_EQ(stored(1, "TYPUS"), QStringLiteral("Einzelbaum"));
     EXPECT_EQ(stored(1, "S_WIN"), QStringLiteral("(pause)"));
 }
+
+// The row the form shows is deleted at another workstation: a save then finds it deleted and
+// refuses aloud, and the edit does not bring it back into the table under its old code.
+TEST_F(DesignationTable, ASaveThatFindsItsRowDeletedElsewhereIsRefusedAloud) {
+    ModalScript script;
+    auto w = open();
+    w->VIEWAS(DataView::Form);
+    ASSERT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    const std::uint32_t row = w->LockedRecord();
+    ASSERT_EQ(row, 2u);
+    // The window lets its lock go when the view changes only after its save; to delete the row
+    // elsewhere, the lock is let go as a close would.
+    ASSERT_TRUE(w->Server().Unlock(0));
+    {
+        MyServer other(QStringLiteral("KVNT"));
+        ASSERT_TRUE(other.GoTo(row));
+        ASSERT_TRUE(other.RLock());
+        ASSERT_TRUE(other.Delete());
+        ASSERT_TRUE(other.Commit());
+        other.Unlock(0);
+    }
+    auto* typus = w->Surface()->findChild<QLineEdit*>(QStringLiteral("TYPUS"));
+    ASSERT_NE(typus, nullptr);
+    typus->setText(QStringLiteral("geändert"));
+    w->VIEWAS(DataView::Browse);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("gelöscht"))) << boxes[0].text.toStdString();
+    // The refused edit holds the window no longer: the view goes on, as after a refused lock,
+    // and shows the rows the table still has.
+    EXPECT_EQ(w->CurrentView(), DataView::Browse);
+    EXPECT_EQ(w->Browser()->model()->rowCount(), 1);
+    w->MenuCommand(QStringLiteral("GOTOP"));
+    EXPECT_EQ(w->Server().RecNo(), 1u);
+    MyServer other(QStringLiteral("KVNT"));
+    ASSERT_TRUE(other.GoTo(row));
+    EXPECT_TRUE(other.Deleted());
+    EXPECT_EQ(other.FieldGetTrim("TYPUS"), QStringLiteral("Wohnbauflächen"));
+}
