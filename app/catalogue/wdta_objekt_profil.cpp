@@ -335,12 +335,18 @@ void WDTAOBJEKTPROFIL::PBNEU() {
     if (!locateSelected(QStringLiteral("Neues Objektprofil"))) return;
     const QString source = list_->FieldGetTrim("DATEI");
     const QPointer<WDTAOBJEKTPROFIL> self(this);
-    WDLGNEUESPROFIL dialog(this, 1);
-    if (dialog.Show() != 1 || !self) return;
+    // The window's child, which a close of the window from inside its loop takes along.
+    const QPointer<WDLGNEUESPROFIL> dialog = new WDLGNEUESPROFIL(this, 1);
+    const int shown = dialog->Show();
+    if (!self || !dialog) return;
+    const QString typedName = dialog->PROFILNAME();
+    const QString typedInfo = dialog->PROFILINFO();
+    delete dialog.data();
+    if (shown != 1) return;
     const QString dataDir = profiles::dataDirectory();
     ProfileAttempt attempt;
     const QString base = APPENDPROFILE(
-        dialog.PROFILNAME(), dialog.PROFILINFO(), false,
+        typedName, typedInfo, false,
         [&](const QString& target) { return profiles::copyTable(source, dataDir, target); }, &attempt);
     // A copy that fails leaves no table and no row of the new name; the status text tells.
     if (!base.isEmpty())
@@ -355,11 +361,18 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
     const std::uint32_t kept = list_->RecNo();
     const QString oldName = list_->FieldGet("PNAME").textValue();
     const bool builtIn = profiles::nameMatches(oldName, QStringLiteral("Standard"));
-    WDLGNEUESPROFIL dialog(this, 2);
-    dialog.PROFILNAME(oldName);
-    dialog.PROFILINFO(list_->FieldGet("INFO").textValue());
-    if (dialog.Show() != 1) return;
-    const QString name = builtIn ? oldName : dialog.PROFILNAME();
+    // The window's child, which a close of the window from inside its loop takes along.
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
+    const QPointer<WDLGNEUESPROFIL> dialog = new WDLGNEUESPROFIL(this, 2);
+    dialog->PROFILNAME(oldName);
+    dialog->PROFILINFO(list_->FieldGet("INFO").textValue());
+    const int shown = dialog->Show();
+    if (!self || !dialog) return;
+    const QString typedName = dialog->PROFILNAME();
+    const QString typedInfo = dialog->PROFILINFO();
+    delete dialog.data();
+    if (shown != 1) return;
+    const QString name = builtIn ? oldName : typedName;
     const QString taken = QStringLiteral("Der Name '") + name.trimmed() + QStringLiteral("' ist bereits vergeben!");
     // A blank name would name no profile: it is refused as a taken one.
     if (name.trimmed().isEmpty()) {
@@ -376,7 +389,7 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
         if (!list_->GoTo(kept) || list_->EoF() || list_->Deleted())
             return platform::Status::failure(
                 QStringLiteral("Das Profil wurde inzwischen an einem anderen Arbeitsplatz gelöscht."));
-        if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", dialog.PROFILINFO()) || !list_->SaveRecord() ||
+        if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", typedInfo) || !list_->SaveRecord() ||
             !list_->Commit())
             return platform::Status::failure(list_->ErrorText());
         return {};
@@ -442,11 +455,13 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
     const QString chosen = LSTPROFILE();
     // The button is off for these; a call by name is refused all the same.
     if (undeletable(item)) return;
+    // The question's loop may serve a call that closes the window, which takes its list along.
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
     const int answer = ModalSeam::instance().messageBox(
         this, QStringLiteral("Profil löschen"),
         QStringLiteral("Wollen Sie das Profil ") + item.trimmed() + kLineBreak + QStringLiteral("wirklich löschen?"),
         MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
-    if (answer != IDYES) return;
+    if (!self || answer != IDYES) return;
     // The question's loop let other calls in: the stored current profile is looked at again.
     if (undeletable(item)) {
         CHKPBLOESCHEN();
@@ -478,7 +493,6 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
             refused = QStringLiteral("Das Profil wird gerade an einem anderen Arbeitsplatz bearbeitet.");
         }
         if (!refused.isEmpty()) {
-            const QPointer<WDTAOBJEKTPROFIL> self(this);
             WarningBox(this, QStringLiteral("Profil löschen"),
                        QStringLiteral("Ich kann das Profil ") + item.trimmed() + QStringLiteral(" nicht löschen!") +
                            kLineBreak + refused);
@@ -548,11 +562,11 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
 
 void WDTAOBJEKTPROFIL::PBJOIN() {
     const QPointer<WDTAOBJEKTPROFIL> self(this);
-    {
-        wdlgObjProfJoin dialog(this, *list_);
-        dialog.Show();
-    }
+    // The window's child, which a close of the window from inside its loop takes along.
+    const QPointer<wdlgObjProfJoin> dialog = new wdlgObjProfJoin(this, *list_);
+    dialog->Show();
     if (!self) return;
+    delete dialog.data();
     // The dialog walked the list to fill its own: the list stands on the chosen profile again.
     ListBoxSelect();
 }

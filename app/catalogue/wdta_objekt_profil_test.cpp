@@ -22,6 +22,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <QLineEdit>
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 using namespace marovelion;
@@ -368,6 +371,53 @@ TEST_F(ObjectProfiles, MakingAProfileCurrentWritesTheSettingsFileInItsEncodingOr
         EXPECT_EQ(boxes[0].text, QStringLiteral("Das aktuelle Objektprofil Plan konnte nicht gespeichert werden.\r\n"
                                                 "Die Einstellungsdatei Korvalin.INI kann nicht gelesen werden: Die "
                                                 "Datei enthält Binärdaten. Sie wird nicht verändert."));
+    }
+}
+
+// The question's loop serves a call that closes the window (and with it its list): nothing is
+// deleted of the profile the question named, and nothing of the window is touched.
+TEST_F(ObjectProfiles, DeletingStopsWhenTheWindowClosedDuringTheQuestion) {
+    freshData();
+    for (const char* ext : {".DBF", ".FPT"})
+        ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, "KVNT0001" + QString(ext)));
+    addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0001"));
+    QPointer<WDTAOBJEKTPROFIL> w = new WDTAOBJEKTPROFIL(nullptr);
+    ASSERT_TRUE(w->selectProfile(QStringLiteral("Plan")));
+    ModalScript script;
+    script.push(platform::gui::ModalAnswer::button(IDYES, [&] {
+        w->close();
+        delete w.data();
+    }));
+    w->PBLOESCHEN();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(profileRow(QStringLiteral("Plan")).has_value());
+    EXPECT_TRUE(onDisk(QStringLiteral("KVNT0001.DBF")));
+}
+
+// The profile dialog's loop serves a call that closes the window, which takes the dialog along:
+// as after "Abbrechen", no profile is made or renamed.
+TEST_F(ObjectProfiles, NewAndSettingsStopWhenTheWindowClosedDuringTheDialog) {
+    for (const char* member : {"PBNEU", "PBEINSTELL"}) {
+        SCOPED_TRACE(member);
+        freshData();
+        for (const char* ext : {".DBF", ".FPT"})
+            ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, "KVNT0001" + QString(ext)));
+        addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0001"));
+        QPointer<WDTAOBJEKTPROFIL> w = new WDTAOBJEKTPROFIL(nullptr);
+        ASSERT_TRUE(w->selectProfile(QStringLiteral("Plan")));
+        ModalScript script;
+        script.pushDialog([&](QDialog* d) {
+            if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("SLENAME"))) name->setText("Neu");
+            delete w.data();
+        });
+        if (QByteArray(member) == "PBNEU")
+            w->PBNEU();
+        else
+            w->PBEINSTELL();
+        EXPECT_TRUE(w.isNull());
+        EXPECT_TRUE(profileRow(QStringLiteral("Plan")).has_value());
+        EXPECT_FALSE(profileRow(QStringLiteral("Neu")).has_value());
     }
 }
 
