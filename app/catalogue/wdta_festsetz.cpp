@@ -31,10 +31,13 @@ constexpr std::chrono::milliseconds kCodeLockWait{5000};
 // The code the user types for a new row; "" when the user gave up.
 QString askCode(QWidget* owner, MyServer& table, const std::function<bool()>& alive) {
     for (;;) {
-        wdlgEingabe dialog(owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
-        dialog.Show();
-        if (!alive()) return {};
-        const QString code = dialog.Eingabe();
+        // The owner's child, which a close of the owner from inside its loop takes along.
+        const QPointer<wdlgEingabe> dialog =
+            new wdlgEingabe(owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
+        dialog->Show();
+        if (!alive() || !dialog) return {};
+        const QString code = dialog->Eingabe();
+        delete dialog.data();
         if (code.isEmpty()) return {};
         QString why;
         if (const platform::Status fits = dbObjVerw::CodeFits(table, code); !fits.ok())

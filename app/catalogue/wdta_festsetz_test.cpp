@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
@@ -439,4 +440,19 @@ TEST_F(DesignationTable, ASaveThatFindsItsRowDeletedElsewhereIsRefusedAloud) {
     ASSERT_TRUE(other.GoTo(row));
     EXPECT_TRUE(other.Deleted());
     EXPECT_EQ(other.FieldGetTrim("TYPUS"), QStringLiteral("Wohnbauflächen"));
+}
+
+// The code dialog's loop serves a call that closes the window, which takes the dialog along:
+// no row is added.
+TEST_F(DesignationTable, ANewRowEndsWhenTheWindowClosedDuringTheCodeDialog) {
+    ModalScript script;
+    QPointer<WDTAFESTSETZ> w = open().release();
+    script.pushDialog([&](QDialog* d) {
+        if (auto* edit = d->findChild<QLineEdit*>()) edit->setText(QStringLiteral("03000"));
+        delete w.data();
+    });
+    w->MenuCommand(QStringLiteral("DS_NEU"));
+    EXPECT_TRUE(w.isNull());
+    MyServer other(QStringLiteral("KVNT"));
+    EXPECT_EQ(other.RecCount(), 2u);
 }
