@@ -1378,3 +1378,92 @@ TEST_F(MarovelionDemoTest, ADrawingIsMadeOpenedNotedAndDeletedOnTheDrawingPage) 
     EXPECT_TRUE(app.call("QUIT").ok());
     EXPECT_EQ(programEnded(), 0);
 }
+
+// The catalogue's representation pages typed into key by key, as a user types, and saved with
+// "Übernehmen": what the table on disk then holds.
+class CataloguePagesTypedTest : public MarovelionDemoTest {
+protected:
+    // A field of the designation as the catalogue table on disk holds it, trimmed.
+    QString onDisk(const QString& code, const QString& field) {
+        auto t = platform::xbase::Table::open(dbk_ + QStringLiteral("/KVNT0000.DBF"));
+        EXPECT_TRUE(t.ok());
+        if (!t.ok()) return QStringLiteral("<no table>");
+        for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip()) {
+            if ((*t)->deleted() || (*t)->fieldGet(QStringLiteral("CODE_NR"))->textValue().trimmed() != code) continue;
+            const auto v = (*t)->fieldGet(field);
+            if (!v) return QStringLiteral("<no field>");
+            return v->isNumber() ? QString::number(v->numberValue()) : v->textValue().trimmed();
+        }
+        return QStringLiteral("<no row>");
+    }
+    bool drive(AutomationClient& app, const QString& steps) {
+        return app.call("KVTESTDRIVE", QStringLiteral("wdtaObjVerw"), steps).value().logical();
+    }
+    QString control(AutomationClient& app, const QString& name) {
+        return app.call("KVTESTCONTROL", QStringLiteral("wdtaObjVerw"), name).value().text();
+    }
+};
+
+// Typed key by key: a German number is stored with its point, a letter in a number is refused
+// in one box that names the field by the caption the user reads at it (on the layer page above
+// the edit) and the stored value stays; the window's close asks, and its answer decides.
+TEST_F(CataloguePagesTypedTest, KeysTypedIntoThePagesAreStoredAsMeantOrRefusedAloud) {
+    // The start's note on the support path, the two refusals, then the close questions: No, Yes.
+    answer({"button 1", "button 1", "button 1", "button 7", "button 6"});
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    ASSERT_TRUE(app.call("KVTESTSETGEOMETRY", 0, 0, 1180, 820).ok());
+    const auto open = [&](const char* code, const char* tab, const QString& ready) {
+        ASSERT_EQ(
+            python({QStringLiteral("/ STARTOBJVW 0 s:%1 s:%2").arg(QLatin1String(code), QLatin1String(tab))}).size(),
+            1);
+        // The page's controls apply once its check has run.
+        ASSERT_TRUE(waitFor([&] { return control(app, ready + QStringLiteral("/enabled")) == QLatin1String("1"); }));
+    };
+    const auto refusals = [&] {
+        QStringList out;
+        for (const QString& box : boxesBesidesTheCadCheck())
+            if (box.section(u'\t', 1, 1) == QLatin1String("Objektverwaltung") &&
+                !box.contains(QLatin1String("Soll ich die geänderten Daten speichern?")))
+                out << box.section(u'\t', 2, 2);
+        return out;
+    };
+
+    // The second polyline of a line designation and the parking spaces, on their sub pages.
+    open("08002", "DARSTELL_LIN", QStringLiteral("RSFP1ABR"));
+    ASSERT_TRUE(drive(app, "retype RSFP1ABR 2,4\nleave RSFP1ABR\nretype RSFP1BREIT 0,35\nleave RSFP1BREIT"));
+    EXPECT_EQ(control(app, "RSFP1ABR"), QStringLiteral("2,4"));
+    ASSERT_TRUE(waitFor([&] { return control(app, "PBSAVE/enabled") == QLatin1String("1"); }));
+    ASSERT_TRUE(drive(app, "click PBSAVE"));
+    EXPECT_EQ(onDisk("08002", "RSFP1ABR"), QStringLiteral("2.4"));
+    EXPECT_EQ(onDisk("08002", "RSFP1BREIT"), QStringLiteral("0.35"));
+    ASSERT_TRUE(drive(app, "close"));
+    open("06340", "DARSTELL_LIN", QStringLiteral("ST_MINBR"));
+    ASSERT_TRUE(drive(app, "retype ST_MINBR 2,4\nleave ST_MINBR\nretype ST_MAXBR x\nleave ST_MAXBR"));
+    EXPECT_EQ(control(app, "ST_MAXBR"), QStringLiteral("2.5"));
+    ASSERT_TRUE(waitFor([&] { return control(app, "PBSAVE/enabled") == QLatin1String("1"); }));
+    ASSERT_TRUE(drive(app, "click PBSAVE\nclose"));
+    EXPECT_EQ(onDisk("06340", "ST_MINBR"), QStringLiteral("2.4"));
+    EXPECT_EQ(onDisk("06340", "ST_MAXBR"), QStringLiteral("2.5"));
+    EXPECT_EQ(refusals(), QStringList{QStringLiteral("Der Wert \"x\" ist keine Zahl für das Feld \"Höchstbreite\".\\n"
+                                                     "Die Eingabe wurde nicht übernommen.")});
+
+    // The layer page's colour, a number kept as text: its caption stands above the edit.
+    QFile::remove(record_);
+    open("01130", "LAYER", QStringLiteral("L_S_FAR"));
+    const QString colour = onDisk("01130", "L_S_FAR");
+    ASSERT_TRUE(drive(app, "retype L_S_FAR 9x\nleave L_S_FAR\nretype LTSCALE 2,4\nleave LTSCALE"));
+    EXPECT_EQ(refusals(), QStringList{QStringLiteral("Der Wert \"9x\" ist keine Zahl für das Feld \"Farbe\".\\n"
+                                                     "Die Eingabe wurde nicht übernommen.")});
+    // Closed and not saved: nothing of it reaches the table.
+    ASSERT_TRUE(drive(app, "close"));
+    EXPECT_EQ(onDisk("01130", "L_S_FAR"), colour);
+    EXPECT_EQ(onDisk("01130", "LTSCALE"), QStringLiteral("1"));
+    // Closed and saved.
+    open("01130", "LAYER", QStringLiteral("LTSCALE"));
+    ASSERT_TRUE(drive(app, "retype LTSCALE 2,4\nleave LTSCALE\nclose"));
+    EXPECT_EQ(onDisk("01130", "LTSCALE"), QStringLiteral("2.4"));
+    EXPECT_EQ(boxesBesidesTheCadCheck().filter(QStringLiteral("Soll ich die geänderten Daten speichern?")).size(), 2);
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+}

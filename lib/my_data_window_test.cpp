@@ -13,11 +13,13 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 
@@ -347,6 +349,33 @@ TEST(MyDataWindow, SetModalInsideTheShellDisablesTheOtherWindowsOfTheClientArea)
 
 // The data windows' edits over a table of the system: every bound edit takes its field's
 // width, and a form with an entry the table refuses writes none of its values.
+// Typed at the keyboard, a bound edit takes no more than its field's width, and a key it does
+// not take beeps; a key that replaces a selection or moves the caret is taken without a sound.
+TEST(MyDataWindow, AKeyTypedIntoAFullBoundEditBeeps) {
+    const QString path = testing_env::scratchDir() + QStringLiteral("/KURZ.DBF");
+    ASSERT_TRUE(platform::xbase::Table::create(path, {{"KZ", 'C', 4, 0}}).ok());
+    MyServer server(path);
+    ASSERT_TRUE(server.Append() && server.SaveRecord());
+    MyServerDataSource source(server);
+    MyDataWindow window(nullptr);
+    auto* kz = window.place(new QLineEdit(window.Surface()), 100, QStringLiteral("KZ"), 0, 0, 80, 12);
+    window.Use(&source);
+    window.show();
+    platform::gui::ModalScript script;
+    QTest::keyClicks(kz, QStringLiteral("abcd"));
+    EXPECT_EQ(kz->text(), QStringLiteral("abcd"));
+    EXPECT_TRUE(script.requests(platform::gui::ModalKind::Beep).empty());
+    QTest::keyClicks(kz, QStringLiteral("ef"));
+    EXPECT_EQ(kz->text(), QStringLiteral("abcd"));
+    EXPECT_EQ(script.requests(platform::gui::ModalKind::Beep).size(), 2u);
+    QTest::keyClick(kz, Qt::Key_Left);
+    kz->selectAll();
+    QTest::keyClicks(kz, QStringLiteral("x"));
+    EXPECT_EQ(kz->text(), QStringLiteral("x"));
+    EXPECT_EQ(script.requests(platform::gui::ModalKind::Beep).size(), 2u);
+    EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
+}
+
 TEST(MyDataWindow, BoundEditsTakeTheFieldsWidthAndARefusedEntryWritesNothing) {
     const QString path = testing_env::scratchDir() + QStringLiteral("/ADRESSE.DBF");
     ASSERT_TRUE(platform::xbase::Table::create(
@@ -409,14 +438,18 @@ TEST(MyDataWindow, BoundEditsTakeTheFieldsWidthAndARefusedEntryWritesNothing) {
 
 // The caption a refusal names a field by: the label whose buddy the control is, else the label
 // just left of it on its line; none where another control stands between or the label is
-// above. A form without one names the field as the table does.
+// above; the title of a group box that holds the control alone (with its button), none when the
+// box holds another input too. A form without one names the field as the table does.
 TEST(MyDataWindow, ARefusalNamesTheFieldByTheCaptionBesideItsControl) {
     const QString path = testing_env::scratchDir() + QStringLiteral("/ORTE.DBF");
     ASSERT_TRUE(platform::xbase::Table::create(path, {{"ORT", 'C', 12, 0},
                                                       {"PLZ", 'C', 5, 0},
                                                       {"KREIS", 'C', 12, 0},
                                                       {"LAND", 'C', 12, 0},
-                                                      {"NOTIZ", 'C', 12, 0}})
+                                                      {"NOTIZ", 'C', 12, 0},
+                                                      {"FLUR", 'C', 12, 0},
+                                                      {"STUECK", 'C', 12, 0},
+                                                      {"NUTZUNG", 'C', 12, 0}})
                     .ok());
     MyServer server(path);
     ASSERT_TRUE(server.Append() && server.SaveRecord());
@@ -435,15 +468,24 @@ TEST(MyDataWindow, ARefusalNamesTheFieldByTheCaptionBesideItsControl) {
     window.place(new QLabel(QStringLiteral("Land"), s), 106, QStringLiteral("FTLAND"), 0, 60, 50, 10);
     auto* land = window.place(new QLineEdit(s), 107, QStringLiteral("LAND"), 0, 72, 80, 12);  // the label above
     auto* notiz = window.place(new QLineEdit(s), 108, QStringLiteral("NOTIZ"), 0, 90, 80, 12);
+    // Alone in its box but for its button and a separator, and two inputs that share a box.
+    window.place(new QGroupBox(QStringLiteral("&Flurstück"), s), 109, QStringLiteral("GRBFLUR"), 0, 110, 100, 30);
+    auto* flur = window.place(new QLineEdit(s), 110, QStringLiteral("FLUR"), 6, 120, 60, 12);
+    window.place(new QPushButton(QStringLiteral("..."), s), 111, QStringLiteral("PBFLUR"), 70, 120, 14, 12);
+    window.place(new QLabel(QString(), s), 112, QStringLiteral("FTLINIE"), 6, 134, 80, 1);
+    window.place(new QGroupBox(QStringLiteral("Lage"), s), 113, QStringLiteral("GRBLAGE"), 0, 150, 100, 50);
+    auto* stueck = window.place(new QLineEdit(s), 114, QStringLiteral("STUECK"), 6, 160, 60, 12);
+    auto* nutzung = window.place(new QLineEdit(s), 115, QStringLiteral("NUTZUNG"), 6, 180, 60, 12);
     window.Use(&source);
     const struct {
         QLineEdit* edit;
         const char* caption;  // empty: the field's name
-    } cases[] = {{ort, "Ort & Teil"}, {plz, "Postleitzahl"}, {kreis, ""}, {land, ""}, {notiz, ""}};
+    } cases[] = {{ort, "Ort & Teil"}, {plz, "Postleitzahl"}, {kreis, ""},  {land, ""},
+                 {notiz, ""},         {flur, "Flurstück"},   {stueck, ""}, {nutzung, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edit->objectName().toStdString());
         EXPECT_EQ(platform::gui::captionBeside(c.edit), QString::fromUtf8(c.caption));
-        for (QLineEdit* e : {ort, plz, kreis, land, notiz}) e->setText(QStringLiteral("gut"));
+        for (QLineEdit* e : {ort, plz, kreis, land, notiz, flur, stueck, nutzung}) e->setText(QStringLiteral("gut"));
         c.edit->setText(QString::fromUtf16(u"Łódź"));
         const platform::Status written = window.WriteControls();
         ASSERT_FALSE(written.ok());

@@ -2,6 +2,7 @@
 
 #include "app/core/startup/globals.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/registry/registry.h"
 #include "prefs/wdlg_extras_acad.h"
 #include "prefs/wdlg_extras_allgemein.h"
 #include "prefs/wdlg_extras_online.h"
@@ -130,6 +131,19 @@ void SaveFailures::check(const platform::Status& written, const QString& valueNa
             return;
         }
     failures_.append({written.message(), {u'"' + valueName + u'"'}});
+}
+
+void SaveFailures::writeText(_Class_Registry& registry, const QString& keyPath, const QString& valueName,
+                             const QString& text) {
+    if (text.size() > platform::registry::kLongestText) {
+        check(platform::Status::failure(
+                  QStringLiteral(
+                      "Der Text ist länger als die %1 Zeichen, die die Registrierung von einem Wert speichert.")
+                      .arg(platform::registry::kLongestText)),
+              valueName);
+        return;
+    }
+    check(registry, registry.WriteString(keyPath, valueName, text), valueName);
 }
 
 void SaveFailures::add(const SaveFailures& other) {

@@ -100,6 +100,9 @@ public:
     // rc: the answer of a write through `registry`; its reason is the registry's last error.
     void check(const _Class_Registry& registry, qint32 rc, const QString& valueName);
     void check(const platform::Status& written, const QString& valueName);
+    // Writes a text the user gave; one longer than the registry keeps of a value
+    // (platform::registry::kLongestText) is not written, and kept as a failure, never stored cut.
+    void writeText(_Class_Registry& registry, const QString& keyPath, const QString& valueName, const QString& text);
     // Per reason, in the order they came, the values it kept from being stored.
     QList<std::pair<QString, QStringList>> byReason() const { return failures_; }
     bool empty() const { return failures_.isEmpty(); }

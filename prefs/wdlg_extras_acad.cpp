@@ -69,8 +69,8 @@ SaveFailures wdlgExtrasACAD::Save() {
     Class_HKCU* reg = Dialog()->Registry();
     const QString key = kExtrasKey;
     SaveFailures failed;
-    failed.check(*reg, reg->WriteString(key, kPrototyp, oDCSLEPROTOTYP->text()), kPrototyp);
-    failed.check(*reg, reg->WriteString(key, kProfil, oDCSLEPROFIL->text()), kProfil);
+    failed.writeText(*reg, key, kPrototyp, oDCSLEPROTOTYP->text());
+    failed.writeText(*reg, key, kProfil, oDCSLEPROFIL->text());
     failed.check(
         *reg,
         reg->WriteString(key, kMaximize, oDCCHKBMAXIMIZEACAD->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),

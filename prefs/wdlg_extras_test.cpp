@@ -468,6 +468,47 @@ TEST_F(Preferences, ASaveThatCannotBeStoredIsToldAndIsNoChange) {
     d.PBAbbruch();
 }
 
+// A text the registry would keep only in part is told and not stored, never cut; the other
+// values are stored, and a text of the whole length is stored whole.
+TEST_F(Preferences, ATextLongerThanTheRegistryKeepsIsRefusedNotCut) {
+    namespace reg = platform::registry;
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    d.show();
+    // A base directory that is there, so that saving asks nothing about it.
+    find<QLineEdit>(d, "SLEZPFAD")->setText(platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("basis"))));
+    const QString whole(reg::kLongestText, u'p');
+    const struct {
+        const char* edit;
+        const char* value;
+    } cases[] = {{"SLEPROTOTYP", "ACAD-Prototyp"}, {"SLEPROFIL", "ACAD-Profil"}, {"SLESICAD", "Zusatz-SICAD"},
+                 {"SLETBNAME", "TB-NAME"},         {"SLETBDIENST", "TB-DIENST"}, {"SLETBPROTOTYP", "TB-PROTOTYP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (const auto& other : cases) find<QLineEdit>(d, other.edit)->setText(QStringLiteral("kurz"));
+        find<QLineEdit>(d, c.edit)->setText(whole + u'x');
+        const auto before = script.requests(ModalKind::MessageBox).size();
+        find<QPushButton>(d, "PBSAVE")->click();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_TRUE(boxes.back().text.contains(QStringLiteral("Der Text ist länger als die 2046 Zeichen")))
+            << boxes.back().text.toStdString();
+        EXPECT_TRUE(boxes.back().text.contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.value))))
+            << boxes.back().text.toStdString();
+        EXPECT_NE(str(QString::fromLatin1(c.value)).size(), reg::kLongestText) << "stored cut";
+        EXPECT_TRUE(saveButton(d)->isEnabled());
+        // The others were stored.
+        for (const auto& other : cases)
+            if (&other != &c) EXPECT_EQ(str(QString::fromLatin1(other.value)), QStringLiteral("kurz")) << other.value;
+        // The whole length is stored whole.
+        find<QLineEdit>(d, c.edit)->setText(whole);
+        find<QPushButton>(d, "PBSAVE")->click();
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), before + 1);
+        EXPECT_EQ(str(QString::fromLatin1(c.value)), whole);
+    }
+    d.PBAbbruch();
+}
+
 // The defaults the AutoCAD and online pages write while they load, with the user's hive
 // unwritable as the dialog opens: the box names them and why, both pages show their default
 // checked all the same, and the next save stores that default, not "0".

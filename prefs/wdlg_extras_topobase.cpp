@@ -48,9 +48,9 @@ wdlgExtrasTopobase::wdlgExtrasTopobase(wdlgExtras* owner, int /*unused*/) : wdlg
 SaveFailures wdlgExtrasTopobase::Save() {
     Class_HKCU* reg = Dialog()->Registry();
     SaveFailures failed;
-    failed.check(*reg, reg->WriteString(kExtrasKey, kName, oDCSLETBNAME->text()), kName);
-    failed.check(*reg, reg->WriteString(kExtrasKey, kDienst, oDCSLETBDIENST->text()), kDienst);
-    failed.check(*reg, reg->WriteString(kExtrasKey, kPrototyp, oDCSLETBPROTOTYP->text()), kPrototyp);
+    failed.writeText(*reg, kExtrasKey, kName, oDCSLETBNAME->text());
+    failed.writeText(*reg, kExtrasKey, kDienst, oDCSLETBDIENST->text());
+    failed.writeText(*reg, kExtrasKey, kPrototyp, oDCSLETBPROTOTYP->text());
     failed.check(
         *reg,
         reg->WriteString(kExtrasKey, kUnload, oDCCHKTBBASIS->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),

@@ -73,7 +73,7 @@ SaveFailures wdlgExtrasVerzeichnisse::Save() {
     // The dialog's registry object (HKEY_CURRENT_USER), which keeps the reason of a failure.
     Class_HKCU* reg = Dialog()->Registry();
     if (!reg) return failed;
-    failed.check(*reg, reg->WriteString(kExtrasKey, kProjektPfad, stored), kProjektPfad);
+    failed.writeText(*reg, kExtrasKey, kProjektPfad, stored);
     return failed;
 }
 

@@ -97,10 +97,10 @@ SaveFailures wdlgExtrasZusatz::Save() {
     failed.check(*reg, reg->WriteString(key, kProgramm, chosen >= 0 ? oDCCBRASTER->currentText() : QString()),
                  kProgramm);
     if (chosen == 0)
-        failed.check(*reg, reg->WriteString(key, kCadRaster, oDCSLERASTER->text()), kCadRaster);
+        failed.writeText(*reg, key, kCadRaster, oDCSLERASTER->text());
     else if (chosen == 1)
-        failed.check(*reg, reg->WriteString(key, kCadOverlay, oDCSLERASTER->text()), kCadOverlay);
-    failed.check(*reg, reg->WriteString(key, kSicad, oDCSLESICAD->text()), kSicad);
+        failed.writeText(*reg, key, kCadOverlay, oDCSLERASTER->text());
+    failed.writeText(*reg, key, kSicad, oDCSLESICAD->text());
     failed.check(*reg, reg->WriteInt(key, kRasterladen, oDCCHKRASTER->isChecked() ? 1 : 0), kRasterladen);
     return failed;
 }

@@ -19,7 +19,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVALIN_SANITIZE_BUILD_DIR:-$here/build-sanitize}
 default_tests="kvfs_nested_calls_test kvfs_popup_test kvfs_symbol_library_test kvfsserv_test kvfsserv_process_test"
-default_tests+=" marovelion_nested_calls_test marovelion_project_nested_calls_test marovelion_balance_nested_calls_test marovelion_list_pages_test kv_tb_export_test marovelion_service_pack_test"
+default_tests+=" marovelion_nested_calls_test marovelion_project_nested_calls_test marovelion_balance_nested_calls_test marovelion_list_pages_test kv_tb_export_test marovelion_service_pack_test marovelion_balance_window_test"
 read -r -a tests <<<"${SANITIZE_TESTS:-$default_tests}"
 launcher=()
 if command -v ccache >/dev/null 2>&1; then

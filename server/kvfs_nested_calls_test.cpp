@@ -11,7 +11,7 @@
 #include "platform/gui/modal_seam.h"
 #include "server/kvfs_test_tables.h"
 #include "server/kvfsserv.h"
-#include "server/wdlg_dwg_choice.h"
+#include "server/wdlg_symbol_library.h"
 #include "server/wexplfstop.h"
 
 #include <gtest/gtest.h>

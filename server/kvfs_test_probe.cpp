@@ -2,7 +2,7 @@
 
 #include "platform/gui/tree_view.h"
 #include "server/kvfsserv.h"
-#include "server/wdlg_dwg_choice.h"
+#include "server/wdlg_symbol_library.h"
 #include "server/wexplfstop.h"
 
 #include <QApplication>

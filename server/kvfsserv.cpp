@@ -1,5 +1,7 @@
 #include "server/kvfsserv.h"
 
+#include "lib/application_members.h"
+
 #include "app/catalogue/db_code_update.h"
 #include "app/catalogue/db_obj_verw.h"
 #include "app/core/cad/acad_ole_error.h"
@@ -18,7 +20,7 @@
 #include "platform/xbase/table.h"
 #include "server/designation_popup.h"
 #include "server/server_registration.h"
-#include "server/wdlg_dwg_choice.h"
+#include "server/wdlg_symbol_library.h"
 
 #include <QApplication>
 #include <QDir>
@@ -194,12 +196,6 @@ void KVFSSERV::addStandardMembers() {
                 [this](CallContext&) -> R { return component_ ? Variant(component_.get()) : Variant(); });
     addProperty(QStringLiteral("APPLICATIONWINDOW"), [](CallContext&) -> R { return Variant(); });
     addProperty(QStringLiteral("REGISTRATIONEXIT"), [this](CallContext&) -> R { return Variant(registrationExit_); });
-    addProperty(
-        QStringLiteral("INTERACTIVE"), [this](CallContext&) -> R { return Variant(interactive()); },
-        [this](CallContext& c) -> R {
-            if (c.arg(0).isLogical() && server_) server_->setInteractive(c.arg(0).logical());
-            return Variant(interactive());
-        });
     // The object exists once; a client asking for INIT gets it as it is.
     addMethod(QStringLiteral("INIT"), self, 0, 0);
     addMethod(
@@ -227,32 +223,14 @@ void KVFSSERV::addStandardMembers() {
     // every other client, so the answer tells and nothing is carried out.
     addMethod(
         QStringLiteral("PROCESSCOMMANDLINE"), [this](CallContext&) -> R { return Variant(!registrationExit_); }, 0, 0);
-    addProperty(QStringLiteral("APPLICATION"), self);
-    addProperty(QStringLiteral("PARENT"), self);
-    addProperty(QStringLiteral("FULLNAME"), [this](CallContext&) -> R { return Variant(fullName_); });
-    addProperty(QStringLiteral("NAME"), [](CallContext&) -> R { return Variant(QLatin1String(kKvfsServerName)); });
-    addProperty(QStringLiteral("DEFAULTVALUEDEFINITION"), [](CallContext&) -> R { return Variant("NAME"); });
-    addProperty(QStringLiteral("FULLNAMEDIRECTORY"),
-                [this](CallContext&) -> R { return Variant(fullNameDirectory()); });
-    addProperty(
-        QStringLiteral("VISIBLE"), [this](CallContext&) -> R { return Variant(visible_); },
-        [this](CallContext& c) -> R { return Variant(setVisible(c.arg(0))); });
+    addApplicationMembers(
+        *this, {QLatin1String(kKvfsServerName), [this] { return fullName_; }, [this] { return fullNameDirectory(); },
+                [this] { return interactive(); },
+                [this](bool on) {
+                    if (server_) server_->setInteractive(on);
+                },
+                [this] { return visible_; }, [this](const Variant& v) { return setVisible(v); }, &defaultFilePath_});
     addProperty(QStringLiteral("WORKINGDIRECTORY"), [this](CallContext&) -> R { return Variant(workingDirectory_); });
-    addProperty(
-        QStringLiteral("DEFAULTFILEPATH"),
-        [this](CallContext&) -> R {
-            if (defaultFilePath_.isEmpty()) defaultFilePath_ = fullNameDirectory();
-            return Variant(defaultFilePath_);
-        },
-        [this](CallContext& c) -> R {
-            if (c.arg(0).isText()) {
-                QString path = c.arg(0).text();
-                path = platform::xbase::Trim(path);
-                if (!path.endsWith(u'\\')) path += u'\\';
-                defaultFilePath_ = path;
-            }
-            return Variant(defaultFilePath_);
-        });
     addMethod(
         QStringLiteral("CLOSELOG"),
         [this, self](CallContext& c) -> R {

@@ -10,7 +10,7 @@
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/seek_key.h"
 #include "server/designation_popup.h"
-#include "server/wdlg_dwg_choice.h"
+#include "server/wdlg_symbol_library.h"
 
 #include <QWidget>
 

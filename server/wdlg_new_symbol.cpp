@@ -5,6 +5,7 @@
 #include "platform/com/server_lookup.h"
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/name_claim.h"
 #include "server/kvfsserv.h"
 
 #include <QLabel>
@@ -20,6 +21,12 @@ using platform::com::Variant;
 using platform::xbase::Value;
 
 namespace {
+
+const char kKeyTaken[] = "Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen anderen Wert ein!";
+
+// How long the claim of a key waits for another workstation's lock on the table, as the
+// catalogue's own entries wait.
+constexpr std::chrono::milliseconds kCodeLockWait{5000};
 
 wdlgNewSymbol::AcadLookup& acadLookup() {
     static wdlgNewSymbol::AcadLookup l;
@@ -110,10 +117,7 @@ void wdlgNewSymbol::EditChange(QLineEdit* edit) {
         const platform::Status fits =
             t ? t->CodeFits(key) : platform::Status::failure(QStringLiteral("Kein Server offen"));
         keyAccepted_ = fits.ok() && key.size() >= 5 && !t->SeekCode(key);
-        oDCFTCODEEXISTS->setText(keyAccepted_ ? QString()
-                                 : !fits.ok() ? fits.message()
-                                              : QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte "
-                                                               "geben Sie einen anderen Wert ein!"));
+        oDCFTCODEEXISTS->setText(keyAccepted_ ? QString() : !fits.ok() ? fits.message() : QString::fromUtf8(kKeyTaken));
     }
     const QString block = oDCSLEBLOCKNAME->text();
     oCCPBOK->setEnabled(keyAccepted_ && !oDCSLETYPUS->text().isEmpty() && !block.isEmpty() && !block.contains(u'\\') &&
@@ -208,12 +212,27 @@ void wdlgNewSymbol::PBOK() {
         if (!oCCPBOK->isEnabled()) return;
     }
     dbObjVerw* t = application_.server();
-    const platform::Status saved = t ? appendSymbol(*t, key, oDCSLETYPUS->text(), block)
-                                     : platform::Status::failure(QStringLiteral("Kein Server offen"));
+    // The key was looked at as it was typed; another workstation (or a client of this server)
+    // may have given it to a designation since. It is checked again with the append, under the
+    // table's lock, so that the catalogue holds one row of it.
+    bool taken = false;
+    platform::mvserver::NameClaimTexts texts = dbObjVerw::CodeClaimTexts(key);
+    texts.taken = QString::fromUtf8(kKeyTaken);
+    const platform::Status saved =
+        t ? platform::mvserver::claimName(
+                *t, dbObjVerw::CodeRule(), key, {}, [&] { return appendSymbol(*t, key, oDCSLETYPUS->text(), block); },
+                texts, &taken, kCodeLockWait)
+          : platform::Status::failure(QStringLiteral("Kein Server offen"));
     if (!saved) {
         application_.LOGGING(QStringLiteral("Benutzersymbol nicht gespeichert: ") + saved.message());
-        platform::gui::ErrorBox(this, caption,
-                                QStringLiteral("Ich konnte das Symbol nicht speichern:\r\n") + saved.message());
+        if (taken) {
+            // The hint and the button tell it as they do while the key is typed.
+            EditChange(oDCSLECODE);
+            platform::gui::ErrorBox(this, caption, saved.message());
+        } else {
+            platform::gui::ErrorBox(this, caption,
+                                    QStringLiteral("Ich konnte das Symbol nicht speichern:\r\n") + saved.message());
+        }
         return;
     }
     // The user's old drawing goes only once its designation is stored.

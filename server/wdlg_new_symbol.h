@@ -1,9 +1,10 @@
 // wdlgNewSymbol: "Benutzerdefiniertes Symbol erstellen", a point designation of the user's own.
-// The user enters a new key (at least five characters, not found by a seek of the table's
-// code order, so also no beginning of an existing code), a description and a block name
+// The user enters a new key (at least five characters, held by no designation of the table as
+// the catalogue compares codes: whole, trimmed, upper-cased), a description and a block name
 // (no "\", "/" or ":", so that the user-symbol file lies in the user-symbol directory: the work
 // directory with "DBK" as "USR"). "&OK" asks before it replaces an existing file of that name,
-// appends and stores the record with the fixed point defaults, deletes the old file only once
+// checks the key again and appends the record with the fixed point defaults under the table's
+// lock (a key another workstation took meanwhile is refused aloud), deletes the old file only once
 // the record is stored, sends (F:KV_UserSymbol "key" "block") to the CAD program with both as
 // escaped LISP strings, refreshes the popup and ends with 1. A record that cannot be stored
 // shows the table's text and leaves the dialog open, the table's buffer and the old file as

@@ -1,6 +1,5 @@
 #include "topobase/tb_display_model.h"
 
-#include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
@@ -65,17 +64,18 @@ QString tbdsplpKey(qint64 modelId, const QString& featureClass) {
 
 std::unique_ptr<MyServer> recreateTBDSPLP(const QString& workDirectory) {
     const QString dbf = workDirectory + QStringLiteral("TBDSPLP.DBF");
-    const QString cdx = workDirectory + QStringLiteral("TBDSPLP.CDX");
     // Another workstation's dialog on this work directory may hold the table: it is not erased
-    // under it, and this dialog then works in the same table (its rows carry their model).
-    for (const QString& f : {dbf, cdx})
-        if (QFileInfo::exists(native(f)) && !platform::fs::deleteFile(f))
-            debugOutput(QStringLiteral("Couldn't erase ") + f);
-    // Remade on purpose: a file that would not go is replaced, unless another has it open.
-    if (!platform::xbase::Table::create(
-            native(dbf), {{QStringLiteral("FEATURECLS"), 'C', 100, 0}, {QStringLiteral("MODEL_ID"), 'N', 5, 0}},
-            platform::xbase::Table::CreateMode::Replace))
-        debugOutput(QStringLiteral("Fehler beim Erzeugen"));
+    // under it, and this dialog then works in the same table (its rows carry their model). The
+    // old table goes only by its replacement, which takes it alone first, as an exclusive open
+    // would, in every process, and takes its index with it; an unlink would pull the file from
+    // under the other process, which would go on writing where no dialog reads.
+    const platform::Status made = platform::xbase::Table::create(
+        native(dbf), {{QStringLiteral("FEATURECLS"), 'C', 100, 0}, {QStringLiteral("MODEL_ID"), 'N', 5, 0}},
+        platform::xbase::Table::CreateMode::Replace);
+    if (!made) {
+        if (QFileInfo::exists(native(dbf))) debugOutput(QStringLiteral("Couldn't erase ") + dbf);
+        if (!made.is(platform::ErrorKind::HeldElsewhere)) debugOutput(QStringLiteral("Fehler beim Erzeugen"));
+    }
     auto table = std::make_unique<dbTBDSPLP>(dbf);
     if (!table->Used()) debugOutput(QStringLiteral("Fehler beim Indizieren"));
     return table;

@@ -29,7 +29,8 @@ public:
 };
 
 // Erases and makes TBDSPLP anew and opens it shared; problems go to the debug output. A table
-// another work area holds (another workstation's dialog) is not erased: it is opened as it is.
+// another work area holds (another workstation's dialog, in this process or another) is not erased: it is
+// opened as it is.
 std::unique_ptr<MyServer> recreateTBDSPLP(const QString& workDirectory);
 // The key of TBDSPLP for a model and a class.
 QString tbdsplpKey(qint64 modelId, const QString& featureClass);

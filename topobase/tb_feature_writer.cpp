@@ -84,7 +84,12 @@ void DrawingFeatureWriter::refuseClass(const QString& cls, const QString& layer,
 bool DrawingFeatureWriter::designationFound(const QString& key) {
     if (designations_.isNull()) return false;
     auto answer = designations_.call(QStringLiteral("SEEK"), key);
-    return answer && valueText(*answer).trimmed() != QLatin1String("0");
+    if (!answer || valueText(*answer).trimmed() == QLatin1String("0")) return false;
+    // The server's seek finds the first code that begins with the key (a group's two digits find
+    // its first code): the area takes the layers of its own designation only, never those of
+    // another whose code merely begins with its key.
+    return platform::xbase::Upper(designationField(QStringLiteral("CODE_NR")).trimmed()) ==
+           platform::xbase::Upper(key.trimmed());
 }
 
 QString DrawingFeatureWriter::designationField(const QString& field) {

@@ -13,6 +13,7 @@
 #include "topobase/tb_store.h"
 #include "topobase/wdlg_tb_options.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace marovelion {
@@ -112,11 +113,14 @@ void wdlgTBDA::PBStart() {
     const QString scale = oDCsleMassstab->text();
     static const QRegularExpression whole(QStringLiteral("^\\s*[0-9]+\\s*$"));
     if (!whole.match(scale).hasMatch() || scale.trimmed().toLongLong() <= 0) {
+        // The box serves other calls: the catalogue window, the dialog's owner, may go with it.
+        const QPointer<wdlgTBDA> self(this);
         gui::ModalSeam::instance().messageBox(this, QStringLiteral("TB-Darstellungsmodell"),
                                               QStringLiteral("Der Maßstab \"%1\" ist keine ganze Zahl größer als 0.\r\n"
                                                              "Bitte geben Sie die Maßstabszahl ein, zum Beispiel 1000.")
                                                   .arg(scale),
                                               gui::MB_OK | gui::MB_ICONEXCLAMATION);
+        if (!self) return;
         // The user may correct the scale or leave without a model.
         oCCpbCancel->setEnabled(true);
         oDCsleMassstab->setFocus();
@@ -155,8 +159,11 @@ void wdlgTBDA::CancelCommand() {
 }
 
 void wdlgTBDA::PBOptions() {
-    wdlgTBOptions options(this);
-    options.Show();
+    // The options' one owner is this dialog: closed from inside them (its owner, the catalogue
+    // window, taken by a client's request), it takes them with it.
+    const QPointer<wdlgTBOptions> options(new wdlgTBOptions(this));
+    options->Show();
+    delete options.data();
 }
 
 wdlgTBDA& wdlgTBDA::WriteTB(qint64 modelId, const DisplayModelDefinition& definition) {
@@ -179,7 +186,12 @@ void wdlgTBDA::CreateTBDA() {
     request.user = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-NAME"));
     const QString service = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-Dienst"));
     oCCpbStart->setEnabled(false);
-    auto finish = [this] { oCCpbCancel->setEnabled(true); };
+    // A box serves other calls: the catalogue window, the dialog's owner, may go with it, and the
+    // dialog with the window; nothing of it is touched afterwards then.
+    const QPointer<wdlgTBDA> self(this);
+    auto finish = [this, self] {
+        if (self) oCCpbCancel->setEnabled(true);
+    };
 
     if (!control_.CreateEmbedding(oDCocxTopobase)) {
         gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"),

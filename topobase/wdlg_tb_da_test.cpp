@@ -9,6 +9,8 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/record_walk.h"
+#include "platform/testing/child_entry.h"
+#include "platform/testing/process_harness.h"
 #include "platform/testing/test_env.h"
 #include "topobase/kv_tb.h"
 #include "topobase/tb_display_model.h"
@@ -21,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -630,6 +634,54 @@ TEST_F(DisplayModelDialog, ATBDSPLPAnotherWorkstationHoldsIsNotErasedUnderIt) {
     EXPECT_EQ(after.Count(), 0u);
 }
 
+// Another workstation's display-model dialog, in a process of its own: it holds TBDSPLP with
+// the row of its class, says so, and writes a second row once it is told.
+KV_TEST_CHILD_ENTRY(TbdsplpHolder) {
+    const QString dir = qEnvironmentVariable("KV_TBDSPLP_DIR");
+    MyServer held(dir + QStringLiteral("TBDSPLP.DBF"));
+    auto row = [&](const char* cls) {
+        return held.Append() && held.FieldPut("MODEL_ID", platform::xbase::Value(qint64(7))) &&
+               held.FieldPut("FEATURECLS", platform::xbase::Value(QString::fromLatin1(cls))) && held.Commit();
+    };
+    if (!held.Used() || !row("KV_A_L")) return 2;
+    printf("held\n");
+    fflush(stdout);
+    const QString go = platform::fs::nativePath(dir + QStringLiteral("GO")).value();
+    if (!testing_env::waitFor([&] { return QFile::exists(go); })) return 3;
+    return row("KV_B_L") ? 0 : 4;
+}
+
+TEST_F(DisplayModelDialog, ATBDSPLPAnotherProcessHoldsIsNotErasedUnderIt) {
+    {
+        auto made = recreateTBDSPLP(data_.windowsDataDir());
+        ASSERT_TRUE(made->Used());
+        made->Close();
+    }
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_TBDSPLP_DIR", data_.windowsDataDir());
+    other.setProcessEnvironment(env);
+    other.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("TbdsplpHolder"));
+    ASSERT_TRUE(testing_env::waitFor([&] {
+        other.waitForReadyRead(50);
+        return other.peek(5) == "held\n" || other.state() == QProcess::NotRunning;
+    }));
+    ASSERT_EQ(other.readLine(), QByteArray("held\n"));
+    {
+        wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+        EXPECT_TRUE(d.QueryClose());
+    }
+    ASSERT_TRUE(testing_env::writeFile(platform::fs::nativePath(data_.windowsDataDir() + "GO").value(), "go"));
+    ASSERT_TRUE(other.waitForFinished(120000));
+    EXPECT_EQ(other.exitCode(), 0);
+    // Both rows of the other workstation are in the file every dialog opens.
+    MyServer reader(data_.windowsDataDir() + "TBDSPLP.DBF");
+    ASSERT_TRUE(reader.Used());
+    EXPECT_EQ(reader.Count(), 2u);
+    EXPECT_TRUE(reader.SeekExact(platform::xbase::Value(tbdsplpKey(7, "KV_A_L"))));
+    EXPECT_TRUE(reader.SeekExact(platform::xbase::Value(tbdsplpKey(7, "KV_B_L"))));
+}
+
 TEST_F(DisplayModelDialog, ACatalogueThatCannotBeOpenedIsToldAndNoModelIsGenerated) {
     // Another workstation rebuilds the catalogue and holds it alone: a run now would replace
     // the model of this name with one without any designation.
@@ -693,6 +745,61 @@ TEST_F(DisplayModelDialog, AScaleThatIsNoWholeNumberAboveZeroIsRefusedBeforeTheR
             EXPECT_EQ(d.findChild<QLineEdit*>("sleMassstab")->text(), QString::fromUtf8(c.scale));
         }
         EXPECT_TRUE(d.QueryClose());
+    }
+    dbTBDM tbdm(WorkDir());
+    EXPECT_EQ(tbdm.Count(), 0u);
+}
+
+// The catalogue window, the dialog's one owner, closed from inside a box or the options dialog
+// of the display-model dialog (a client's request, another window): the window takes the dialog
+// with it, and nothing of the dialog is used after the box (a use of the freed dialog ends this
+// program). No model is written.
+TEST_F(DisplayModelDialog, TheDialogStopsWhenItsOwnerGoesFromInsideABoxOrTheOptions) {
+    struct Step {
+        const char* name;
+        const char* scale;
+        bool options;  // the owner goes while the options dialog is open; else from the run's first box
+    };
+    struct OptionsStep {
+        const char* name;
+        std::function<void(QDialog*)> inOptions;  // what the user does in the options dialog
+    };
+    auto heightThen = [](std::function<void(QDialog*)> then) {
+        return [then](QDialog* options) {
+            options->findChild<QLineEdit*>("SLETEXTHOEHE")->setText(QStringLiteral("abc"));
+            then(options);
+        };
+    };
+    const OptionsStep optionsSteps[] = {
+        {"options", {}},
+        {"options' height box on OK", heightThen([](QDialog* o) { o->findChild<QPushButton*>("PBOK")->click(); })},
+    };
+    std::vector<Step> steps = {{"scale box", "abc", false}, {"control box", "1000", false}};
+    for (const OptionsStep& o : optionsSteps) steps.push_back({o.name, "1000", true});
+    for (size_t n = 0; n < steps.size(); ++n) {
+        const Step& step = steps[n];
+        SCOPED_TRACE(step.name);
+        auto* owner = new QWidget;
+        const QPointer<QWidget> ownerAlive(owner);
+        gui::ModalScript script;
+        if (step.options && n == 2)
+            script.pushDialog([owner](QDialog*) { delete owner; });
+        else if (step.options) {
+            script.pushDialog(optionsSteps[n - 2].inOptions);
+            script.push(gui::ModalAnswer::button(gui::IDOK, [owner] { delete owner; }));
+        } else
+            script.push(gui::ModalAnswer::button(gui::IDOK, [owner] { delete owner; }));
+        const QPointer<gui::DialogWindow> dialog(
+            makeWdlgTBDA(owner, data_.windowsDataDir() + "KVNT.DBF", QStringLiteral("x")));
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QLineEdit*>("sleMassstab")->setText(QString::fromLatin1(step.scale));
+        if (step.options)
+            dialog->findChild<QPushButton*>("pbOptions")->click();
+        else
+            dialog->findChild<QPushButton*>("pbStart")->click();
+        EXPECT_FALSE(ownerAlive);
+        EXPECT_FALSE(dialog);
+        delete ownerAlive.data();
     }
     dbTBDM tbdm(WorkDir());
     EXPECT_EQ(tbdm.Count(), 0u);

@@ -29,8 +29,9 @@ namespace {
 using testing::Backend;
 namespace gui = platform::gui;
 
-// The designation server as the export sees it: SEEK positions on a key, FIELDGET reads the
-// found designation.
+// The designation server as the export sees it: SEEK positions as the server's does, on the
+// first code (in code order) that begins with the key trimmed and upper-cased, so that a group's
+// two digits find its first code; FIELDGET reads the found designation, its CODE_NR too.
 class DesignationDouble : public platform::com::AutomationObject {
 public:
     DesignationDouble() {
@@ -38,14 +39,21 @@ public:
             QStringLiteral("SEEK"),
             [this](platform::com::CallContext& c) -> platform::Result<platform::com::Variant> {
                 seeks << c.arg(0).text();
-                current_ = rows.value(c.arg(0).text());
+                const QString key = c.arg(0).text().trimmed().toUpper();
+                current_.clear();
+                for (auto row = rows.constBegin(); row != rows.constEnd() && !key.isEmpty(); ++row)
+                    if (row.key().startsWith(key)) {
+                        current_ = row.value();
+                        current_.insert(QStringLiteral("CODE_NR"), row.key());
+                        break;
+                    }
                 return platform::com::Variant(current_.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
             },
             1, 1);
         addMethod(
             QStringLiteral("FIELDGET"),
             [this](platform::com::CallContext& c) -> platform::Result<platform::com::Variant> {
-                return platform::com::Variant(current_.value(c.arg(0).text().toUpper()));
+                return platform::com::Variant(current_.value(c.arg(0).text().trimmed().toUpper()));
             },
             1, 1);
     }
@@ -431,6 +439,29 @@ TEST_F(TopobaseExport, AnEmptyDrawingStillPreparesTheTextClasses) {
     while (q.next()) columns << q.value(0).toString();
     EXPECT_EQ(columns, (QStringList{"fid", "geom", "Schluesselnummer", "blockname", "kv_text"}));
     EXPECT_TRUE(logText().contains("0 Elemente in der Zeichnung Drawing1.dwg gefunden"));
+}
+
+// The designation server's SEEK finds the first code that begins with the key (a group's two
+// digits find its first code). A closed area goes into the classes of its own designation only:
+// the key of a designation the profile lacks ("110", "11") is no designation whose code merely
+// begins with it, and its area stays in the class of its layer alone.
+TEST_F(TopobaseExport, AnAreaWhoseKeyOnlyBeginsACodeStaysInTheClassOfItsLayer) {
+    ASSERT_NO_FATAL_FAILURE(useGeoPackage(false));
+    const QJsonArray square{0, 0, 10, 0, 10, 10, 0, 10};
+    startDrawing({polyline("FLAECHE", true, square, xdata("Korvalin_NT", {"110"})),
+                  polyline("FLAECHE", true, square, xdata("Korvalin_NT", {" 1100 "})),
+                  polyline("FLAECHE", true, square, xdata("Korvalin_NT", {"11"}))});
+    gui::ModalScript script;
+    runExport(script, password_);
+    // As shown when the last area was examined: that of 110 once, that of 1100 in its three classes.
+    EXPECT_EQ(counted_, "4");
+    TopobaseStore store;
+    ASSERT_TRUE(store.open("anna", password_, service_));
+    const QMap<QString, int> counts = featureCounts(store);
+    EXPECT_EQ(counts.value("kv_flaeche_l"), 3);
+    EXPECT_EQ(counts.value("kv_fl_sw_l"), 1);
+    EXPECT_EQ(counts.value("kv_fl_f_l"), 1);
+    store.close();
 }
 
 TEST_F(TopobaseExport, AWrongPasswordOrAMissingControlEndsTheRunAndLeavesFertig) {

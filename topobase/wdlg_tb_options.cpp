@@ -3,6 +3,8 @@
 #include "lib/registry_functions.h"
 #include "platform/gui/modal_seam.h"
 
+#include <QPointer>
+
 namespace marovelion {
 
 wdlgTBOptions_Gen::wdlgTBOptions_Gen(QWidget* owner)
@@ -66,12 +68,13 @@ bool wdlgTBOptions::writeShown(const QString& category) {
     // The generation draws with this height: a text it cannot read as one is refused here, where
     // the user can still mend it, not turned into another height there.
     if (!height.trimmed().isEmpty() && !textHeightOf(height)) {
+        const QPointer<wdlgTBOptions> self(this);
         gui::ModalSeam::instance().messageBox(this, QStringLiteral("Topobase-Optionen"),
                                               QStringLiteral("Die Texthöhe \"%1\" von \"%2\" ist keine Zahl.\r\n"
                                                              "Bitte geben Sie eine Zahl ein, zum Beispiel 2,5.")
                                                   .arg(height, category),
                                               gui::MB_OK | gui::MB_ICONEXCLAMATION);
-        oDCSLETEXTHOEHE->setFocus();
+        if (self) oDCSLETEXTHOEHE->setFocus();
         return false;
     }
     return written(category, oDCSLETEXTSTIL->text(), height);
@@ -91,7 +94,10 @@ bool wdlgTBOptions::written(const QString& category, const QString& style, const
 
 void wdlgTBOptions::ListboxSelect(QWidget* control) {
     if (control != oDCCMBTEXTCLASS) return;
+    // A refusal's box serves other calls: the dialog may go with its owner meanwhile.
+    const QPointer<wdlgTBOptions> self(this);
     if (!writeShown(shown_)) {
+        if (!self) return;
         // The category left stays shown with what the user typed, to be mended.
         const QSignalBlocker quiet(oDCCMBTEXTCLASS);
         oDCCMBTEXTCLASS->setCurrentIndex(oDCCMBTEXTCLASS->findText(shown_));
@@ -108,9 +114,13 @@ int wdlgTBOptions::PBOK() {
 }
 
 int wdlgTBOptions::PBCANCEL() {
-    bool restored = true;
-    for (auto it = atOpening_.cbegin(); it != atOpening_.cend() && restored; ++it)
-        restored = written(it.key(), it.value().first, it.value().second);
+    const QPointer<wdlgTBOptions> self(this);
+    for (auto it = atOpening_.cbegin(); it != atOpening_.cend(); ++it)
+        if (!written(it.key(), it.value().first, it.value().second)) {
+            // The failure's box served other calls: a dialog gone with its owner has ended.
+            if (!self) return 2;
+            break;
+        }
     EndDialog(2);
     return 2;
 }

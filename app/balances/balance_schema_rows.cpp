@@ -3,9 +3,12 @@
 #include "app/balances/balance_tables.h"
 
 #include "app/core/startup/counter_table.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/win_path.h"
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/mvserver/name_claim.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/table.h"
 
 #include <set>
 
@@ -69,9 +72,23 @@ Result<int> newSchemaNumber(dbAutoInc* counter) {
 }
 
 Result<bool> packSchemaElements() {
-    dbFlBilDef elements(QStringLiteral("FLBILDEF"), false);
-    if (!elements.Used()) return false;
-    if (!elements.Pack() || !elements.Close()) return Result<bool>::failure(elements.ErrorText());
+    using platform::xbase::Table;
+    const QString dir = platform::fs::withTrailingBackslash(platform::fs::currentDirectory());
+    {
+        // The table made with its tags when missing, as every opening of it does.
+        dbFlBilDef ensured;
+        if (!ensured.Used()) return false;
+        (void)ensured.Close();  // only the table's existence was wanted
+    }
+    platform::xbase::OpenOptions exclusive;
+    exclusive.shared = false;
+    Result<std::unique_ptr<Table>> held = Table::open(dir + QStringLiteral("FLBILDEF.DBF"), exclusive);
+    if (!held.ok()) return false;
+    // The engine's pack leaves the old set or the packed one whole at every point a kill can hit.
+    Status st = (*held)->pack();
+    const Status closed = (*held)->close();
+    if (st.ok()) st = closed;
+    if (!st.ok()) return Result<bool>::failure(st.message());
     return true;
 }
 
@@ -130,11 +147,13 @@ Status appendSchemaElement(MyServer& elements, int schema, const SchemaElement& 
 }
 
 Result<int> writeBalanceSchema(const BalanceSchema& schema, dbAutoInc* counter) {
-    std::set<QString> names{key(schema.root)};
+    // Names compared without the blanks at either end, as the schema view joins the elements.
+    const auto joined = [](const QString& name) { return Upper(platform::xbase::AllTrim(name)); };
+    std::set<QString> names{joined(schema.root)};
     for (const SchemaGroup& group : schema.groups)
         if (RTrim(group.name).trimmed().isEmpty())
             return Result<int>::failure(blankGroupName());
-        else if (!names.insert(key(group.name)).second)
+        else if (!names.insert(joined(group.name)).second)
             return Result<int>::failure(
                 QStringLiteral("Der Name \"%1\" ist in diesem Flächenbilanzschema schon vergeben!")
                     .arg(RTrim(group.name)));

@@ -85,6 +85,8 @@ TEST_F(BalanceSchemaRows, AWholeSchemaIsWrittenAsTheEditorWritesItOnce) {
 TEST_F(BalanceSchemaRows, ASchemaThatCannotBeWrittenWholeLeavesNoSchema) {
     BalanceSchema twice = plan();
     twice.groups[1].name = QStringLiteral("BAULAND");
+    BalanceSchema twiceWithBlanks = plan();
+    twiceWithBlanks.groups[1].name = QStringLiteral(" Bauland");
     BalanceSchema blank = plan();
     blank.groups[1].name = QStringLiteral("   ");
     BalanceSchema tooLong = plan();
@@ -103,6 +105,8 @@ TEST_F(BalanceSchemaRows, ASchemaThatCannotBeWrittenWholeLeavesNoSchema) {
     } cases[] = {
         {"a group named twice", twice, counter_.get(),
          "Der Name \"BAULAND\" ist in diesem Flächenbilanzschema schon vergeben!"},
+        {"a group named twice, once with a leading blank", twiceWithBlanks, counter_.get(),
+         "Der Name \" Bauland\" ist in diesem Flächenbilanzschema schon vergeben!"},
         {"a group named with blanks only", blank, counter_.get(),
          "Bitte geben Sie einen Namen für die Gruppe ein!\r\nEin Name aus Leerzeichen kann nicht übernommen werden."},
         {"no counter", plan(), nullptr, "Ich kann keine neue Nummer für das Flächenbilanzschema vergeben."},

@@ -87,6 +87,8 @@ public:
 
 }  // namespace
 
+std::unique_ptr<MyServer> openResultTableToRead(const QString& file) { return std::make_unique<ResultTable>(file); }
+
 Result<std::unique_ptr<MyServer>> openResultTable(const QString& fileWithoutExtension) {
     std::unique_ptr<MyServer> table = std::make_unique<ResultTable>(fileWithoutExtension);
     if (!table->Used()) return Status::failure(table->ErrorText());

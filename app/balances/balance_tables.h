@@ -50,6 +50,12 @@ platform::Result<QString> resultTableName(const QString& name);
 // name part is replaced; the directory stays as it is.
 QString siblingResultTable(const QString& flTablePath, BalanceKind kind);
 
+// Opens a result table shared for reading (the balance window's tables): a tag CODE_NR or
+// OBJ_ID that its index lacks comes with the open (an index that a creation cut off before its
+// end took away with the old table's rows left), one it has is kept as it is. Not open (Used()
+// false, ErrorText() says why) when the table cannot be opened.
+std::unique_ptr<MyServer> openResultTableToRead(const QString& file);
+
 // openResultTable and createResultTable, published, are in result_tables.h.
 
 // --- Schema tables ------------------------------------------------------------------------

@@ -87,7 +87,7 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
 
     QString first;
     if (platform::fs::exists(flTablePath)) {
-        own_ = std::make_unique<MyServer>(flTablePath, true, false, QStringLiteral("DBFCDX"));
+        own_ = openResultTableToRead(flTablePath);
         if (own_->Used()) {
             // The window shows what the table gives: a failure here shows as
             // the table's error in the step that needs it.
@@ -114,7 +114,7 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
     for (const auto& s : siblings) {
         const QString path = siblingResultTable(flTablePath, s.kind);
         if (!platform::fs::exists(path)) continue;
-        auto table = std::make_unique<MyServer>(path, true, false, QStringLiteral("DBFCDX"));
+        auto table = openResultTableToRead(path);
         if (!table->Used() || table->RecCount() == 0) continue;
         // The window shows what the table gives: a failure here shows as the table's error in the step that needs it.
         (void)table->SetOrder(QStringLiteral("CODE_NR"));
@@ -171,11 +171,16 @@ void wdtaFlBil::ButtonClick(QWidget* control) {
     Class_HKCU reg;
     // The box's setting for the next time; this window zooms as the box shows all the same.
     if (reg.WriteString(balanceSettingsKey(), QStringLiteral("QuickZoom"),
-                        CHKZOOM() ? QStringLiteral("1") : QStringLiteral("0")) != 0)
+                        CHKZOOM() ? QStringLiteral("1") : QStringLiteral("0")) != 0) {
+        // The box lets a client's call in, which may end this window (a new balance, a new
+        // area table): then there is nothing left to update.
+        const QPointer<wdtaFlBil> self(this);
         platform::gui::WarningBox(
             this, QStringLiteral("Bilanz"),
             QStringLiteral("Die Einstellung \u201EAutoZoom\u201C konnte nicht gespeichert werden.\r\n\r\n") +
                 reg.LastErrorText());
+        if (!self) return;
+    }
     for (wdtaFlBilTable* page : Pages()) page->CHKPBZEIGEN();
 }
 
@@ -213,11 +218,23 @@ void wdtaFlBil::release() {
     if (released_) return;
     released_ = true;
     LOGGING(QStringLiteral("Flächenbilanz schliessen"));
-    // The pages close the length and quantity tables they own.
+    // The pages close the length and quantity tables they own. A page that waits for the CAD
+    // program to zoom (a client's call served meanwhile ends the window) is inside its list's
+    // or tree's handling of the event, which goes on after the page's handler: it lets go of
+    // its tables now and goes itself once that event is done.
     while (oDCTABFLBIL->count() > 0) {
         QWidget* page = oDCTABFLBIL->widget(0);
         oDCTABFLBIL->removeTab(0);
-        delete page;
+        auto* table = qobject_cast<wdtaFlBilTable*>(page);
+        auto* schema = qobject_cast<wdtaFlBilSchema*>(page);
+        if ((table && table->Zooming()) || (schema && schema->Zooming())) {
+            if (table) table->ReleaseTable();
+            if (schema) schema->ReleaseTables();
+            page->hide();
+            page->deleteLater();
+        } else {
+            delete page;
+        }
     }
     lines_ = nullptr;
     quantities_ = nullptr;

@@ -71,6 +71,17 @@ std::vector<Row> elementsOf(MyServer& elements, int schema) {
     return rows;
 }
 
+// What the tree of a schema is built from, in a form two readings compare by: each element's
+// kind, level, name (an area's by its code), code and parent.
+QStringList elementSignature(MyServer& elements, int schema) {
+    QStringList signature;
+    for (const Row& r : elementsOf(elements, schema))
+        signature << QString::number(r.art) + u'|' + (r.art == 1 ? r.code : upperKey(r.name)) + u'|' + r.code + u'|' +
+                         upperKey(r.parent);
+    signature.sort();
+    return signature;
+}
+
 // An area back into the list as the tree named it, whole from the catalogue, where its stored
 // name may be the code alone.
 QString shownAreaName(QTreeWidget* tree, const Row& area) {
@@ -250,6 +261,7 @@ void wdtaFlBilDef::showSchema(int schema) {
     }
     schema_ = schema;
     schemaRow_ = row;
+    shown_ = schema > 0 ? elementSignature(*elements_, schema) : QStringList();
 }
 
 bool wdtaFlBilDef::lockSchema() {
@@ -261,7 +273,31 @@ bool wdtaFlBilDef::lockSchema() {
         return false;
     }
     lockedRow_ = schemaRow_;
-    return true;
+    // The tree was read before the lock was had: another editor may have changed the schema
+    // and let go of it since. A change made over such a tree would attach an area twice or
+    // under a group that is gone, so the schema is shown as it is stored now and the step
+    // is left for the user to repeat.
+    schemas_->GoTo(schemaRow_);
+    const bool same = !schemas_->EoF() && static_cast<int>(schemas_->FieldGet("BIL_NR").numberValue()) == schema_;
+    if (same && elementSignature(*elements_, schema_) == shown_) return true;
+    warn(this, QStringLiteral("Das Flächenbilanzschema wurde inzwischen an einem anderen Arbeitsplatz geändert.\r\n"
+                              "Ich zeige es so, wie es jetzt gespeichert ist; bitte wiederholen Sie den Schritt."));
+    building_ = true;
+    oDCTRVSCHEMA->DeleteAll();
+    selected_ = nullptr;
+    building_ = false;
+    fillAreaList();
+    if (same) {
+        BUILDTREEVIEWITEMS();
+        if (oDCTRVSCHEMA->topLevelItemCount() > 0) oDCTRVSCHEMA->setCurrentItem(oDCTRVSCHEMA->topLevelItem(0));
+    } else {
+        // The schema itself is gone: the box shows what there is now.
+        (void)schemas_->Unlock(lockedRow_);
+        lockedRow_ = 0;
+        schemas_->GoTop();
+        FILLSCHEMATA();
+    }
+    return false;
 }
 
 void wdtaFlBilDef::BUILDTREEVIEWITEMS() {
@@ -326,8 +362,10 @@ QTreeWidgetItem* wdtaFlBilDef::ADDTVITEM(const QString& parentKey, const QString
 }
 
 bool wdtaFlBilDef::nameTaken(const QString& name) {
+    // Compared without the blanks at either end, as the schema view joins the elements.
+    const QString wanted = Upper(AllTrim(name));
     for (const Row& r : elementsOf(*elements_, schema_))
-        if (upperKey(r.name) == upperKey(name)) return true;
+        if (Upper(AllTrim(r.name)) == wanted) return true;
     return false;
 }
 
@@ -393,8 +431,10 @@ void wdtaFlBilDef::PBNEU() {
         warn(this, number.message());
         return;
     }
-    // The append lets go of every lock of the schema table, the shown schema's too.
+    // The append lets go of every lock of the schema table, the shown schema's too. Until now
+    // nobody else changed the schema: as stored, it is what the tree shows.
     if (lockedRow_) {
+        shown_ = elementSignature(*elements_, schema_);
         (void)schemas_->Unlock(lockedRow_);
         lockedRow_ = 0;
     }
@@ -546,6 +586,8 @@ void wdtaFlBilDef::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {
 
 void wdtaFlBilDef::PBLOESCHEN() {
     if (schema_ <= 0) return;
+    // The shown schema's row: a look-up by name (a refused "Neu...") may have moved the table.
+    schemas_->GoTo(schemaRow_);
     const QString name = AllTrim(schemas_->FieldGet("NAME").textValue());
     const int answer = platform::gui::ModalSeam::instance().messageBox(
         this, QStringLiteral("Flächenbilanzschema löschen"),
@@ -560,9 +602,11 @@ void wdtaFlBilDef::PBLOESCHEN() {
             (void)deleteRow(*elements_);
         }
         schemas_->GoTo(schemaRow_);
-        schemas_->EmptyRecord();
-        schemas_->Delete();
-        schemas_->Commit();
+        if (!(schemas_->EmptyRecord() && schemas_->Delete() && schemas_->Commit())) {
+            warn(this, QStringLiteral("Ich kann das Flächenbilanzschema nicht löschen.\r\n") + schemas_->ErrorText());
+            // The blanked buffer is not what the table holds.
+            (void)schemas_->Refresh();
+        }
         // The lock is ours to let go; it goes with the table's close in any case.
         (void)schemas_->Unlock(lockedRow_);
         lockedRow_ = 0;

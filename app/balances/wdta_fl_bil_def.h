@@ -14,6 +14,7 @@
 #include "lib/my_data_window.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -103,7 +104,8 @@ private:
     void removeFromAreaList(const QString& code);
     void addToAreaList(const QString& text, const QString& code);
     QTreeWidgetItem* ADDTVITEM(const QString& parentKey, const QString& name, const QString& value, int art);
-    // Takes the lock of the shown schema's row; false (and a box) when another holds it.
+    // Takes the lock of the shown schema's row; false (and a box) when another holds it, and
+    // when another editor changed the schema since it was shown: it is then shown anew.
     bool lockSchema();
     void showSchema(int schema);
     bool nameTaken(const QString& name);
@@ -121,6 +123,8 @@ private:
     std::unique_ptr<dbFlBilDef> elements_;
     std::unique_ptr<MyServer> designations_;
     int schema_ = 0;
+    // The schema's elements as they were stored when the tree was built (see elementSignature).
+    QStringList shown_;
     std::uint32_t schemaRow_ = 0;
     std::uint32_t lockedRow_ = 0;
     QTreeWidgetItem* selected_ = nullptr;

@@ -1,4 +1,5 @@
 #include "app/balances/wdta_fl_bil_def.h"
+#include "app/balances/balance_schema_rows.h"
 #include "app/balances/balance_tables.h"
 
 #include "app/core/startup/globals.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace marovelion;
@@ -90,6 +93,7 @@ protected:
         platform::xbase::Table::setHideDeleted(false);
     }
 
+public:
     // A new schema named `name` with the root `root`, made through the box and "&Neu...".
     static void newSchema(wdtaFlBilDef& w, const QString& name, const QString& root) {
         ModalScript script;
@@ -121,6 +125,7 @@ protected:
         w.LISTBOXCLICK(a);
     }
 
+protected:
     marovelion::testing::DataDirFixture data_;
 };
 
@@ -445,6 +450,26 @@ TEST_F(DefinitionEditor, AGroupNameOfBlanksOrOutsideTheCodePageIsRefused) {
     }
 }
 
+// Elements are joined by name, and the schema view reads names without their blanks: a group
+// whose name differs from another element's only by case or by blanks at either end is refused.
+TEST_F(DefinitionEditor, AGroupNameDifferingFromAnotherOnlyByCaseOrBlanksIsRefused) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    ASSERT_EQ(definitionRows().size(), 2u);
+    for (const char* typed : {" Bauland", "BAULAND ", "  bauland  ", " Summe"}) {
+        SCOPED_TRACE(typed);
+        select(w, QStringLiteral("SUMME"));
+        ModalScript script;
+        answerName(script, QString::fromLatin1(typed));
+        w.NEUEGRUPPE();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("schon vergeben"))) << qPrintable(boxes[0].text);
+        EXPECT_EQ(definitionRows().size(), 2u);
+    }
+}
+
 // A schema number the element keys cannot hold (STR(BIL_NR,3)) is refused before a schema is
 // written: 0 would never be deletable, from 1000 on every key reads "***".
 TEST_F(DefinitionEditor, ASchemaNumberTheKeysCannotHoldIsRefused) {
@@ -487,8 +512,20 @@ TEST_F(DefinitionEditor, ASchemaShownInAnotherEditorIsNotChangedFromUnderIt) {
     EXPECT_EQ(definitionRows().size(), 1u);
     newGroup(first, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
     EXPECT_EQ(definitionRows().size(), 2u);
-    // Closed, the first editor lets go of the schema.
+    // Closed, the first editor lets go of the schema. The second shows it anew first (it has
+    // changed since), and then the step goes through.
     first.close();
+    {
+        ModalScript again;
+        answerName(again, QStringLiteral("Grün"));
+        select(second, QStringLiteral("SUMME"));
+        second.NEUEGRUPPE();
+        ASSERT_EQ(again.requests(ModalKind::MessageBox).size(), 1u);
+        EXPECT_TRUE(again.requests(ModalKind::MessageBox)[0].text.startsWith(
+            QStringLiteral("Das Flächenbilanzschema wurde inzwischen")));
+    }
+    EXPECT_EQ(definitionRows().size(), 2u);
+    EXPECT_TRUE(second.TRVSCHEMA()->GetItem(QStringLiteral("BAULAND")));
     newGroup(second, QStringLiteral("SUMME"), QStringLiteral("Grün"));
     EXPECT_EQ(definitionRows().size(), 3u);
 }
@@ -572,6 +609,132 @@ TEST_F(DefinitionEditor, TwoEntriesOfOneNameEachReachTheirOwnSchema) {
     EXPECT_FALSE(left.contains(second)) << "the entry chosen is the schema deleted";
     for (const DefRow& r : definitionRows()) EXPECT_NE(r.schema, second);
     EXPECT_FALSE(secondRoot.isEmpty());
+}
+
+// A refused "Neu..." (a name another workstation gave a schema meanwhile) leaves the schema
+// table on that other schema's row: the question of "&Löschen" names the schema it deletes.
+TEST_F(DefinitionEditor, TheQuestionOfADeletionNamesTheSchemaItDeletes) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan A"), QStringLiteral("Summe"));
+    const int shown = w.SchemaNumber();
+    {
+        // Another workstation's schema of the name about to be typed.
+        dbFlBil other;
+        ASSERT_TRUE(other.Append() && other.FieldPut("BIL_NR", Value(9)) &&
+                    other.FieldPut("NAME", Value(QStringLiteral("Plan B"))) && other.SaveRecord() && other.Commit());
+    }
+    {
+        ModalScript script;
+        w.CMBSCHEMA()->setEditText(QStringLiteral("Plan B"));
+        w.PBNEU();
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    }
+    ModalScript script;
+    script.pushButton(platform::gui::IDYES);
+    w.PBLOESCHEN();
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].text,
+              QStringLiteral("Wollen Sie das Flächenbilanzschema \r\nPlan A\r\nwirklich löschen?"));
+    QStringList left;
+    dbFlBil schemas;
+    for (schemas.GoTop(); !schemas.EoF(); schemas.Skip()) left << schemas.FieldGetTrim("NAME");
+    EXPECT_EQ(left, QStringList{"Plan B"});
+    for (const DefRow& r : definitionRows()) EXPECT_NE(r.schema, shown);
+}
+
+// An editor that shows a schema another editor (here or at another workstation) changed and let
+// go of shows it anew before it changes it, and says so: no area twice, no element under a
+// group that is gone.
+void changedElsewhere(const std::function<void(wdtaFlBilDef& first)>& elsewhere,
+                      const std::function<void(wdtaFlBilDef& second)>& here) {
+    auto first = std::make_unique<wdtaFlBilDef>(nullptr);
+    DefinitionEditor::newSchema(*first, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    DefinitionEditor::newGroup(*first, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    wdtaFlBilDef second(nullptr);
+    ASSERT_EQ(second.SchemaNumber(), first->SchemaNumber());
+    elsewhere(*first);
+    first->close();
+    first.reset();
+    const std::vector<DefRow> before = definitionRows();
+    ModalScript script;
+    here(second);
+    const std::vector<DefRow> after = definitionRows();
+    EXPECT_EQ(after.size(), before.size()) << "nothing is written over what the editor did not show";
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.startsWith(
+        QStringLiteral("Das Flächenbilanzschema wurde inzwischen")));
+    // The tree and the list show the schema as it is stored now.
+    EXPECT_EQ(second.TRVSCHEMA()->GetItem(QStringLiteral("BAULAND")) != nullptr,
+              std::any_of(after.begin(), after.end(), [](const DefRow& r) { return r.name == u"Bauland"; }));
+    EXPECT_EQ(DefinitionEditor::area(second, QStringLiteral("01110")) == nullptr,
+              std::any_of(after.begin(), after.end(), [](const DefRow& r) { return r.code == u"01110"; }));
+}
+
+TEST_F(DefinitionEditor, AnAreaAttachedElsewhereIsNotAttachedTwice) {
+    changedElsewhere([](wdtaFlBilDef& first) { attach(first, QStringLiteral("SUMME"), QStringLiteral("01110")); },
+                     [](wdtaFlBilDef& second) { attach(second, QStringLiteral("SUMME"), QStringLiteral("01110")); });
+}
+
+TEST_F(DefinitionEditor, NothingIsAttachedToAGroupDeletedElsewhere) {
+    changedElsewhere(
+        [](wdtaFlBilDef& first) {
+            select(first, QStringLiteral("BAULAND"));
+            ModalScript yes;
+            yes.pushButton(platform::gui::IDYES);
+            first.DELETEELEM();
+        },
+        [](wdtaFlBilDef& second) { attach(second, QStringLiteral("BAULAND"), QStringLiteral("01110")); });
+}
+
+// A "Neu..." that lets go of the shown schema and then fails (a name longer than its field) leaves
+// the schema as this editor wrote it: the next change goes through without a word.
+TEST_F(DefinitionEditor, AFailedNewSchemaLeavesTheShownSchemaToBeChangedOn) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    {
+        ModalScript script;
+        w.CMBSCHEMA()->setEditText(QString(70, u'x'));
+        w.PBNEU();
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    }
+    ModalScript script;
+    answerName(script, QStringLiteral("Grün"));
+    select(w, QStringLiteral("SUMME"));
+    w.NEUEGRUPPE();
+    for (const platform::gui::ModalRequest& box : script.requests(ModalKind::MessageBox))
+        ADD_FAILURE() << "a box: " << box.text.toStdString();
+    EXPECT_EQ(definitionRows().size(), 3u);
+}
+
+// The root asked for while another workstation made the schema's root and let go of it: the
+// schema keeps one root.
+TEST_F(DefinitionEditor, ARootMadeElsewhereWhileTheNameIsAskedForIsTheOneRoot) {
+    {
+        dbFlBil schemas;
+        ASSERT_TRUE(schemas.Append() && schemas.FieldPut("BIL_NR", Value(7)) &&
+                    schemas.FieldPut("NAME", Value(QStringLiteral("Plan"))) && schemas.SaveRecord() &&
+                    schemas.Commit());
+    }
+    ModalScript script;
+    script.pushDialog([](QDialog* d) {
+        {
+            dbFlBilDef other;
+            ASSERT_TRUE(
+                appendSchemaElement(other, 7, {0, QStringLiteral("Gesamt"), 1, {}, {}, QStringLiteral("ROOT")}).ok());
+        }
+        static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("Summe"));
+        d->findChild<QPushButton*>(QStringLiteral("PBOk"))->click();
+    });
+    wdtaFlBilDef w(nullptr);
+    ASSERT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+    const std::vector<DefRow> rows = definitionRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, QStringLiteral("Gesamt"));
+    EXPECT_EQ(outline(w.TRVSCHEMA()), QStringList{"Gesamt"});
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.startsWith(
+        QStringLiteral("Das Flächenbilanzschema wurde inzwischen")));
 }
 
 }  // namespace

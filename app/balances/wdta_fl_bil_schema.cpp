@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -247,6 +248,13 @@ wdtaFlBilSchema::~wdtaFlBilSchema() {
     if (schemas_) schemas_->Close();
 }
 
+void wdtaFlBilSchema::ReleaseTables() {
+    areas_ = nullptr;
+    window_ = nullptr;
+    if (elements_) elements_->Close();
+    if (schemas_) schemas_->Close();
+}
+
 QString wdtaFlBilSchema::Info() const { return oDCFT_FEHLER->text(); }
 
 void wdtaFlBilSchema::FILLSCHEMATA() {
@@ -261,7 +269,8 @@ void wdtaFlBilSchema::FILLSCHEMATA() {
     }
     oDCCMBSCHEMA->model()->sort(0);
     schemas_->GoTo(remembered);
-    const int at = oDCCMBSCHEMA->findText(RTrim(schemas_->FieldGet("NAME").textValue()));
+    // The entry of that row by its number: two rows may carry one name.
+    const int at = schemas_->EoF() ? -1 : oDCCMBSCHEMA->findData(schemas_->FieldGet("BIL_NR").numberValue());
     oDCCMBSCHEMA->setCurrentIndex(at >= 0 ? at : 0);
 }
 
@@ -306,10 +315,14 @@ bool wdtaFlBilSchema::ChooseSchema(const QString& name) {
 
 void wdtaFlBilSchema::ListBoxSelect() {
     if (schemas_->Used()) {
-        // The window shows what the table gives: a failure here shows as the table's error in the step that needs it.
-        (void)schemas_->SetOrder(QStringLiteral("FlBiln"));
+        // The schema of the entry chosen, by its number: two entries may show one name (in
+        // another case, or with blanks the box does not show).
+        const QVariant chosen = oDCCMBSCHEMA->currentData();
+        const int wanted = chosen.isValid() ? static_cast<int>(chosen.toDouble()) : 0;
         // Not found: the pointer stands at the end, and no schema has the number read there.
-        (void)schemas_->SeekExact(Value(Upper(oDCCMBSCHEMA->currentText())));
+        (void)schemas_->Locate([wanted](MyServer& t) {
+            return wanted > 0 && static_cast<int>(t.FieldGet("BIL_NR").numberValue()) == wanted;
+        });
     }
     BUILDTREEVIEWITEMS();
 }
@@ -317,7 +330,13 @@ void wdtaFlBilSchema::ListBoxSelect() {
 void wdtaFlBilSchema::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
     if (building_ || !item || !window_ || !window_->ONTOP() || !window_->QUICKZOOM()) return;
     const QString id = RTrim(platform::gui::TreeView::ItemValue(item).toString());
-    if (!id.isEmpty()) showObjectInCad(id);
+    if (id.isEmpty()) return;
+    // The CAD program's answer is waited for with client calls served meanwhile; one may end
+    // the balance window while the tree is still in its selection.
+    const QPointer<wdtaFlBilSchema> self(this);
+    ++zooming_;
+    showObjectInCad(id);
+    if (self) --zooming_;
 }
 
 QStringList wdtaFlBilSchema::PrintTableLines() const {

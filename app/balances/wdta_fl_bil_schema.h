@@ -100,6 +100,11 @@ public:
     QStringList PrintTableLines() const;
     void PBDRUCKEN() override;
     void TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item);
+    // Whether the page waits for the CAD program to zoom to a selected object (see
+    // wdtaFlBilTable::Zooming), and the window's end then: the page closes its schema tables
+    // at once and reads the window's table no more; the page itself goes later.
+    bool Zooming() const { return zooming_ > 0; }
+    void ReleaseTables();
 
 protected:
     void ListBoxSelect() override;
@@ -115,6 +120,7 @@ private:
     std::unique_ptr<dbFlBilDef> elements_;
     SchemaView view_;
     bool building_ = false;
+    int zooming_ = 0;
 };
 
 }  // namespace marovelion

@@ -198,6 +198,30 @@ TEST_F(SchemaPage, ChoosingAnotherSchemaRebuildsTheView) {
     EXPECT_EQ(page->Info(), QStringLiteral("2 Flächen vorhanden"));
 }
 
+// Two schemas whose names differ only in case (tables written before names were checked, or
+// by another program): the entry chosen is the schema shown, found by its number.
+TEST_F(SchemaPage, TheSchemaChosenIsShownWhenTwoNamesDifferOnlyInCase) {
+    writeSchema(1, QStringLiteral("Plan"), {{0, "Erste", "", "ROOT"}, {1, "01000 Wohnbau", "01000", "ERSTE"}});
+    writeSchema(2, QStringLiteral("PLAN"), {{0, "Zweite", "", "ROOT"}, {1, "02000 Grün", "02000", "ZWEITE"}});
+    writeResultTable(dir_, "FL", "PLAN", 1, {{"01000", "Wohnbau", 100, "A1"}, {"02000", "Grün", 30, "B1"}});
+    wdtaFlBil w(nullptr, fl(), true);
+    wdtaFlBilSchema* page = w.SchemaPage();
+    ASSERT_TRUE(page);
+    auto* box = page->findChild<QComboBox*>(QStringLiteral("CMBSCHEMA"));
+    ASSERT_EQ(box->count(), 2);
+    const struct {
+        const char* entry;
+        const char* root;
+    } cases[] = {{"PLAN", "ZWEITE    (30.00 m²)"}, {"Plan", "ERSTE    (100.00 m²)"}, {"PLAN", "ZWEITE    (30.00 m²)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ASSERT_TRUE(page->ChooseSchema(QString::fromLatin1(c.entry)));
+        EXPECT_EQ(outline(page->TRVSCHEMA()).value(0), QString::fromUtf8(c.root));
+        // What the print and the worksheet list is what the tree shows.
+        EXPECT_EQ(page->PrintTableLines().value(0), QString::fromUtf8(c.root));
+    }
+}
+
 TEST_F(SchemaPage, SelectingAnObjectZoomsOnlyOnTopWithQuickZoom) {
     nested();
     writeResultTable(dir_, "FL", "PLAN", 1, {{"01000", "Wohnbau", 100, "A1"}});

@@ -8,6 +8,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/seek_key.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -233,9 +234,18 @@ void wdtaFlBilTable::LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row) {
         const std::uint32_t was = table_->RecNo();
         const QString code = item->GetValue(oDCLVBILANZ, QStringLiteral("CODE_NR")).toString();
         table_->SetOrder(QStringLiteral("CODE_NR"));
-        if (table_->Seek(Value(platform::xbase::Upper(code)))) {
+        // The whole code: a prefix hit would take a row of a longer code for the one clicked.
+        if (table_->SeekExact(Value(platform::xbase::SeekKey(code)))) {
             chosen_ = item->GetValue(oDCLVBILANZ, QStringLiteral("OBJEKT_ID")).toString().trimmed();
-            if (window_ && window_->ONTOP() && window_->QUICKZOOM()) showObjectInCad(chosen_);
+            if (window_ && window_->ONTOP() && window_->QUICKZOOM()) {
+                // The CAD program's answer is waited for with client calls served meanwhile; one
+                // may end the balance window and this page with it.
+                const QPointer<wdtaFlBilTable> self(this);
+                ++zooming_;
+                showObjectInCad(chosen_);
+                if (!self) return;
+                --zooming_;
+            }
         } else {
             table_->GoTo(was);
         }
@@ -306,11 +316,21 @@ wdtaLineBilTable::wdtaLineBilTable(wdtaFlBil* window, std::unique_ptr<MyServer> 
 wdtaLineBilTable::~wdtaLineBilTable() {
     if (own_) own_->Close();
 }
+void wdtaLineBilTable::ReleaseTable() {
+    wdtaFlBilTable::ReleaseTable();
+    if (own_) own_->Close();
+    own_.reset();
+}
 
 wdtaMengBilTable::wdtaMengBilTable(wdtaFlBil* window, std::unique_ptr<MyServer> table)
     : wdtaFlBilTable(window, table.get(), BalanceKind::Quantities), own_(std::move(table)) {}
 wdtaMengBilTable::~wdtaMengBilTable() {
     if (own_) own_->Close();
+}
+void wdtaMengBilTable::ReleaseTable() {
+    wdtaFlBilTable::ReleaseTable();
+    if (own_) own_->Close();
+    own_.reset();
 }
 
 }  // namespace marovelion

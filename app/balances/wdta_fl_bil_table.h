@@ -76,6 +76,12 @@ public:
     // A click on the list (row null: between rows).
     void LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row);
     void CHKPBZEIGEN();
+    // Whether the page waits for the CAD program to zoom to a picked object, in the handling
+    // of the click: the window's end then leaves the page to go once that handling is done.
+    bool Zooming() const { return zooming_ > 0; }
+    // The window's end while the page is zooming: the page lets go of its table at once (the
+    // length and quantity pages close theirs); the page itself goes later.
+    virtual void ReleaseTable() { table_ = nullptr; }
 
 private:
     void BUILDLISTVIEWCOLUMNS();
@@ -85,6 +91,7 @@ private:
     MyServer* table_;
     BalanceKind kind_;
     QString chosen_;
+    int zooming_ = 0;
 };
 
 class wdtaLineBilTable : public wdtaFlBilTable {
@@ -92,6 +99,7 @@ class wdtaLineBilTable : public wdtaFlBilTable {
 public:
     wdtaLineBilTable(wdtaFlBil* window, std::unique_ptr<MyServer> table);
     ~wdtaLineBilTable() override;
+    void ReleaseTable() override;
 
 private:
     std::unique_ptr<MyServer> own_;
@@ -102,6 +110,7 @@ class wdtaMengBilTable : public wdtaFlBilTable {
 public:
     wdtaMengBilTable(wdtaFlBil* window, std::unique_ptr<MyServer> table);
     ~wdtaMengBilTable() override;
+    void ReleaseTable() override;
 
 private:
     std::unique_ptr<MyServer> own_;

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include "platform/fs/current_dir.h"
 
@@ -253,6 +254,30 @@ TEST_F(BalanceWindow, APickedObjectIsShownByClickOrButton) {
     }
 }
 
+// The CAD program's answer to the zoom is waited for with the client calls served meanwhile;
+// one of them may end the balance window (a new balance, a new area table), its pages with it:
+// the page clicked then touches nothing of itself afterwards.
+TEST_F(BalanceWindow, APageWhoseWindowEndsWhileTheCadProgramZoomsTouchesNothingAfterIt) {
+    writeResultTable(dir_, "FL", "Plan", 1, kAreas);
+    setQuickZoom(QStringLiteral("1"));
+    QPointer<wdtaFlBil> w(new wdtaFlBil(nullptr, fl(), true));
+    QPointer<wdtaFlBilTable> page(w->Pages().at(0));
+    setCadCommandSinkForTest([&](const QString& c) {
+        sent_ << c;
+        if (w) w->close();
+    });
+    w->SHOW();
+    // Pressed with the mouse, as a user does: the list's own handling goes on after the pick.
+    MyListView* list = page->LVBILANZ();
+    const QPoint at = list->visualItemRect(list->Item(0)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(sent_.size(), 1);
+    EXPECT_TRUE(w.isNull() || !w->isVisible()) << "the window was not closed";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(page.isNull());
+}
+
 TEST_F(BalanceWindow, AClickOnARowWhoseCodeIsGoneKeepsThePick) {
     writeResultTable(dir_, "FL", "Plan", 1, kAreas);
     setQuickZoom(QStringLiteral("0"));
@@ -274,6 +299,27 @@ TEST_F(BalanceWindow, AClickOnARowWhoseCodeIsGoneKeepsThePick) {
     EXPECT_EQ(w.Server()->RecNo(), before);
 }
 
+// A row's code gone from the table, while a longer code that begins with it is still there: the
+// click finds no row of its code, and the pick stays as it was.
+TEST_F(BalanceWindow, AClickOnARowWhoseCodeIsGoneIsNotTakenForALongerCode) {
+    writeResultTable(dir_, "FL", "Plan", 0, {{"1.1", "Weg", 2, "W1"}, {"1.10", "Wegrand", 3, "W10"}});
+    setQuickZoom(QStringLiteral("0"));
+    wdtaFlBil w(nullptr, fl(), true);
+    wdtaFlBilTable* page = w.Pages().at(0);
+    ASSERT_EQ(page->LVBILANZ()->Item(0)->text(0), QStringLiteral("1.1"));
+    std::unique_ptr<MyServer> writer = FLSERVER(dir_ + QStringLiteral("FL_Plan"));
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->SetOrder(QStringLiteral("OBJ_ID")));
+    ASSERT_TRUE(writer->SeekExact(platform::xbase::Value(QStringLiteral("W1"))));
+    ASSERT_TRUE(writer->RLock());
+    ASSERT_TRUE(writer->FieldPut("CODE_NR", platform::xbase::Value(QStringLiteral("9.9"))));
+    ASSERT_TRUE(writer->SaveRecord());
+    ASSERT_TRUE(writer->Commit());
+    click(page, 0);
+    EXPECT_EQ(page->ChosenObject(), QString());
+    EXPECT_FALSE(button(page, "PBZEIGEN")->isEnabled());
+}
+
 // Opened from a window at the screen's bottom right corner, the balance window lies on the screen.
 TEST_F(BalanceWindow, OpensOnTheScreenOverTheWindowThatOpensIt) {
     writeResultTable(dir_, "FL", "Plan", 2, kAreas);
@@ -292,6 +338,32 @@ TEST_F(BalanceWindow, OpensOnTheScreenOverTheWindowThatOpensIt) {
     // Centred over the owner it would reach past the corner: it stands in the corner.
     EXPECT_EQ(frame.bottomRight(), screen.bottomRight());
     w->close();
+}
+
+// A result table whose index is gone (a creation cut off between taking the old index away and
+// putting the new table in its place leaves the old rows without it): the window walks it in
+// the order CODE_NR all the same, so each code comes once in the sums.
+TEST_F(BalanceWindow, ATableWithoutItsIndexIsShownInCodeOrder) {
+    for (const char* type : {"FL", "LI"}) {
+        writeResultTable(
+            dir_, QString::fromLatin1(type), QStringLiteral("Plan"), 0,
+            {{"02000", "Grün", 10, "G1", 1}, {"01000", "Wohnen", 5, "W1", 2}, {"02000", "Grün", 20, "G2", 3}});
+        const QString cdx =
+            platform::fs::nativePath(dir_ + QString::fromLatin1(type) + QStringLiteral("_Plan.CDX")).value();
+        ASSERT_TRUE(QFile::remove(cdx));
+    }
+    wdtaFlBil w(nullptr, fl(), true);
+    ASSERT_EQ(w.Pages().size(), 2u);
+    for (wdtaFlBilTable* page : w.Pages()) {
+        SCOPED_TRACE(static_cast<int>(page->Kind()));
+        EXPECT_EQ(page->LVBILANZ()->Item(0)->text(0), QStringLiteral("01000"));
+        page->PBKOPIEREN(false);
+        const QString text = QApplication::clipboard()->text();
+        const QString sums = text.mid(text.indexOf(QStringLiteral("Kumulierter")));
+        EXPECT_EQ(sums.count(QStringLiteral("\r\n02000\t")), 1) << sums.toStdString();
+        EXPECT_EQ(sums.count(QStringLiteral("\r\n01000\t")), 1) << sums.toStdString();
+        EXPECT_TRUE(sums.contains(QStringLiteral("\r\n02000\tGrün\t30\t"))) << sums.toStdString();
+    }
 }
 
 TEST_F(BalanceWindow, ListRowsShowTheFieldsWithTheirDecimals) {

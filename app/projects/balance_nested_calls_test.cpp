@@ -14,11 +14,13 @@
 #include "app/core/testing/nested_call_harness.h"
 #include "app/projects/project_window_test_support.h"
 
+#include "platform/registry/registry.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -227,6 +229,39 @@ TEST_P(BalanceNestedCallTest, TheWindowClosedFromInsideItsStepStopsTheStepAndLea
     buttonOf(fresh, nullptr, "PBEXCEL")->click();
     EXPECT_TRUE(QFile::exists(native_ + QStringLiteral("/Danach.xlsx")));
 }
+
+// The box that tells an AutoZoom choice the user's settings cannot keep lets the same calls in:
+// the window a closing from inside it ended touches nothing of itself after the box.
+class BalanceQuickZoomBoxTest : public BalanceNestedCallTest {
+protected:
+    void closeFromInsideTheBox(const Closing& closing) {
+        ASSERT_NO_FATAL_FAILURE(writeTables(3));
+        harness.dispatch(document(), QStringLiteral("SHOWFLBIL"), {"PLAN"});
+        QPointer<QWidget> balance = projectWindow()->BalanceWindow();
+        ASSERT_NE(balance, nullptr);
+        auto* zoom = balance->findChild<QCheckBox*>(QStringLiteral("CHKZOOM"));
+        ASSERT_NE(zoom, nullptr);
+        // The user's settings refuse the write: their lock is a folder nobody can take.
+        namespace reg = platform::registry;
+        const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+        QFile::remove(lock);
+        ASSERT_TRUE(QDir().mkpath(lock));
+        gui::ModalScript script;
+        script.push(gui::ModalAnswer::button(gui::IDOK, harness.serving([&] { closing.call(*this); })));
+        zoom->click();
+        ASSERT_TRUE(QDir().rmdir(lock));
+        EXPECT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 1u);
+        EXPECT_TRUE(harness.served()) << "the box let no call in";
+        EXPECT_TRUE(balance.isNull()) << "the window was not closed";
+        const QList<QWidget*> open = balanceWindows();
+        QWidget* held = projectWindow()->BalanceWindow();
+        EXPECT_EQ(open.size(), held ? 1 : 0);
+        EXPECT_EQ(balanceFlag(), held != nullptr);
+    }
+};
+
+TEST_F(BalanceQuickZoomBoxTest, ANewAreaTableFromInsideTheAutoZoomBox) { closeFromInsideTheBox(closings()[0]); }
+TEST_F(BalanceQuickZoomBoxTest, TheBalanceShownAnewFromInsideTheAutoZoomBox) { closeFromInsideTheBox(closings()[1]); }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
     return std::string(steps()[static_cast<size_t>(std::get<0>(info.param))].name) + "_during_" +

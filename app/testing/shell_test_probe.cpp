@@ -10,11 +10,15 @@
 #include "platform/gui/screenshots.h"
 #include "platform/gui/status_bar.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -118,8 +122,11 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
             return Variant(target && driveWidget(target, c.arg(1).text().split(u'\n', Qt::SkipEmptyParts)));
         },
         2, 2);
-    // What a control of a window shows: an edit's text, the current tab's caption of a tab
-    // control, the current item's text of a tree; the window found by class as KVTESTDRIVE does.
+    // What a control of a window shows: an edit's or a memo's text, a combo box's current text,
+    // "1" or "0" for a check or radio button, a list's rows one a line (the current one after
+    // "> "), the current tab's caption of a tab control, the
+    // current item's text of a tree; "<NAME>/enabled" answers "1" or "0" for whether the
+    // control takes input. The window is found by class as KVTESTDRIVE does.
     // "<NAME>/images" of a tab control answers a line "<caption>=<image>" per tab, the image
     // number its page carries (property kvTabImage: 1 red, 2 green), 0 for none.
     application.addMethod(
@@ -133,8 +140,19 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
             QString name = c.arg(1).text();
             const bool images = name.endsWith(QLatin1String("/images"));
             if (images) name.chop(7);
-            QWidget* control = target ? target->findChild<QWidget*>(name) : nullptr;
+            const bool enabled = name.endsWith(QLatin1String("/enabled"));
+            if (enabled) name.chop(8);
+            // "<OUTER>/<NAME>": the control NAME inside the widget OUTER.
+            QWidget* scope = target;
+            const QStringList parts = name.split(u'/');
+            for (qsizetype i = 0; scope && i + 1 < parts.size(); ++i) scope = scope->findChild<QWidget*>(parts[i]);
+            QWidget* control = scope ? scope->findChild<QWidget*>(parts.last()) : nullptr;
+            if (control && enabled) return Variant(flag(control->isEnabled()));
             if (auto* edit = qobject_cast<QLineEdit*>(control)) return Variant(edit->text());
+            if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) return Variant(memo->toPlainText());
+            if (auto* combo = qobject_cast<QComboBox*>(control)) return Variant(combo->currentText());
+            if (auto* box = qobject_cast<QAbstractButton*>(control); box && box->isCheckable())
+                return Variant(flag(box->isChecked()));
             if (auto* tabs = qobject_cast<QTabWidget*>(control); tabs && images) {
                 QStringList lines;
                 for (int i = 0; i < tabs->count(); ++i)
@@ -142,6 +160,13 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
                 return Variant(lines.join(u'\n'));
             }
             if (auto* tabs = qobject_cast<QTabWidget*>(control)) return Variant(tabs->tabText(tabs->currentIndex()));
+            if (auto* list = qobject_cast<QListWidget*>(control)) {
+                QStringList rows;
+                for (int i = 0; i < list->count(); ++i)
+                    rows << (list->item(i) == list->currentItem() ? QStringLiteral("> ") : QString()) +
+                                list->item(i)->text();
+                return Variant(rows.join(u'\n'));
+            }
             if (auto* tree = qobject_cast<QTreeWidget*>(control))
                 return Variant(tree->currentItem() ? tree->currentItem()->text(0) : QString());
             return Variant();

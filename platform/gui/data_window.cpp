@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QDate>
 #include <QDropEvent>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -256,9 +257,24 @@ QString captionBeside(const QWidget* control) {
             if (!between) beside = l;
         }
     }
-    if (!beside) return {};
+    QString shown = beside ? beside->text() : QString();
+    if (!beside) {
+        // A control alone in its group box is captioned by the box's title.
+        const QRect at = control->geometry();
+        const QGroupBox* inner = nullptr;
+        for (const QGroupBox* box : control->parentWidget()->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+            if (box->geometry().contains(at) && (!inner || inner->geometry().contains(box->geometry()))) inner = box;
+        if (!inner) return {};
+        const auto inside = [&](const QWidget* w) {
+            return w != control && w != inner && !qobject_cast<const QGroupBox*>(w) &&
+                   !qobject_cast<const QLabel*>(w) && !qobject_cast<const QAbstractButton*>(w) && !w->isHidden() &&
+                   inner->geometry().contains(w->geometry());
+        };
+        const QList<QWidget*> siblings = control->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        if (std::any_of(siblings.begin(), siblings.end(), inside)) return {};
+        shown = inner->title();
+    }
     // "&&" stands for an ampersand shown; a single '&' marks the mnemonic.
-    const QString shown = beside->text();
     QString text;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (shown.at(i) == u'&' && ++i >= shown.size()) break;
@@ -311,10 +327,17 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != edit_ || edit_->isReadOnly()) return false;
         switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Paste))
                 return !admits(QGuiApplication::clipboard()->text(QClipboard::Clipboard), false);
+            // A character typed into a full field is not taken: the edit beeps, as the system's
+            // edits do at their limit, so the key is not lost without a sound.
+            if (!key->text().isEmpty() && key->text().at(0).isPrint() && !edit_->hasSelectedText() &&
+                edit_->text().size() >= edit_->maxLength() && !(key->modifiers() & Qt::ControlModifier))
+                ModalSeam::instance().beep(MB_OK);
             return false;
+        }
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
                 QGuiApplication::clipboard()->supportsSelection())

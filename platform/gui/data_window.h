@@ -5,8 +5,9 @@
 // and writes it back when edited. The browse view lists the records in a table. Use() binds
 // the window to its table (DataServer); the window registers for the table's notifications.
 // A bound line edit, and the edit of a bound editable combo box, takes no more than its field's
-// edit length (set whenever the controls are filled) and shows the value without its padding; a paste or drop that
-// would carry more into it is refused aloud (TellRefused), never cut. A value chosen from a list or taken over is asked
+// edit length (set whenever the controls are filled) and shows the value without its padding; a key typed into it when
+// it is full beeps (ModalSeam::beep), and a paste or drop that would carry more into it is refused aloud (TellRefused),
+// never cut. A value chosen from a list or taken over is asked
 // against its field (FieldFits) before it fills an edit, since an edit cuts what it is given to its length without a
 // word. WriteControls() writes every bound control and answers the first refusal: the refused field keeps its stored
 // value, and the caller tells the user (reportRefusedPut) and does not save or move as if the entry had been taken. A
@@ -140,8 +141,10 @@ void bindEditLength(QWidget* control, int length, const QString& field = {});
 QString boundText(const QVariant& value);
 
 // The caption the user reads beside a control: the text of the label whose buddy it is, else of
-// the label the layout places just to its left on its line; without its mnemonic '&' and its
-// closing colon. Empty when the control has none.
+// the label the layout places just to its left on its line (a caption above its control names it
+// as that label's buddy), else the title of a group box that holds no other input but the
+// control (its buttons aside); without its mnemonic '&' and its closing colon. Empty when the
+// control has none.
 QString captionBeside(const QWidget* control);
 
 // A table's reason for refusing a value of `field` (which names the field as "Feld NAME"), naming

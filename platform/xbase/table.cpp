@@ -79,6 +79,9 @@ Status Table::Impl::doClose() {
     indexFiles.clear();
     memo.reset();
     file.reset();
+    // Closed, the work area no longer counts as this process's holder of its files.
+    dbfRegistration.release();
+    memoRegistration.release();
     io::closeFile(fd);  // drops the open-mode lock with the descriptor
     fd = -1;
     closed = true;

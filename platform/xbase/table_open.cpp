@@ -106,8 +106,9 @@ Status takeOpenMode(Table::Impl& t) {
     const QString holder = fs::isHeldOpen(t.path) ? QStringLiteral("einem anderen Tabellenobjekt dieses Programms")
                                                   : QStringLiteral("einem anderen Benutzer");
     return Status::failure(ErrorKind::HeldElsewhere,
-                           t.shared ? QStringLiteral("Die Tabelle \"%1\" ist von %2 exklusiv geöffnet.").arg(t.path, holder)
-                                    : QStringLiteral("Die Tabelle \"%1\" ist von %2 geöffnet.").arg(t.path, holder));
+                           t.shared
+                               ? QStringLiteral("Die Tabelle \"%1\" ist von %2 exklusiv geöffnet.").arg(t.path, holder)
+                               : QStringLiteral("Die Tabelle \"%1\" ist von %2 geöffnet.").arg(t.path, holder));
 }
 
 Status readHeader(Table::Impl& t) {
@@ -158,7 +159,8 @@ Status openMemo(Table::Impl& t) {
     const bool dbt = t.header.memoKind() == MemoKind::Dbt;
     const QString memoPath = resolveExisting(companionPath(t.path, dbt ? "DBT" : "FPT"));
     if (!fileExists(memoPath)) return Status::failure(QStringLiteral("Die Memodatei \"%1\" fehlt.").arg(memoPath));
-    Result<std::unique_ptr<MemoFile>> memo = dbt ? openDbtFile(memoPath, t.readOnly) : openFptFile(memoPath, t.readOnly);
+    Result<std::unique_ptr<MemoFile>> memo =
+        dbt ? openDbtFile(memoPath, t.readOnly) : openFptFile(memoPath, t.readOnly);
     if (auto failed = memo.failure()) return *failed;
     t.memo = std::move(memo).value();
     t.memoRegistration = fs::OpenFileRegistration(memoPath);

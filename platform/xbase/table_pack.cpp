@@ -1,6 +1,9 @@
 // PACK and ZAP: a table we hold alone loses its deleted records, or all of them.
+#include "platform/fs/file_ops.h"
 #include "platform/xbase/fpt_file.h"
+#include "platform/xbase/table_hold.h"
 #include "platform/xbase/table_impl.h"
+#include "platform/xbase/table_swap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +11,9 @@
 #include <cstdio>
 
 namespace platform::xbase {
+
+using internal::companionPath;
+using internal::resolveExisting;
 
 // PACK of the memo file: the memos of the remaining records move to a new file, which
 // replaces the old one; then the records get their new block numbers. Until the rename
@@ -84,11 +90,12 @@ Status Table::Impl::packMemos() {
     return Status::success();
 }
 
-Status Table::pack() {
-    Impl& t = *d_;
-    Status st = t.ensureExclusive(QStringLiteral("PACK"));
-    if (!st.ok()) return st;
-    st = t.flush();
+namespace {
+
+// The records moved where they lie, over the deleted ones: only for a table nobody else reads,
+// whose records may stand twice while they move (a kill then leaves only the builder's copy).
+Status packInPlace(Table& table, Table::Impl& t) {
+    Status st = t.flush();
     // The records move under their entries until the tags are rebuilt.
     if (st.ok() && !t.tags.empty()) st = t.noteInFlight(CdxFile::kEveryTag);
     if (!st.ok()) return st;
@@ -111,9 +118,114 @@ Status Table::pack() {
     // A memo file that cannot be packed (a damaged block) stays as it is; the records and
     // indexes are packed all the same, and the failure is reported.
     const Status memos = t.packMemos();
-    st = reindex();
-    if (st.ok()) st = goTop();
+    st = table.reindex();
+    if (st.ok()) st = table.goTop();
     return memos.ok() ? st : memos;
+}
+
+OrderDefinition definitionOf(const TagRuntime& tag) {
+    return {tag.tagDef.name, tag.tagDef.keyExpression, tag.tagDef.forExpression, tag.tagDef.unique,
+            tag.tagDef.descending};
+}
+
+}  // namespace
+
+// The records are not packed where they lie: a kill while they move would leave some of them
+// twice. The table's files are copied into a set of its own beside it, packed and indexed there,
+// and that set takes the table's place by the engine's swap (table_swap.h), which leaves the old
+// set or the new one whole at every point a kill can hit. The work area then goes on, on the
+// new files, with its order, scope and filter, and tags of further index files built anew.
+Status Table::pack() {
+    Impl& t = *d_;
+    Status st = t.ensureExclusive(QStringLiteral("PACK"));
+    if (st.ok()) st = t.flush();
+    if (!st.ok()) return st;
+    const QString base = t.path.left(t.path.size() - QFileInfo(t.path).suffix().size() - 1);
+    const QString packed = base + QStringLiteral("~PK");
+    const QString memoExtension =
+        t.header.memoKind() == MemoKind::Dbt ? QStringLiteral(".DBT") : QStringLiteral(".FPT");
+    const QString production = QFileInfo(resolveExisting(companionPath(t.path, "CDX"))).absoluteFilePath();
+
+    // What the work area had, to be had again on the new files.
+    std::vector<OrderDefinition> ownTags;
+    std::vector<std::pair<OrderDefinition, QString>> furtherTags;  // (tag, its index file)
+    for (const TagRuntime& tag : t.tags) {
+        const QString file = QFileInfo(tag.file->path()).absoluteFilePath();
+        if (file.compare(production, Qt::CaseInsensitive) == 0)
+            ownTags.push_back(definitionOf(tag));
+        else
+            furtherTags.emplace_back(definitionOf(tag), tag.file->path());
+    }
+    const QString orderName = t.order > 0 ? t.tags[static_cast<std::size_t>(t.order - 1)].tagDef.name : QString();
+    const QString filterText = filter();
+    const QByteArray scopeTop = t.scopeTop, scopeBottom = t.scopeBottom;
+    const bool hasScopeTop = t.hasScopeTop, hasScopeBottom = t.hasScopeBottom;
+
+    // The files as they are, byte for byte (memo blocks keep their types); the copy's index is
+    // built after its pack.
+    dropNewSet(packed, memoExtension);
+    st = fs::copyFile(t.path, packed + QStringLiteral(".DBF"), false);
+    if (st.ok() && t.memo)
+        st = fs::copyFile(resolveExisting(companionPath(t.path, t.header.memoKind() == MemoKind::Dbt ? "DBT" : "FPT")),
+                          packed + memoExtension, false);
+    if (st.ok()) {
+        OpenOptions alone;
+        alone.shared = false;
+        Result<std::unique_ptr<Table>> copy = Table::open(packed + QStringLiteral(".DBF"), alone);
+        st = copy.status();
+        if (st.ok()) st = packInPlace(**copy, *(*copy)->d_);
+        for (const OrderDefinition& tag : ownTags)
+            if (st.ok()) st = (*copy)->createOrder(tag);
+        if (copy.ok()) {
+            const Status closed = (*copy)->close();
+            if (st.ok()) st = closed;
+        }
+    }
+    if (!st.ok()) {
+        // The old set is untouched: the work area goes on as it was.
+        dropNewSet(packed, memoExtension);
+        return st;
+    }
+
+    // The table stays held from this work area's close to the swap, so nobody opens it between.
+    Result<TableHold> hold = TableHold::handOver(*this);
+    if (!hold.ok()) {
+        dropNewSet(packed, memoExtension);
+        return hold.status();
+    }
+    const QString path = t.path;
+    st = t.doClose();
+    if (st.ok()) st = replaceTableFiles(path, packed, *hold, memoExtension);
+    if (!st.ok()) {
+        dropNewSet(packed, memoExtension);
+        // The old set stands whole under its name; the work area opens it again.
+    }
+    OpenOptions exclusive;
+    exclusive.shared = false;
+    Result<std::unique_ptr<Table>> reopened = Table::open(path, exclusive);
+    hold.value().release();
+    if (!reopened.ok()) {
+        const QString why = reopened.message();
+        return Status::failure(
+            st.ok() ? QStringLiteral("Die Tabelle \"%1\" ist gepackt, kann aber nicht wieder geöffnet werden: %2")
+                          .arg(path, why)
+                    : st.message() + QStringLiteral("\r\n") + why);
+    }
+    // The closed work area goes with the opened table object; this one works on the new files.
+    std::swap(d_, (*reopened)->d_);
+    Status again = Status::success();
+    for (const auto& [tag, file] : furtherTags)
+        if (again.ok()) again = createOrder(tag, file);
+    if (again.ok()) again = setOrder(orderName);
+    if (again.ok() && (hasScopeTop || hasScopeBottom)) {
+        d_->scopeTop = scopeTop;
+        d_->scopeBottom = scopeBottom;
+        d_->hasScopeTop = hasScopeTop;
+        d_->hasScopeBottom = hasScopeBottom;
+    }
+    if (again.ok()) again = setFilter(filterText);
+    if (again.ok()) again = goTop();
+    return st.ok() ? again : st;
 }
 
 Status Table::zap() {

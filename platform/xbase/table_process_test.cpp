@@ -355,6 +355,21 @@ int childDieBeforeNewRecord(const QString& path, int worker) {
     return fail(st.ok() ? Status::failure(QStringLiteral("nicht abgebrochen")) : st, 4);
 }
 
+// PACK of the table, alone with it, killed at the kill point KV_XDBF_KILL_AT (renames and
+// unlinks counted too); prints "fertig" when it got through.
+int childPack(const QString& path) {
+    OpenOptions alone;
+    alone.shared = false;
+    Result<std::unique_ptr<Table>> opened = Table::open(path, alone);
+    if (!opened.ok()) return fail(opened.status(), 2);
+    kill_points::arm(qEnvironmentVariableIntValue("KV_XDBF_KILL_AT"), false, true);
+    Status st = (*opened)->pack();
+    kill_points::arm(0);
+    if (!st.ok()) return fail(st, 3);
+    printf("fertig\n");
+    return 0;
+}
+
 KV_TEST_CHILD_ENTRY(TableChild) {
     const QByteArray role = qgetenv("KV_XDBF_CHILD");
     if (role.isEmpty()) return 2;
@@ -378,6 +393,8 @@ KV_TEST_CHILD_ENTRY(TableChild) {
         rc = childTagChange(path);
     else if (role == "repair")
         rc = childOpenAndRepair(path);
+    else if (role == "pack")
+        rc = childPack(path);
     else if (role == "hold-append")
         rc = childAppendAndHold(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
     else if (role == "die-before-record")
@@ -928,6 +945,65 @@ INSTANTIATE_TEST_SUITE_P(Changes, TableTagKillTest,
                          [](const ::testing::TestParamInfo<TagChangeCase>& info) {
                              return std::string(info.param.op);
                          });
+
+// A process alone with the table packs it and dies at each write, rename or unlink in turn
+// (from the first on, until one run gets through): the next open finds the old records, the
+// deleted ones still marked, or only the remaining ones, never a record twice, and its tags
+// agree with the records.
+TEST_F(TableProcessTest, AKillAtAnyStepOfAPackLeavesEveryRecordOnce) {
+    constexpr int kRows = 24;
+    const QString model = testing_env::freshDir(QStringLiteral("vorlage")) + QStringLiteral("/pack.dbf");
+    makeWalkTable(model, kRows);
+    {
+        OpenOptions alone;
+        alone.shared = false;
+        auto t = Table::open(model, alone);
+        ASSERT_TRUE(t.ok());
+        for (int r = 1; r <= kRows; r += 2) {
+            ASSERT_TRUE((*t)->goTo(r).ok());
+            ASSERT_TRUE((*t)->deleteRecord().ok());
+        }
+        ASSERT_TRUE((*t)->commit().ok());
+    }
+    const QString base = model.left(model.size() - 3);
+    int killed = 0;
+    bool through = false;
+    for (long killAt = 1; killAt <= 400 && !through; ++killAt) {
+        SCOPED_TRACE(::testing::Message() << "kill point " << killAt);
+        const QString dir = testing_env::freshDir(QStringLiteral("lauf%1").arg(killAt));
+        const QString file = dir + QStringLiteral("/pack.dbf");
+        for (const char* ext : {"dbf", "fpt", "cdx"})
+            ASSERT_TRUE(QFile::copy(base + QLatin1String(ext), dir + QStringLiteral("/pack.") + QLatin1String(ext)));
+        auto child = startChild("pack", file, 0, killAt);
+        ASSERT_TRUE(child->waitForFinished(60000));
+        through = child->exitStatus() == QProcess::NormalExit;
+        if (through) {
+            ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        } else
+            ++killed;
+        auto opened = Table::open(file);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+        Table& t = **opened;
+        const Status check = t.verifyIndexes();
+        EXPECT_TRUE(check.ok()) << check.message().toStdString();
+        const std::uint32_t count = *t.recCount();
+        EXPECT_TRUE(count == kRows || count == kRows / 2) << count;
+        if (through) EXPECT_EQ(count, std::uint32_t(kRows / 2));
+        std::map<int, int> seen;  // id -> how often, deleted ones left out
+        ASSERT_TRUE(t.setOrder(0).ok());
+        for (std::uint32_t r = 1; r <= count; ++r) {
+            ASSERT_TRUE(t.goTo(r).ok());
+            const int id = static_cast<int>(t.fieldGet("ID")->numberValue());
+            EXPECT_EQ(t.deleted(), id % 2 == 1) << id;
+            if (!t.deleted()) ++seen[id];
+        }
+        EXPECT_EQ(seen.size(), std::size_t(kRows / 2));
+        for (const auto& [id, times] : seen) EXPECT_EQ(times, 1) << id;
+        EXPECT_EQ(walkInOrder(t, QStringLiteral("ID")), int(count));
+    }
+    EXPECT_TRUE(through) << "no run got through";
+    EXPECT_GT(killed, 3);
+}
 
 // A table cut short in the middle of its records, opened by a process killed at each write in
 // turn (from the first on, until one run gets through): whatever the kill left, the next open

@@ -36,10 +36,12 @@ const char* const kCopying = ".kvcopy~";
 struct Names {
     QString dbf;
 
+    // A DBF named with its extension keeps it as written ("plan.dbf" is swapped under that
+    // name, its companions in its letter case); a base without one names "<base>.DBF".
     static Result<Names> of(const QString& base) {
         QString dbfName = base;
-        if (dbfName.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive)) dbfName.chop(4);
-        Result<QString> native = fs::nativePath(dbfName + QStringLiteral(".DBF"));
+        if (!dbfName.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive)) dbfName += QStringLiteral(".DBF");
+        Result<QString> native = fs::nativePath(dbfName);
         if (auto failed = native.failure()) return *failed;
         return Names{*native};
     }

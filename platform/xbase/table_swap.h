@@ -32,7 +32,8 @@ class TableHold;
 // before the decision its files are back under `newBase`), or copied (`newBase` stays).
 enum class NewSet { Move, Copy };
 
-// `base`: the table's path without extension (Windows or POSIX). `memoExtension`: ".FPT" or
+// `base`: the table's path without extension (then its DBF is "<base>.DBF"), or its DBF's path,
+// whose extension keeps its letter case (Windows or POSIX). `memoExtension`: ".FPT" or
 // ".DBT" (whose index is ".NTX"). After a failure before the decision the table is as it was. A
 // failure after the decision leaves the swap to the next settle (the table is the new one from
 // then on). The failure's text is German, for the user.

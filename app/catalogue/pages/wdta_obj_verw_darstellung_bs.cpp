@@ -68,6 +68,9 @@ wdtaObjVerwDarstellungBS_Gen::wdtaObjVerwDarstellungBS_Gen(CataloguePageHost& ho
                            116, 140, 9);
         h.lin = place(new sleStandard(s, id + 6), id + 6, name(6), x + 6, 126, 112, 12);
         h.sucheLtp = place(new QPushButton(QStringLiteral("..."), s), id + 7, name(7), x + 122, 126, 18, 12);
+        // Each caption stands above its edit: a refusal names the field by it.
+        h.ftBreit->setBuddy(h.blk);
+        h.ftSchmal->setBuddy(h.lin);
     }
     oDCCHKDUMMY = place(new QCheckBox(QStringLiteral("CheckBox"), s), 120, QStringLiteral("CHKDUMMY"), 8, 156, 60, 10);
 }

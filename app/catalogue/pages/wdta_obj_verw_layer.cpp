@@ -114,6 +114,12 @@ wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* par
             place(new QLabel(QStringLiteral("Linienstärke:"), s), id++, u(n.txtStaerke), left + 5, 108, 63, 9);
         set.staerke = place(new QComboBox(s), id++, u(n.staerke), left + 5, 118, 63, 12);
         set.plot = place(new QCheckBox(QStringLiteral("Plotten"), s), id++, u(n.plot), left + 5, 136, 63, 11);
+        // The column's captions stand above their edits: a refusal names the field by them.
+        set.txtName->setBuddy(set.name);
+        set.txtFarbe->setBuddy(set.farbe);
+        set.txtLinie->setBuddy(set.linie);
+        set.txtFaktor->setBuddy(set.faktor);
+        set.txtStaerke->setBuddy(set.staerke);
         const auto index = static_cast<SetIndex>(i);
         connect(set.name, &QLineEdit::textEdited, this, [this, edit = set.name] { EditChange(edit); });
         connect(set.staerke, &QComboBox::activated, this, [this, index] { ListBoxSelect(index); });

@@ -7,6 +7,7 @@
 #include "lib/wdlg_auswahl.h"
 #include "platform/com/control_factory.h"
 #include "platform/fs/path_map.h"
+#include "platform/gui/data_window.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
 
@@ -357,8 +358,8 @@ TEST_F(CatalogueEdits, EveryBoundEditTakesItsFieldsWidthAndARefusedEntryIsToldAn
     };
     const Case cases[] = {
         {"", "TYPUS", "TYPUS", 160, true, "\"Festsetzung\""},
-        {"LAYER", "L_G_NAM", "L_G_NAM", 32, true, "L_G_NAM"},        // no caption beside: the field's name
-        {"LAYER", "L_G_LTP", "L_G_LTP", 32, true, "L_G_LTP"},        // a line type name
+        {"LAYER", "L_G_NAM", "L_G_NAM", 32, true, "\"Name\""},       // the caption above the edit
+        {"LAYER", "L_G_LTP", "L_G_LTP", 32, true, "\"Linientyp\""},  // a line type name
         {"SCHRAFFUR", "HPNAME", "HPNAME", 40, false, "\"Muster\""},  // a hatch pattern name, written by its choice
         {"SBL", "SLESYMB", "SYMB", 32, true, "\"Name\""},            // SYMB through an edit of another name
         {"SBL", "CMBWINKEL", "S_WIN", 10, false, "\"Grad\""},        // the angle box's edit
@@ -401,6 +402,29 @@ TEST_F(CatalogueEdits, EveryBoundEditTakesItsFieldsWidthAndARefusedEntryIsToldAn
         EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
         window->Table().Refresh();
     }
+}
+
+// A refusal names the field by the caption the user reads at its edit: every edit of every page
+// that writes a field, wherever its layout puts the caption (beside it, or above it as the layer
+// page's columns do), has one.
+TEST_F(CatalogueEdits, EveryEditThatWritesAFieldHasTheCaptionARefusalNames) {
+    open(QStringLiteral("ART"), QStringLiteral("CODE_NR|TYPUS|FLAECHE|MODE"), {"01110|Wohnen|1|HA_FL"});
+    select(QStringLiteral("01110"));
+    QStringList fieldNames;
+    for (const auto& f : dbObjVerw::RecordStructure()) fieldNames << f.name;
+    QStringList uncaptioned;
+    for (int page = 1; page <= window->PageCount(); ++page) {
+        for (QLineEdit* edit : window->Page(page)->findChildren<QLineEdit*>()) {
+            QWidget* control = edit;
+            if (auto* combo = qobject_cast<QComboBox*>(edit->parentWidget()); combo && combo->lineEdit() == edit)
+                control = combo;
+            // Only the edits a page shows and that write a field of the record.
+            if (!fieldNames.contains(control->objectName(), Qt::CaseInsensitive) || control->isHidden()) continue;
+            if (platform::gui::captionBeside(edit).isEmpty())
+                uncaptioned << QStringLiteral("%1/%2").arg(window->Page(page)->objectName(), control->objectName());
+        }
+    }
+    EXPECT_EQ(uncaptioned, QStringList()) << qPrintable(uncaptioned.join(u' '));
 }
 
 }  // namespace

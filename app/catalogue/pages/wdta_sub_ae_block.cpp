@@ -39,6 +39,9 @@ wdtaSubAEBlock_Gen::wdtaSubAEBlock_Gen(CataloguePageHost& host, QWidget* parent)
     oCCPBNEHMEABLOCK->setIcon(QIcon(arrowDownPicture()));
     oDCFTSWEBLOCK = place(new QLabel(QStringLiteral("Endblock:"), s), 104, QStringLiteral("FTSWEBLOCK"), 8, 46, 44, 9);
     oDCSYMB2 = place(new sleStandard(s, 105), 105, QStringLiteral("SYMB2"), 8, 56, 110, 12);
+    // The captions stand above their edits: a refusal names the field by them.
+    oDCFTSWABLOCK->setBuddy(oDCSLESWABLOCK);
+    oDCFTSWEBLOCK->setBuddy(oDCSYMB2);
     oCCPBSWEBLOCK =
         place(new QPushButton(QStringLiteral("..."), s), 106, QStringLiteral("PBSWEBLOCK"), 122, 56, 18, 12);
 }

@@ -8,6 +8,7 @@
 #include "app/core/common/program_log.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
+#include "lib/application_members.h"
 #include "lib/global_store.h"
 #include "platform/com/component_object.h"
 #include "platform/com/server_lookup.h"
@@ -102,20 +103,9 @@ void MRV2000::PROCESSCOMMANDLINE() {
     QCoreApplication::quit();
 }
 
-QString MRV2000::defaultFilePath() {
-    if (defaultFilePath_.isEmpty()) defaultFilePath_ = fullNameDirectory();
-    return defaultFilePath_;
-}
+QString MRV2000::defaultFilePath() { return defaultFilePathOf(defaultFilePath_, fullNameDirectory()); }
 
-QString MRV2000::setDefaultFilePath(const Variant& value) {
-    if (value.isText()) {
-        QString path = value.text();
-        path = platform::xbase::Trim(path);
-        if (!path.endsWith(u'\\')) path += u'\\';
-        defaultFilePath_ = path;
-    }
-    return defaultFilePath_;
-}
+QString MRV2000::setDefaultFilePath(const Variant& value) { return putDefaultFilePath(defaultFilePath_, value); }
 
 bool MRV2000::interactive() const { return server_ && server_->interactive(); }
 
@@ -192,25 +182,16 @@ Result<Variant> MRV2000::malformedCall(CallContext& call, CallError, const QStri
 void MRV2000::addStandardMembers() {
     using R = Result<Variant>;
     auto self = [this](CallContext&) -> R { return Variant(static_cast<AutomationObject*>(this)); };
-    addProperty(QStringLiteral("APPLICATION"), self);
+    addApplicationMembers(
+        *this, {QLatin1String(kMrvServerName), [this] { return fullName_; }, [this] { return fullNameDirectory(); },
+                [this] { return interactive(); },
+                [this](bool on) {
+                    if (server_) server_->setInteractive(on);
+                },
+                [this] { return visible_; }, [this](const Variant& v) { return setVisible(v); }, &defaultFilePath_});
     addProperty(QStringLiteral("APPLICATIONWINDOW"),
                 [this](CallContext&) -> R { return shell_ ? Variant(shell_->Automation()) : Variant(); });
     addProperty(QStringLiteral("COMCOMPONENT"), [this](CallContext&) -> R { return Variant(component_.get()); });
-    addProperty(
-        QStringLiteral("DEFAULTFILEPATH"), [this](CallContext&) -> R { return Variant(defaultFilePath()); },
-        [this](CallContext& c) -> R { return Variant(setDefaultFilePath(c.arg(0))); });
-    addProperty(QStringLiteral("DEFAULTVALUEDEFINITION"), [](CallContext&) -> R { return Variant("NAME"); });
-    addProperty(QStringLiteral("FULLNAME"), [this](CallContext&) -> R { return Variant(fullName_); });
-    addProperty(QStringLiteral("FULLNAMEDIRECTORY"),
-                [this](CallContext&) -> R { return Variant(fullNameDirectory()); });
-    addProperty(
-        QStringLiteral("INTERACTIVE"), [this](CallContext&) -> R { return Variant(interactive()); },
-        [this](CallContext& c) -> R {
-            if (c.arg(0).isLogical() && server_) server_->setInteractive(c.arg(0).logical());
-            return Variant(interactive());
-        });
-    addProperty(QStringLiteral("NAME"), [](CallContext&) -> R { return Variant(QLatin1String(kMrvServerName)); });
-    addProperty(QStringLiteral("PARENT"), self);
     addMethod(
         QStringLiteral("PROCESSCOMMANDLINE"),
         [this](CallContext&) -> R {
@@ -221,6 +202,10 @@ void MRV2000::addStandardMembers() {
     addMethod(
         QStringLiteral("QUIT"),
         [this](CallContext&) -> R {
+            // A client's end is the program's end as "Beenden" is: every window inside the shell
+            // closes through its own close, so that unsaved edits get their save question, and a
+            // window the user keeps open (its Cancel) keeps the program running.
+            if (MYSHELLWINDOW* shell = applicationWindow(); shell && !shell->closeWindowsInside()) return Variant();
             QUIT();
             return Variant();
         },
@@ -235,9 +220,6 @@ void MRV2000::addStandardMembers() {
             return Variant();
         },
         0, 0);
-    addProperty(
-        QStringLiteral("VISIBLE"), [this](CallContext&) -> R { return Variant(visible_); },
-        [this](CallContext& c) -> R { return Variant(setVisible(c.arg(0))); });
     addProperty(QStringLiteral("WORKINGDIRECTORY"), [this](CallContext&) -> R { return Variant(workingDirectory()); });
     // START runs once, from the program entry; a client gets the object without a second loop.
     addMethod(QStringLiteral("START"), self, 0, 0);

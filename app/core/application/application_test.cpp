@@ -18,11 +18,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTimer>
 
 using namespace marovelion;
 
@@ -479,3 +481,58 @@ TEST_F(ApplicationTest, StartObjVwHandsCodeAndPageToTheCatalogue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window inside the shell with typing not yet saved: its close asks the save question and
+// notes a Ja in `stored`; its Cancel keeps it open.
+class UnsavedWindow : public QWidget {
+public:
+    explicit UnsavedWindow(bool& stored) : stored_(stored) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        const int answer = gui::ModalSeam::instance().messageBox(
+            this, QStringLiteral("Daten"), QStringLiteral("Soll ich die geänderten Daten speichern?"),
+            gui::MB_YESNOCANCEL | gui::MB_ICONQUESTION);
+        if (answer == gui::IDCANCEL) {
+            event->ignore();
+            return;
+        }
+        stored_ = answer == gui::IDYES;
+        event->accept();
+    }
+
+private:
+    bool& stored_;
+};
+
+}  // namespace
+
+// A client's QUIT ends the program as "Beenden" does: the windows inside the shell close through
+// their own close first, so their save question decides, and a window kept open keeps the program.
+// (Once ended, a process runs no event loop again: the end comes last.)
+TEST_F(ApplicationTest, AClientsQuitAsksTheWindowsSaveQuestionsAndTheirCancelKeepsTheProgram) {
+    gui::ModalScript script;
+    bool stored = false;
+    auto* window = new UnsavedWindow(stored);
+    QPointer<UnsavedWindow> alive(window);
+    shell()->AddChild(window);
+    window->show();
+    // The loop the program's end leaves: 0 when QUIT ended it, 7 when the program stayed.
+    const auto quitAnswered = [&](int answer) {
+        script.pushButton(answer);
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            call("QUIT");
+            QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
+        });
+        return loop.exec();
+    };
+    EXPECT_EQ(quitAnswered(gui::IDCANCEL), 7);
+    EXPECT_TRUE(alive);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(quitAnswered(gui::IDYES), 0);
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 2u);
+}

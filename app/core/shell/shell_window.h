@@ -73,6 +73,10 @@ public:
 
     // The shell that exists (there is at most one), or none.
     static MYSHELLWINDOW* instance();
+    // The end of the program closes the windows inside the frame first, the topmost first,
+    // each through its own close (and save question); false when one stays open. The frame's
+    // close and a client's QUIT run it.
+    bool closeWindowsInside();
 
     // --- Frame ---------------------------------------------------------------------------
     QObject* Owner() const { return owner_; }
@@ -225,9 +229,6 @@ private:
     void buildToolBar();
     void refreshWindowList();
     void closeOwnedWindows();
-    // The end of the program closes the windows inside the frame first, the topmost first,
-    // each through its own close (and save question); false when one stays open.
-    bool closeWindowsInside();
     void defineOwnCommands();
     void openTableWindow(const QString& windowsPath);
 

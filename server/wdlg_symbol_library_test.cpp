@@ -1,7 +1,7 @@
 // The symbol library: the entries it joins from the group's point designations and the support
 // directories, its list and grid, the command "Einfügen" sends, the group that is not there,
 // and KV_USERLIB answering when the dialog closed.
-#include "server/wdlg_dwg_choice.h"
+#include "server/wdlg_symbol_library.h"
 
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/designation_draw_command_test_cases.h"
@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -344,6 +347,26 @@ TEST_F(SymbolLibraryTest, KvUserlibAnswersWhenTheDialogClosed) {
     EXPECT_EQ(acad_.commands(), QStringList{QStringLiteral("kv-punkt 04120 ")});
 }
 
+// The slider shows the distance within its range 0 to 30, whatever number the edit or the caller
+// gives: one beyond the range stands at its end, one that is no number at 0.
+TEST_F(SymbolLibraryTest, TheDistanceSliderFollowsTheEditWithinItsRange) {
+    const struct {
+        Variant opened;
+        const char* typed;  // nullptr: as opened
+        int position;
+    } cases[] = {
+        {Variant(3), "12", 12},        {Variant(3), "2,5", 2},        {Variant(3), "99", 30},
+        {Variant(3), "1e300", 30},     {Variant(3), "-5", 0},         {Variant(3), "abc", 0},
+        {Variant(1e300), nullptr, 30}, {Variant(-1e300), nullptr, 0}, {Variant(std::nan("")), nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : c.opened.toDisplayText().toStdString());
+        auto d = open("04", c.opened);
+        if (c.typed) d->setDistanceText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(d->findChild<QSlider*>(QStringLiteral("HSLVORGABE"))->value(), c.position);
+    }
+}
+
 // --- The user symbol dialog ----------------------------------------------------------------
 
 struct NewSymbolFixture {
@@ -602,6 +625,54 @@ TEST_F(SymbolLibraryTest, ARecordThatCannotBeStoredIsReportedAndNothingIsSentOrD
         other.Unlock();
         EXPECT_EQ(static_cast<int>(app_->server()->RecCount()), before);
         EXPECT_FALSE(app_->server()->SeekCode(QStringLiteral("04160")));
+    }
+}
+
+// Another workstation gives the key to a designation after the dialog checked it and before
+// "&OK": the key is checked again under the table's lock with the append, so that the catalogue
+// holds one row of it; the refusal is told, the dialog stays open and nothing goes to the CAD
+// program.
+TEST_F(SymbolLibraryTest, AKeyTakenAtAnotherWorkstationAfterItsCheckIsRefusedAtOk) {
+    const QString table = platform::fs::windowsPath(dir_) + QStringLiteral("\\KVNT0000");
+    for (const char* taken : {"04160", "04160  "}) {
+        SCOPED_TRACE(taken);
+        wdlgNewSymbol d(*app_, QStringLiteral("04"));
+        NewSymbolFixture c = controls(d);
+        c.code->setText(QStringLiteral("04160"));
+        c.typus->setText(QStringLiteral("Eigener Baum"));
+        c.block->setText(QStringLiteral("Baum1"));
+        ASSERT_TRUE(c.ok->isEnabled());
+        {
+            MyServer other(table);
+            ASSERT_TRUE(other.Used());
+            ASSERT_TRUE(other.Append());
+            ASSERT_TRUE(other.FieldPut("CODE_NR", platform::xbase::Value(QString::fromLatin1(taken))));
+            ASSERT_TRUE(other.FieldPut("TYPUS", platform::xbase::Value(QStringLiteral("Anderer Arbeitsplatz"))));
+            ASSERT_TRUE(other.SaveRecord());
+        }
+        gui::ModalScript script;
+        d.PBOK();
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Benutzerdefiniertes Symbol"));
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("bereits vorhanden"))) << qPrintable(boxes[0].text);
+        EXPECT_EQ(d.Result(), 0);  // still open
+        EXPECT_FALSE(c.ok->isEnabled());
+        EXPECT_EQ(d.hint(), boxes[0].text);
+        EXPECT_TRUE(acad_.commands().isEmpty());
+        EXPECT_FALSE(app_->server()->Changed());
+        int rows = 0;
+        MyServer reader(table);
+        for (reader.GoTop(); !reader.EoF(); reader.Skip(1))
+            if (reader.FieldGetTrim("CODE_NR").trimmed() == u"04160") ++rows;
+        EXPECT_EQ(rows, 1);
+        // The row of the other workstation goes again for the next case.
+        ASSERT_TRUE(reader.GoTop());
+        while (!reader.EoF() && reader.FieldGetTrim("CODE_NR").trimmed() != u"04160") reader.Skip(1);
+        ASSERT_TRUE(reader.RLock());
+        ASSERT_TRUE(reader.Delete());
+        ASSERT_TRUE(reader.Commit());
+        reader.Unlock();
     }
 }
 

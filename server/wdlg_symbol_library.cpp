@@ -1,4 +1,4 @@
-#include "server/wdlg_dwg_choice.h"
+#include "server/wdlg_symbol_library.h"
 
 #include "app/catalogue/catalogue.h"
 #include "app/catalogue/db_obj_verw.h"
@@ -31,6 +31,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace marovelion {
 
@@ -64,6 +65,13 @@ QString supportPath() {
     if (!f) return {};
     platform::Result<Variant> path = f->get(QStringLiteral("SupportPath"));
     return path ? path.value().text() : QString();
+}
+
+// The slider's position for a distance: within its range, the end for a number beyond it and 0
+// for one that is none, so that no number turns into another through the cast.
+int sliderPosition(double distance, const QSlider& slider) {
+    if (std::isnan(distance)) return slider.minimum();
+    return static_cast<int>(std::clamp(distance, double(slider.minimum()), double(slider.maximum())));
 }
 
 // The cells 1..9 and their frames, in dialog units.
@@ -143,7 +151,7 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
         const QSignalBlocker quietSlider(oDCHSLVORGABE);
         oDCSLEVORGABE->setText(distance.toDisplayText().trimmed());
         oDCHSLVORGABE->setRange(0, 30);
-        oDCHSLVORGABE->setValue(static_cast<int>(distance.number()));
+        oDCHSLVORGABE->setValue(sliderPosition(distance.number(), *oDCHSLVORGABE));
     }
     if (preset.isText() && !preset.text().isEmpty()) oDCGBVORGABE->setTitle(preset.text());
 
@@ -254,7 +262,7 @@ void wdlgDWGChoice::HORIZONTALSLIDE() {
 void wdlgDWGChoice::EditChange(QLineEdit* edit) {
     if (edit != oDCSLEVORGABE || syncing_) return;
     syncing_ = true;
-    oDCHSLVORGABE->setValue(static_cast<int>(QString(edit->text()).replace(u',', u'.').toDouble()));
+    oDCHSLVORGABE->setValue(sliderPosition(QString(edit->text()).replace(u',', u'.').toDouble(), *oDCHSLVORGABE));
     syncing_ = false;
 }
 
