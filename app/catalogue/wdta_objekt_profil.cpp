@@ -530,6 +530,8 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
         return;
     }
     const QString name = list_->FieldGetTrim("PNAME");
+    // A box's loop may serve a call that closes the window.
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
     // The settings keep a name, which every reader resolves to the first row of that name: a
     // profile whose name another row carries too cannot be made current by it.
     const std::uint32_t chosen = list_->RecNo();
@@ -540,13 +542,13 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
                        QStringLiteral(" gehört mehreren Objektprofilen. Ich kann dieses Profil erst als aktuelles "
                                       "Profil setzen, wenn Sie einem der Profile unter \"Einstellungen\" einen "
                                       "anderen Namen gegeben haben."));
-        oCCPBOK->setEnabled(true);
+        if (self) oCCPBOK->setEnabled(true);
         return;
     }
     (void)list_->GoTo(chosen);
     if (const platform::Status stored = profiles::storeCurrentProfile(name); !stored) {
         WarningBox(this, QStringLiteral("Objektprofil"), stored.message());
-        oCCPBOK->setEnabled(true);
+        if (self) oCCPBOK->setEnabled(true);
         return;
     }
     currentName_ = item;

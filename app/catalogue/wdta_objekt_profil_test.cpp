@@ -753,6 +753,28 @@ TEST_F(ObjectProfiles, ACurrentProfileWhoseNewNameTheSettingsCannotTakeKeepsItsN
               QStringLiteral("Ufer"));
 }
 
+// A profile the user's settings cannot take as the current one is told in a box, whose loop may
+// serve a call that closes the window: nothing of the window is touched afterwards, and the
+// settings keep the profile they named.
+TEST_F(ObjectProfiles, MakingCurrentEndsWhenTheWindowClosedDuringTheRefusal) {
+    freshData();
+    addProfile(QStringLiteral("Ufer"), QStringLiteral("KVNT0002"));
+    QPointer<WDTAOBJEKTPROFIL> w = new WDTAOBJEKTPROFIL(nullptr);
+    ASSERT_TRUE(w->selectProfile(QStringLiteral("Ufer")));
+    const QString before = registryValue();
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    ModalScript script;
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] { delete w.data(); }));
+    w->PBAKTUELL();
+    ASSERT_TRUE(QDir().rmdir(lock));
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(registryValue(), before);
+}
+
 TEST_F(ObjectProfiles, TheShellCommandOpensTheManagerAndTheNameDialogHasItsLayout) {
     freshData();
     ModalScript script;
