@@ -456,3 +456,18 @@ TEST_F(DesignationTable, ANewRowEndsWhenTheWindowClosedDuringTheCodeDialog) {
     MyServer other(QStringLiteral("KVNT"));
     EXPECT_EQ(other.RecCount(), 2u);
 }
+
+// The warning of a save that cannot lock its row is a box, whose loop may serve a call that
+// closes the window: the view switch then ends there.
+TEST_F(DesignationTable, AViewSwitchEndsWhenTheWindowClosedDuringTheSavesWarning) {
+    ModalScript script;
+    MyServer other(QStringLiteral("KVNT"));
+    ASSERT_TRUE(other.RLock(2));
+    script.pushButton(platform::gui::IDOK);  // the opening's own warning
+    QPointer<WDTAFESTSETZ> w = open().release();
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] { delete w.data(); }));
+    w->VIEWAS(DataView::Form);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 2u);
+}
