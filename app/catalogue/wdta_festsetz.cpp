@@ -152,7 +152,9 @@ bool WDTAFESTSETZ::saveChangedCode(const QString& code) {
 }
 
 WDTAFESTSETZ& WDTAFESTSETZ::VIEWAS(DataView view) {
-    if (!saveCurrentRow()) return *this;  // the refused entry stays in the form to be mended
+    // A save's warning is a box, whose loop may serve a call that closes the window.
+    const QPointer<WDTAFESTSETZ> self(this);
+    if (!saveCurrentRow() || !self) return *this;  // the refused entry stays in the form to be mended
     ViewAs(view);
     if (view == DataView::Browse) NotifyBrowser(platform::gui::NOTIFYFILECHANGE);
     return *this;

@@ -463,11 +463,10 @@ TEST_F(DesignationTable, AViewSwitchEndsWhenTheWindowClosedDuringTheSavesWarning
     ModalScript script;
     MyServer other(QStringLiteral("KVNT"));
     ASSERT_TRUE(other.RLock(2));
-    script.pushButton(platform::gui::IDOK);  // the opening's own warning
-    QPointer<WDTAFESTSETZ> w = open().release();
-    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    QPointer<WDTAFESTSETZ> w = open().release();  // warns as well, unanswered
+    script.clearRequests();
     script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] { delete w.data(); }));
     w->VIEWAS(DataView::Form);
     EXPECT_TRUE(w.isNull());
-    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 2u);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
 }
