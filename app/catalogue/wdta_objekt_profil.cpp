@@ -286,6 +286,8 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, boo
     // that what is stored is what was checked. A blank name is never a profile's name: it
     // gets digits as a taken one does.
     cName = cName.left(40);
+    // The boxes' loops may serve a call that closes the window, which takes its list along.
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
     for (int i = 1; cName.trimmed().isEmpty() || profiles::locateByName(*list_, cName); ++i) {
         const QString taken = cName.trimmed();
         const QString digits = QString::number(i);
@@ -295,6 +297,7 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, boo
                                 : QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!");
         InfoBox(this, QStringLiteral("Neues Objektprofil"),
                 why + kLineBreak + QStringLiteral("Ich ändere den Namen zu ") + cName);
+        if (!self) return {};
     }
     const QString dataDir = profiles::dataDirectory();
     ProfileAttempt own;
@@ -348,6 +351,7 @@ void WDTAOBJEKTPROFIL::PBNEU() {
     const QString base = APPENDPROFILE(
         typedName, typedInfo, false,
         [&](const QString& target) { return profiles::copyTable(source, dataDir, target); }, &attempt);
+    if (!self) return;
     // A copy that fails leaves no table and no row of the new name; the status text tells.
     if (!base.isEmpty())
         status(attempt.name.trimmed() + QStringLiteral(" wurde aus ") + source + QStringLiteral(" erzeugt!"));
@@ -438,6 +442,7 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
                            (back ? QStringLiteral("Das Profil behält seinen Namen ") + oldName.trimmed() + u'.'
                                  : QStringLiteral("Das Profil heißt nun ") + stored.trimmed() +
                                        QStringLiteral(" und ist nicht mehr das aktuelle Profil: ") + back.message()));
+            if (!self) return;
         }
         oDCFTAKTPROFIL->setText(QStringLiteral("Aktuelles Profil:") + kLineBreak + currentName_);
     }
@@ -607,7 +612,10 @@ void WDTAOBJEKTPROFIL::PBEXPORT() {
         return checkProfileExportTarget(dataDir, file, format == 2);
     };
     choice.existingFile = [](const QString& file, int) { return fileExists(file) ? file : QString(); };
+    // The file dialog's and the questions' loops may serve a call that closes the window.
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
     const ExportTarget target = chooseExportTarget(choice);
+    if (!self) return;
     const QString f = target.file;
     const int format = target.filterIndex;
     if (f.isEmpty()) return;
@@ -638,9 +646,12 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     KeepCurrentDirectory keep;
     const QString dataDir = profiles::dataDirectory();
     ModalSeam& seam = ModalSeam::instance();
+    // The dialogs' and boxes' loops may serve a call that closes the window.
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
     const FileDialogResult chosen =
         seam.openFile(this, kImportCaption, QStringLiteral("*.OED"),
                       {{QStringLiteral("Objektdaten-Export-Datei"), QStringLiteral("*.OED")}}, 1);
+    if (!self) return;
     const QString f = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
     if (f.isEmpty() || !fileExists(f)) return;
     if (!hasRoomFor(dataDir, fileSize(f))) {
@@ -661,12 +672,13 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
                                    .arg(kProfileNameLength);
         QString asked = name.left(kProfileNameLength);
         for (;;) {
-            if (!seam.input(this, kImportCaption, prompt, asked)) return;
+            if (!seam.input(this, kImportCaption, prompt, asked) || !self) return;
             asked = asked.trimmed();
             if (!asked.isEmpty() && asked.size() <= kProfileNameLength) break;
             seam.messageBox(this, kImportCaption,
                             QStringLiteral("Ein Objektprofilname hat 1 bis %1 Zeichen.").arg(kProfileNameLength),
                             MB_OK | MB_ICONEXCLAMATION);
+            if (!self) return;
         }
         name = asked;
     }
@@ -676,12 +688,14 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     ProfileAttempt attempt;
     const QString base = APPENDPROFILE(
         name, info, true, [&](const QString& target) { return importProfileTable(f, dataDir, target); }, &attempt);
+    if (!self) return;
     if (!base.isEmpty()) {
         status(base + QStringLiteral(" wurde erzeugt!"));
     } else if (!attempt.table) {
         // Neither row nor table stay; the box and the status text tell.
         status(attempt.base + QStringLiteral(" nicht erzeugt!"));
         seam.messageBox(this, kImportCaption, attempt.table.message(), MB_OK | MB_ICONEXCLAMATION);
+        if (!self) return;
     }
     REFRESHVIEW();
 }

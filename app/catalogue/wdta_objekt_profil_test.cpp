@@ -775,6 +775,29 @@ TEST_F(ObjectProfiles, MakingCurrentEndsWhenTheWindowClosedDuringTheRefusal) {
     EXPECT_EQ(registryValue(), before);
 }
 
+// The box that tells a renamed current profile kept its old name may serve a call that closes
+// the window: nothing of the window is touched afterwards, the profile keeps its name.
+TEST_F(ObjectProfiles, RenamingTheCurrentProfileEndsWhenTheWindowClosedDuringTheRefusal) {
+    freshData();
+    addProfile(QStringLiteral("Ufer"), QStringLiteral("KVNT0002"));
+    writeRegistry(QStringLiteral("Ufer"));
+    QPointer<WDTAOBJEKTPROFIL> w = new WDTAOBJEKTPROFIL(nullptr);
+    ASSERT_TRUE(w->selectProfile(QStringLiteral("Ufer")));
+    ModalScript script;
+    script.pushDialog(typeProfile(QStringLiteral("Ufer Süd"), QString()));
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] { delete w.data(); }));
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    w->PBEINSTELL();
+    ASSERT_TRUE(QDir().rmdir(lock));
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(profileRow(QStringLiteral("Ufer")).has_value());
+    EXPECT_EQ(registryValue(), QStringLiteral("Ufer"));
+}
+
 TEST_F(ObjectProfiles, TheShellCommandOpensTheManagerAndTheNameDialogHasItsLayout) {
     freshData();
     ModalScript script;
