@@ -247,13 +247,7 @@ bool WDTAFESTSETZ::OwnMember(const QString& upperName) {
         VIEWAS(DataView::Form);
     else if (upperName == QLatin1String("DDEOBJZEIG"))
         DDEOBJZEIG();
-    else if ((upperName == QLatin1String("GOTOP") || upperName == QLatin1String("GOBOTTOM") ||
-              upperName == QLatin1String("SKIPNEXT") || upperName == QLatin1String("SKIPPREVIOUS")) &&
-             !changedCode().isNull()) {
-        // A move saves the form first: a changed code is claimed as every save claims it, and a
-        // refused one keeps the window on its row.
-        if (saveChangedCode(changedCode())) return KVDATAWINDOW::OwnMember(upperName);
-    } else if (upperName == QLatin1String("SAVERECORD"))
+    else if (upperName == QLatin1String("SAVERECORD"))
         // The save every data window has saves this window's row as its own saves do.
         (void)saveCurrentRow();
     else if (upperName == QLatin1String("DS_NEU"))
@@ -264,6 +258,10 @@ bool WDTAFESTSETZ::OwnMember(const QString& upperName) {
         return KVDATAWINDOW::OwnMember(upperName);
     return true;
 }
+
+// A changed code is claimed as every save claims it, and a refused one keeps the window on its
+// row, the typing in the form.
+bool WDTAFESTSETZ::saveForm() { return saveCurrentRow(); }
 
 void WDTAFESTSETZ::Closing() {
     if (!closed_) {

@@ -62,6 +62,8 @@ public:
 protected:
     bool OwnMember(const QString& upperName) override;
     void Closing() override;
+    // The save question of a move or a close saves as the window's own saves do.
+    bool saveForm() override;
 
 private:
     // False when the table refused an entry of the form (the user was told; nothing written).

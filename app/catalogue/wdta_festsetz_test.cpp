@@ -247,27 +247,30 @@ TEST_F(DesignationTable, ACodeChangedInTheFormIsSavedOnlyWhenNoOtherRowHoldsIt) 
         }
         w->Server().Refresh();
     }
-    // A move saves the form first: a held code keeps the window on its row and writes nothing.
+    // A move asks first, and its "Ja" claims the code: a held code keeps the window on its row
+    // and writes nothing.
     freshData({kMaster}, {});
     ModalScript script;
     auto w = open();
     w->VIEWAS(DataView::Form);
     w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))->setText(QStringLiteral("02000"));
+    script.pushButton(platform::gui::IDYES);
     w->MenuCommand(QStringLiteral("SKIPNEXT"));
     EXPECT_EQ(w->Server().RecNo(), 2);
     EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01000"));
-    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 2u);
     // The save every data window has refuses it as well.
     w->InvokeMember(QStringLiteral("SAVERECORD"));
     EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01000"));
-    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 2u);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 3u);
     script.clearRequests();
     // A free one is saved, and the move goes on.
     w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))->setText(QStringLiteral("01500"));
+    script.pushButton(platform::gui::IDYES);
     w->MenuCommand(QStringLiteral("SKIPNEXT"));
     EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01500"));
     EXPECT_EQ(w->Server().RecNo(), 1);
-    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
 }
 
 TEST_F(DesignationTable, ShowingTheElementsSendsTheTrimmedIdentifierAsAnEscapedLispString) {
@@ -469,4 +472,57 @@ TEST_F(DesignationTable, AViewSwitchEndsWhenTheWindowClosedDuringTheSavesWarning
     w->VIEWAS(DataView::Form);
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+}
+
+// A code changed in the form goes through the save question on every way out of the row (a
+// move, the window's close): "Ja" claims it as every save of a code does, so a code another row
+// holds is refused with the window kept on its row; "Nein" drops it; a free one is saved.
+TEST_F(DesignationTable, TheSaveQuestionOfAMoveOrACloseClaimsAChangedCode) {
+    enum class Way { Move, Close };
+    struct Case {
+        const char* name;
+        Way way;
+        QString typed;
+        int answer;
+        QString stored;  // the row's code afterwards
+        bool stays;      // the window stays on its row (open, for a close)
+    } cases[] = {
+        {"a close saving another row's code", Way::Close, QStringLiteral("02000"), platform::gui::IDYES,
+         QStringLiteral("01000"), true},
+        {"a close saving a free code", Way::Close, QStringLiteral("03000"), platform::gui::IDYES,
+         QStringLiteral("03000"), false},
+        {"a close dropping the typing", Way::Close, QStringLiteral("03000"), platform::gui::IDNO,
+         QStringLiteral("01000"), false},
+        {"a move saving another row's code", Way::Move, QStringLiteral(" 02000 "), platform::gui::IDYES,
+         QStringLiteral("01000"), true},
+        {"a move saving a free code", Way::Move, QStringLiteral("01500"), platform::gui::IDYES, QStringLiteral("01500"),
+         false},
+        {"a move dropping the typing", Way::Move, QStringLiteral("01500"), platform::gui::IDNO, QStringLiteral("01000"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshData({kMaster}, {});
+        ModalScript script;
+        QPointer<WDTAFESTSETZ> w = open().release();
+        w->VIEWAS(DataView::Form);
+        w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))->setText(c.typed);
+        script.pushButton(c.answer);
+        if (c.way == Way::Close)
+            w->close();
+        else
+            w->MenuCommand(QStringLiteral("SKIPNEXT"));
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Soll ich die geänderten Daten speichern?"));
+        // A refusal is told in a box of its own.
+        EXPECT_EQ(boxes.size(), c.stays ? 2u : 1u);
+        EXPECT_EQ(stored(2, "CODE_NR").trimmed(), c.stored);
+        EXPECT_EQ(stored(1, "CODE_NR").trimmed(), QStringLiteral("02000"));
+        if (c.way == Way::Close)
+            EXPECT_EQ(w->isVisible() || !w->isHidden(), c.stays);
+        else
+            EXPECT_EQ(w->Server().RecNo(), c.stays ? 2u : 1u);
+        delete w.data();
+    }
 }
