@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -92,8 +93,11 @@ void wdlgObjProfJoin::PBOK() {
                            [this](int percent) { oDCPROGBJOIN->setValue(percent); });
     oCCPBCANCEL->setEnabled(true);
     if (!joined.ok()) {
+        // The box's loop may serve a call that closes the owner's window, which takes the dialog along.
+        const QPointer<wdlgObjProfJoin> self(this);
         platform::gui::ModalSeam::instance().messageBox(this, windowTitle(), joined.message(),
                                                         platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+        if (!self) return;
         ListBoxSelect();
         return;
     }

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -337,4 +338,39 @@ TEST_F(ProfileJoin, AProfileWhoseIndexCannotBeWalkedWholeLeavesTheTargetAsItWas)
         EXPECT_FALSE(s.ok());
         EXPECT_TRUE(rowsOf(data.dataDir(), QStringLiteral("KVNT0002")) == before);
     }
+}
+
+// The box that tells a refused join may serve a call that closes the profile window, which takes
+// the dialog along: nothing of the dialog is touched afterwards, and the target stays as it was.
+TEST_F(ProfileJoin, ARefusalEndsTheDialogOnceTheWindowClosedDuringItsBox) {
+    dbObjProf profiles;
+    ASSERT_TRUE(profiles.Used());
+    for (const auto& [name, file] : {std::pair{"Quelle", "KVNT0001"}, std::pair{"Ziel", "KVNT0002"}}) {
+        ASSERT_TRUE(profiles.Append());
+        profiles.FieldPut("PNAME", QString::fromLatin1(name));
+        profiles.FieldPut("DATEI", QString::fromLatin1(file));
+        ASSERT_TRUE(profiles.SaveRecord());
+    }
+    const Rows before = rowsOf(data.dataDir(), QStringLiteral("KVNT0002"));
+    // Another workstation edits a designation of the target: the join cannot lock it whole.
+    MyServer other(platform::fs::windowsPath(data.dataDir() + QStringLiteral("/KVNT0002.DBF")));
+    ASSERT_TRUE(other.Used() && other.RLock(1));
+    QPointer<WDTAOBJEKTPROFIL> manager = new WDTAOBJEKTPROFIL(nullptr);
+    ModalScript script;
+    script.pushDialog([&](QDialog* d) {
+        for (const char* list : {"LSTQUELLPROFIL", "LSTZIELPROFIL"}) {
+            auto* l = d->findChild<QListWidget*>(QString::fromLatin1(list));
+            for (int i = 0; i < l->count(); ++i)
+                if (l->item(i)->text() == (QByteArray(list) == "LSTQUELLPROFIL" ? "Quelle" : "Ziel"))
+                    l->setCurrentRow(i);
+        }
+        d->findChild<QPushButton*>(QStringLiteral("PBOK"))->click();
+    });
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] { delete manager.data(); }));
+    manager->findChild<QPushButton*>(QStringLiteral("PBJOIN"))->click();
+    EXPECT_TRUE(manager.isNull());
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann die Objektprofile nicht abgleichen!")));
+    EXPECT_TRUE(rowsOf(data.dataDir(), QStringLiteral("KVNT0002")) == before);
 }
