@@ -254,20 +254,33 @@ bool WDTAFESTSETZ::OwnMember(const QString& upperName) {
         addRow(false);
     else if (upperName == QLatin1String("DS_COPY"))
         addRow(true);
-    else
-        return KVDATAWINDOW::OwnMember(upperName);
+    else {
+        const bool handled = KVDATAWINDOW::OwnMember(upperName);
+        // A move's save question saved the row it left; a close after it has its own.
+        savedByQuestion_ = false;
+        return handled;
+    }
     return true;
 }
 
 // A changed code is claimed as every save claims it, and a refused one keeps the window on its
 // row, the typing in the form.
-bool WDTAFESTSETZ::saveForm() { return saveCurrentRow(); }
+bool WDTAFESTSETZ::saveForm() {
+    savedByQuestion_ = saveCurrentRow();
+    return savedByQuestion_;
+}
 
 void WDTAFESTSETZ::Closing() {
     if (!closed_) {
         closed_ = true;
-        // A row that cannot be saved says so in its own box; the window closes all the same.
-        (void)QUERYCLOSE();
+        if (savedByQuestion_) {
+            // The save question of this close saved the row (or said why not): once is enough.
+            (void)Server().Unlock(0);
+            locked_ = 0;
+        } else {
+            // A row that cannot be saved says so in its own box; the window closes all the same.
+            (void)QUERYCLOSE();
+        }
     }
     KVDATAWINDOW::Closing();
 }

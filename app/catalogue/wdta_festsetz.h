@@ -78,6 +78,8 @@ private:
     CommandSink sink_;
     std::uint32_t locked_ = 0;
     bool closed_ = false;
+    // The save question of the close under way saved the row.
+    bool savedByQuestion_ = false;
 };
 
 // The shell command EXTRASFESTSETZUNGEN: a new window in table view, child of the shell.

@@ -273,6 +273,28 @@ TEST_F(DesignationTable, ACodeChangedInTheFormIsSavedOnlyWhenNoOtherRowHoldsIt) 
     EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
 }
 
+// A change the save question of a close saves on a row another user holds: the warning once,
+// and the window closes without the change, as a close without the question does.
+TEST_F(DesignationTable, AChangeOnAHeldRowSavedAtTheCloseIsWarnedOnce) {
+    ModalScript script;
+    QPointer<WDTAFESTSETZ> w = open().release();
+    w->VIEWAS(DataView::Form);
+    ASSERT_EQ(w->Server().RecNo(), 2u);
+    (void)w->Server().Unlock(0);
+    MyServer other(QStringLiteral("KVNT"));
+    ASSERT_TRUE(other.RLock(2));
+    script.clearRequests();
+    w->Surface()->findChild<QLineEdit*>(QStringLiteral("TYPUS"))->setText(QStringLiteral("nicht gespeichert"));
+    script.pushButton(platform::gui::IDYES);
+    EXPECT_TRUE(w->close());
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Soll ich die geänderten Daten speichern?"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+    EXPECT_EQ(stored(2, "TYPUS"), QStringLiteral("Wohnbauflächen"));
+    delete w.data();
+}
+
 TEST_F(DesignationTable, ShowingTheElementsSendsTheTrimmedIdentifierAsAnEscapedLispString) {
     struct Case {
         const char* name;
