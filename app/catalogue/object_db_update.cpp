@@ -205,7 +205,8 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
 
     int j = 0;
     QStringList unwritten;
-    for (RecordWalk walk(master, RecordWalk::FromTop); walk.more(); walk.next()) {
+    RecordWalk walk(master, RecordWalk::FromTop);
+    for (; walk.more(); walk.next()) {
         ++j;
         report.setLowerText(master.FieldGetTrim(catalogue::kTypus));
         report.updateLower(j);
@@ -248,6 +249,14 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
     }
     profile->ResetNotification();
     profile->Close();
+    // The designations behind a break of the master's walk (a damaged index) did not reach the
+    // profile: it is the next start's to merge, as one not written.
+    if (walk.cutShort()) {
+        const QString unread = QStringLiteral("Der Objektkatalog KVNT kann nicht bis zu seinem Ende gelesen werden: ") +
+                               master.ErrorText();
+        logProfile(file, QStringLiteral("nicht vollständig aktualisiert: ") + unread);
+        leftForLater = leftForLater.isEmpty() ? unread : leftForLater + QStringLiteral("; ") + unread;
+    }
     // A designation not written (its record held at another workstation, say) is the next
     // start's to merge: the whole merge again, which changes nothing it wrote now.
     if (!unwritten.isEmpty()) {
@@ -281,7 +290,8 @@ platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress, QStringList* waiting)
     if (profiles.Used() && !profiles.EoF()) {
         report.show();
         int i = 0;
-        for (RecordWalk walk(profiles, RecordWalk::FromTop); walk.more(); walk.next()) {
+        RecordWalk walk(profiles, RecordWalk::FromTop);
+        for (; walk.more(); walk.next()) {
             ++i;
             report.setUpperText(profiles.FieldGetTrim("PNAME"));
             report.updateUpper(i);
@@ -290,6 +300,11 @@ platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress, QStringList* waiting)
             if (const QString why = updateProfile(master, codes, file, report); !why.isEmpty() && waiting)
                 waiting->append(QStringLiteral("%1 (%2): %3").arg(profiles.FieldGetTrim("PNAME"), file, why));
         }
+        // The profiles behind a break of the list's walk were not updated: the marker stays for them.
+        if (walk.cutShort() && waiting)
+            waiting->append(
+                QStringLiteral("Die Liste der Objektprofile kann nicht bis zu ihrem Ende gelesen werden: ") +
+                profiles.ErrorText());
     }
     report.close();
     master.ResetNotification();

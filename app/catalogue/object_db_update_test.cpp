@@ -553,6 +553,42 @@ TEST_F(ObjectDbUpdate, ADesignationHeldElsewhereKeepsTheMarkerForItsProfile) {
     EXPECT_EQ(profile.FieldGetTrim("TYPUS"), QStringLiteral("veraltet"));
 }
 
+// A master whose code index cannot be walked to its end (a leaf linked past the end of the
+// file): the designations behind the break reach no profile, so the update is not done and
+// its marker stays for the next start, which the box says.
+TEST_F(ObjectDbUpdate, AMasterThatCannotBeWalkedWholeKeepsTheMarker) {
+    QString master = QString::fromUtf8(kMaster);
+    for (int i = 0; i < 600; ++i) master += QStringLiteral("%1|Fläche %1|A%1|1|FL_FL|1||neu\n").arg(30000 + i);
+    ASSERT_TRUE(QFile::remove(dir_ + "/KVNT.DBF"));
+    QFile::remove(dir_ + "/KVNT.CDX");
+    QFile::remove(dir_ + "/KVNT.FPT");
+    ASSERT_TRUE(dbfbuild::buildFromText(master, dir_).ok());
+    {
+        QFile f(dir_ + "/KVNT.CDX");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray cdx = f.readAll();
+        bool broken = false;
+        for (qsizetype off = 1024; !broken && off + 512 <= cdx.size(); off += 512) {
+            auto* p = reinterpret_cast<uchar*>(cdx.data() + off);
+            const bool leaf = (p[0] | (p[1] << 8)) & 2;
+            const std::uint32_t right = p[8] | (p[9] << 8) | (p[10] << 16) | (std::uint32_t(p[11]) << 24);
+            if (!leaf || right == 0xFFFFFFFFu) continue;
+            const char past[4] = {'\x00', '\xFE', '\xFF', '\x7F'};
+            ASSERT_TRUE(f.seek(off + 8));
+            ASSERT_EQ(f.write(past, 4), 4);
+            broken = true;
+        }
+        ASSERT_TRUE(broken);
+    }
+    touch("UPDATE.INI");
+    platform::gui::ModalScript script;
+    CHKUPDATEOBJEKTDBS();
+    EXPECT_TRUE(QFile::exists(dir_ + "/UPDATE.INI"));
+    ASSERT_EQ(script.requests().size(), 1u);
+    EXPECT_TRUE(script.requests()[0].text.contains(QStringLiteral("nicht bis zu seinem Ende gelesen")))
+        << qPrintable(script.requests()[0].text);
+}
+
 TEST(Adiff, KeepsTheElementsTheSecondLacks) {
     const auto arr = [](std::vector<Value> v) { return Value::array(std::move(v)); };
     const Value first = arr({arr({"LTSCALE", "C"}), arr({"TYPUS", "C"}), arr({"NEU", "C"}), Value("x"), Value(3)});

@@ -13,7 +13,11 @@
 #include "platform/zip/zipfile_fixture.h"
 
 #include <QDate>
+#include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -495,3 +499,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileExportTarget,
                                            ExportTargetCase{"AnArchiveBesideTheTables", "Plan.OED", 1, false},
                                            ExportTargetCase{"ADbfNameElsewhere", ">KVNT0001.DBF", 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The file dialogs and boxes of copy, export and import run loops that may serve a call that
+// closes the manager: the command ends there, no archive is written, no profile is made.
+TEST_F(ProfileArchives, CopyExportAndImportEndOnceTheWindowClosedInADialogOrBox) {
+    enum class Command { Copy, Export, Import };
+    struct Case {
+        const char* name;
+        Command command;
+        bool closeInFileDialog;  // else in the box that announces the name clash
+    } cases[] = {
+        {"the export's file dialog", Command::Export, true},
+        {"the import's file dialog", Command::Import, true},
+        {"the import's name clash", Command::Import, false},
+        {"the copy's name clash", Command::Copy, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        withPlan(5);
+        const QString archive = winOut(QStringLiteral("Plan.OED"));
+        if (c.command == Command::Import) ASSERT_TRUE(exportProfile(QStringLiteral("Plan"), archive, 1).size() == 1u);
+        const QString target = c.command == Command::Export ? winOut(QStringLiteral("Neu.OED")) : archive;
+        const int before = profileCount();
+        QPointer<WDTAOBJEKTPROFIL> w = new WDTAOBJEKTPROFIL(nullptr);
+        ASSERT_TRUE(w->selectProfile(QStringLiteral("Plan")));
+        ModalScript script;
+        const auto close = [&] { delete w.data(); };
+        if (c.command == Command::Copy)
+            script.pushDialog([](QDialog* d) {
+                d->findChild<QLineEdit*>(QStringLiteral("SLENAME"))->setText(QStringLiteral("Plan"));
+                d->findChild<QPushButton*>(QStringLiteral("PBOK"))->click();
+            });
+        if (c.closeInFileDialog) {
+            ModalAnswer file = ModalAnswer::file(target);
+            file.drive = [&](QDialog*) { close(); };
+            script.push(file);
+        } else {
+            if (c.command == Command::Import) script.push(ModalAnswer::file(target));
+            script.push(ModalAnswer::button(platform::gui::IDOK, close));
+        }
+        if (c.command == Command::Copy) w->PBNEU();
+        if (c.command == Command::Export) w->PBEXPORT();
+        if (c.command == Command::Import) w->PBIMPORT();
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(profileCount(), before);
+        EXPECT_FALSE(profileRow(QStringLiteral("Plan1")).has_value());
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), c.closeInFileDialog ? 0u : 1u);
+        if (c.command == Command::Export) EXPECT_FALSE(QFile::exists(out(QStringLiteral("Neu.OED"))));
+        EXPECT_TRUE(temporaryFiles().isEmpty());
+    }
+}

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -92,8 +93,11 @@ void wdlgObjProfJoin::PBOK() {
                            [this](int percent) { oDCPROGBJOIN->setValue(percent); });
     oCCPBCANCEL->setEnabled(true);
     if (!joined.ok()) {
+        // The box's loop may serve a call that closes the owner's window, which takes the dialog along.
+        const QPointer<wdlgObjProfJoin> self(this);
         platform::gui::ModalSeam::instance().messageBox(this, windowTitle(), joined.message(),
                                                         platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+        if (!self) return;
         ListBoxSelect();
         return;
     }
@@ -132,14 +136,26 @@ Status joinObjectProfiles(const QString& sourceName, const QString& targetName, 
     // the map, so a code the source holds twice is appended once.
     std::map<QString, std::uint32_t> rows;
     const auto keyOf = [](const QString& code) { return platform::xbase::SeekKey(dbObjVerw::StoredCode(code)); };
-    for (RecordWalk walk(target, RecordWalk::FromTop); walk.more(); walk.next())
-        rows.emplace(keyOf(target.FieldGetTrim("CODE_NR")), target.RecNo());
+    // A walk cut short (a damaged index) would take the codes behind the break for missing ones.
+    RecordWalk targetRows(target, RecordWalk::FromTop);
+    for (; targetRows.more(); targetRows.next()) rows.emplace(keyOf(target.FieldGetTrim("CODE_NR")), target.RecNo());
+    if (targetRows.cutShort()) {
+        const QString unread =
+            QStringLiteral("Das Zielprofil kann nicht bis zu seinem Ende gelesen werden: ") + target.ErrorText();
+        target.TurboAus();
+        source.TurboAus();
+        target.Unlock();
+        target.Close();
+        source.Close();
+        return failed(unread);
+    }
     const int codePos = target.FieldPos(QStringLiteral("CODE_NR"));
 
     const std::uint32_t total = source.Count();
     std::uint32_t done = 0;
     QString why;
-    for (RecordWalk walk(source, RecordWalk::FromTop); walk.more(); walk.next()) {
+    RecordWalk walk(source, RecordWalk::FromTop);
+    for (; walk.more(); walk.next()) {
         const QString code = dbObjVerw::StoredCode(source.FieldGetTrim("CODE_NR"));
         const auto row = code.isEmpty() ? rows.end() : rows.find(keyOf(code));
         bool copy = false;
@@ -184,6 +200,9 @@ Status joinObjectProfiles(const QString& sourceName, const QString& targetName, 
         ++done;
         if (progress && total > 0) progress(int(std::uint64_t(done) * 100 / total));
     }
+    // The rows behind a break of the source's walk were not brought over: no join, taken back.
+    if (why.isEmpty() && walk.cutShort())
+        why = QStringLiteral("Das Quellprofil kann nicht bis zu seinem Ende gelesen werden: ") + source.ErrorText();
     if (why.isEmpty() && !target.Commit()) why = target.ErrorText();
     if (!why.isEmpty()) {
         // The designations whose take-back failed: the target may hold them as the source has them.

@@ -9,7 +9,9 @@
 #include "platform/xbase/table.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -296,3 +298,79 @@ TEST_F(ProfileJoin, TheDialogOffersOkOnlyForTwoDifferentProfilesAndJoinsThem) {
 }
 
 }  // namespace
+
+// A profile whose code index cannot be walked to its end (a leaf linked past the end of the
+// file). The target's: the designations behind the break would be taken for missing ones and
+// appended a second time. The source's: those behind it would not come over, and the join said
+// it was done. Either way the join refuses and the target stays as it was.
+TEST_F(ProfileJoin, AProfileWhoseIndexCannotBeWalkedWholeLeavesTheTargetAsItWas) {
+    const auto breakIndex = [&](const QString& table) {
+        QFile f(data.dataDir() + u'/' + table + QStringLiteral(".CDX"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        for (qsizetype off = 1024; off + 512 <= bytes.size(); off += 512) {
+            auto* p = reinterpret_cast<uchar*>(bytes.data() + off);
+            const bool leaf = (p[0] | (p[1] << 8)) & 2;
+            const std::uint32_t right = p[8] | (p[9] << 8) | (p[10] << 16) | (std::uint32_t(p[11]) << 24);
+            if (!leaf || right == 0xFFFFFFFFu) continue;
+            const char past[4] = {'\x00', '\xFE', '\xFF', '\x7F'};
+            ASSERT_TRUE(f.seek(off + 8));
+            ASSERT_EQ(f.write(past, 4), 4);
+            return;
+        }
+        FAIL() << "no leaf with a right neighbour in " << qPrintable(table);
+    };
+    for (const char* broken : {"KVNT0002", "KVNT0001"}) {
+        SCOPED_TRACE(broken);
+        QStringList many;
+        for (int i = 0; i < 600; ++i) many << QStringLiteral("%1|Satz %1|FL_FL| F|z").arg(10000 + i);
+        const QStringList few{"10599|aus der Quelle|HA_FL| T|q", "20000|neu|HA_FL| T|q"};
+        const bool target = QByteArray(broken) == "KVNT0002";
+        ASSERT_TRUE(
+            data.buildTables(
+                    {tableWithField(QStringLiteral("KVNT0001"), QStringLiteral("NURQUELLE"), target ? few : many),
+                     tableWithField(QStringLiteral("KVNT0002"), QStringLiteral("NURZIEL"), target ? many : few)},
+                    {QStringLiteral("OBJPROF")})
+                .ok());
+        breakIndex(QString::fromLatin1(broken));
+        const Rows before = rowsOf(data.dataDir(), QStringLiteral("KVNT0002"));
+        const platform::Status s = joinObjectProfiles(QStringLiteral("KVNT0001"), QStringLiteral("KVNT0002"), false);
+        EXPECT_FALSE(s.ok());
+        EXPECT_TRUE(rowsOf(data.dataDir(), QStringLiteral("KVNT0002")) == before);
+    }
+}
+
+// The box that tells a refused join may serve a call that closes the profile window, which takes
+// the dialog along: nothing of the dialog is touched afterwards, and the target stays as it was.
+TEST_F(ProfileJoin, ARefusalEndsTheDialogOnceTheWindowClosedDuringItsBox) {
+    dbObjProf profiles;
+    ASSERT_TRUE(profiles.Used());
+    for (const auto& [name, file] : {std::pair{"Quelle", "KVNT0001"}, std::pair{"Ziel", "KVNT0002"}}) {
+        ASSERT_TRUE(profiles.Append());
+        profiles.FieldPut("PNAME", QString::fromLatin1(name));
+        profiles.FieldPut("DATEI", QString::fromLatin1(file));
+        ASSERT_TRUE(profiles.SaveRecord());
+    }
+    const Rows before = rowsOf(data.dataDir(), QStringLiteral("KVNT0002"));
+    // Another workstation edits a designation of the target: the join cannot lock it whole.
+    MyServer other(platform::fs::windowsPath(data.dataDir() + QStringLiteral("/KVNT0002.DBF")));
+    ASSERT_TRUE(other.Used() && other.RLock(1));
+    QPointer<WDTAOBJEKTPROFIL> manager = new WDTAOBJEKTPROFIL(nullptr);
+    ModalScript script;
+    script.pushDialog([&](QDialog* d) {
+        for (const char* list : {"LSTQUELLPROFIL", "LSTZIELPROFIL"}) {
+            auto* l = d->findChild<QListWidget*>(QString::fromLatin1(list));
+            for (int i = 0; i < l->count(); ++i)
+                if (l->item(i)->text() == (QByteArray(list) == "LSTQUELLPROFIL" ? "Quelle" : "Ziel"))
+                    l->setCurrentRow(i);
+        }
+        d->findChild<QPushButton*>(QStringLiteral("PBOK"))->click();
+    });
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] { delete manager.data(); }));
+    manager->findChild<QPushButton*>(QStringLiteral("PBJOIN"))->click();
+    EXPECT_TRUE(manager.isNull());
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann die Objektprofile nicht abgleichen!")));
+    EXPECT_TRUE(rowsOf(data.dataDir(), QStringLiteral("KVNT0002")) == before);
+}

@@ -31,10 +31,13 @@ constexpr std::chrono::milliseconds kCodeLockWait{5000};
 // The code the user types for a new row; "" when the user gave up.
 QString askCode(QWidget* owner, MyServer& table, const std::function<bool()>& alive) {
     for (;;) {
-        wdlgEingabe dialog(owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
-        dialog.Show();
-        if (!alive()) return {};
-        const QString code = dialog.Eingabe();
+        // The owner's child, which a close of the owner from inside its loop takes along.
+        const QPointer<wdlgEingabe> dialog =
+            new wdlgEingabe(owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
+        dialog->Show();
+        if (!alive() || !dialog) return {};
+        const QString code = dialog->Eingabe();
+        delete dialog.data();
         if (code.isEmpty()) return {};
         QString why;
         if (const platform::Status fits = dbObjVerw::CodeFits(table, code); !fits.ok())
@@ -91,10 +94,14 @@ bool WDTAFESTSETZ::saveCurrentRow() {
                                             RefusedControl());
             return false;
         }
-        if (!table.Commit())
-            platform::gui::WarningBox(
-                this, QStringLiteral("Änderungen speichern"),
-                QStringLiteral("Die Daten konnten nicht gespeichert werden!\n(") + table.ErrorText() + u')');
+        if (!table.Commit()) {
+            const QString why = table.ErrorText();
+            // Not saved, as a row that cannot be locked is not: the change goes, and with it the
+            // hold it would keep on the table's pointer (a row deleted elsewhere takes none).
+            (void)table.Refresh();
+            platform::gui::WarningBox(this, QStringLiteral("Änderungen speichern"),
+                                      QStringLiteral("Die Daten konnten nicht gespeichert werden!\n(") + why + u')');
+        }
     } else {
         platform::gui::WarningBox(this, QStringLiteral("Änderungen speichern"),
                                   QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
@@ -145,7 +152,9 @@ bool WDTAFESTSETZ::saveChangedCode(const QString& code) {
 }
 
 WDTAFESTSETZ& WDTAFESTSETZ::VIEWAS(DataView view) {
-    if (!saveCurrentRow()) return *this;  // the refused entry stays in the form to be mended
+    // A save's warning is a box, whose loop may serve a call that closes the window.
+    const QPointer<WDTAFESTSETZ> self(this);
+    if (!saveCurrentRow() || !self) return *this;  // the refused entry stays in the form to be mended
     ViewAs(view);
     if (view == DataView::Browse) NotifyBrowser(platform::gui::NOTIFYFILECHANGE);
     return *this;
@@ -238,29 +247,40 @@ bool WDTAFESTSETZ::OwnMember(const QString& upperName) {
         VIEWAS(DataView::Form);
     else if (upperName == QLatin1String("DDEOBJZEIG"))
         DDEOBJZEIG();
-    else if ((upperName == QLatin1String("GOTOP") || upperName == QLatin1String("GOBOTTOM") ||
-              upperName == QLatin1String("SKIPNEXT") || upperName == QLatin1String("SKIPPREVIOUS")) &&
-             !changedCode().isNull()) {
-        // A move saves the form first: a changed code is claimed as every save claims it, and a
-        // refused one keeps the window on its row.
-        if (saveChangedCode(changedCode())) return KVDATAWINDOW::OwnMember(upperName);
-    } else if (upperName == QLatin1String("SAVERECORD"))
+    else if (upperName == QLatin1String("SAVERECORD"))
         // The save every data window has saves this window's row as its own saves do.
         (void)saveCurrentRow();
     else if (upperName == QLatin1String("DS_NEU"))
         addRow(false);
     else if (upperName == QLatin1String("DS_COPY"))
         addRow(true);
-    else
-        return KVDATAWINDOW::OwnMember(upperName);
+    else {
+        const bool handled = KVDATAWINDOW::OwnMember(upperName);
+        // A move's save question saved the row it left; a close after it has its own.
+        savedByQuestion_ = false;
+        return handled;
+    }
     return true;
+}
+
+// A changed code is claimed as every save claims it, and a refused one keeps the window on its
+// row, the typing in the form.
+bool WDTAFESTSETZ::saveForm() {
+    savedByQuestion_ = saveCurrentRow();
+    return savedByQuestion_;
 }
 
 void WDTAFESTSETZ::Closing() {
     if (!closed_) {
         closed_ = true;
-        // A row that cannot be saved says so in its own box; the window closes all the same.
-        (void)QUERYCLOSE();
+        if (savedByQuestion_) {
+            // The save question of this close saved the row (or said why not): once is enough.
+            (void)Server().Unlock(0);
+            locked_ = 0;
+        } else {
+            // A row that cannot be saved says so in its own box; the window closes all the same.
+            (void)QUERYCLOSE();
+        }
     }
     KVDATAWINDOW::Closing();
 }

@@ -62,6 +62,8 @@ public:
 protected:
     bool OwnMember(const QString& upperName) override;
     void Closing() override;
+    // The save question of a move or a close saves as the window's own saves do.
+    bool saveForm() override;
 
 private:
     // False when the table refused an entry of the form (the user was told; nothing written).
@@ -76,6 +78,8 @@ private:
     CommandSink sink_;
     std::uint32_t locked_ = 0;
     bool closed_ = false;
+    // The save question of the close under way saved the row.
+    bool savedByQuestion_ = false;
 };
 
 // The shell command EXTRASFESTSETZUNGEN: a new window in table view, child of the shell.

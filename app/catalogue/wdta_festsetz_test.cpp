@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
@@ -246,27 +247,52 @@ TEST_F(DesignationTable, ACodeChangedInTheFormIsSavedOnlyWhenNoOtherRowHoldsIt) 
         }
         w->Server().Refresh();
     }
-    // A move saves the form first: a held code keeps the window on its row and writes nothing.
+    // A move asks first, and its "Ja" claims the code: a held code keeps the window on its row
+    // and writes nothing.
     freshData({kMaster}, {});
     ModalScript script;
     auto w = open();
     w->VIEWAS(DataView::Form);
     w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))->setText(QStringLiteral("02000"));
+    script.pushButton(platform::gui::IDYES);
     w->MenuCommand(QStringLiteral("SKIPNEXT"));
     EXPECT_EQ(w->Server().RecNo(), 2);
     EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01000"));
-    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 2u);
     // The save every data window has refuses it as well.
     w->InvokeMember(QStringLiteral("SAVERECORD"));
     EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01000"));
-    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 2u);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 3u);
     script.clearRequests();
     // A free one is saved, and the move goes on.
     w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))->setText(QStringLiteral("01500"));
+    script.pushButton(platform::gui::IDYES);
     w->MenuCommand(QStringLiteral("SKIPNEXT"));
     EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01500"));
     EXPECT_EQ(w->Server().RecNo(), 1);
-    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+}
+
+// A change the save question of a close saves on a row another user holds: the warning once,
+// and the window closes without the change, as a close without the question does.
+TEST_F(DesignationTable, AChangeOnAHeldRowSavedAtTheCloseIsWarnedOnce) {
+    ModalScript script;
+    QPointer<WDTAFESTSETZ> w = open().release();
+    w->VIEWAS(DataView::Form);
+    ASSERT_EQ(w->Server().RecNo(), 2u);
+    (void)w->Server().Unlock(0);
+    MyServer other(QStringLiteral("KVNT"));
+    ASSERT_TRUE(other.RLock(2));
+    script.clearRequests();
+    w->Surface()->findChild<QLineEdit*>(QStringLiteral("TYPUS"))->setText(QStringLiteral("nicht gespeichert"));
+    script.pushButton(platform::gui::IDYES);
+    EXPECT_TRUE(w->close());
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Soll ich die geänderten Daten speichern?"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+    EXPECT_EQ(stored(2, "TYPUS"), QStringLiteral("Wohnbauflächen"));
+    delete w.data();
 }
 
 TEST_F(DesignationTable, ShowingTheElementsSendsTheTrimmedIdentifierAsAnEscapedLispString) {
@@ -400,4 +426,125 @@ TEST_F(DesignationTable, AnAnglePickedOnTheScreenIsKeptAsItStands) {
     EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
     EXPECT_EQ(stored(1, "TYPUS"), QStringLiteral("Einzelbaum"));
     EXPECT_EQ(stored(1, "S_WIN"), QStringLiteral("(pause)"));
+}
+
+// The row the form shows is deleted at another workstation: a save then finds it deleted and
+// refuses aloud, and the edit does not bring it back into the table under its old code.
+TEST_F(DesignationTable, ASaveThatFindsItsRowDeletedElsewhereIsRefusedAloud) {
+    ModalScript script;
+    auto w = open();
+    w->VIEWAS(DataView::Form);
+    ASSERT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    const std::uint32_t row = w->LockedRecord();
+    ASSERT_EQ(row, 2u);
+    // The window lets its lock go when the view changes only after its save; to delete the row
+    // elsewhere, the lock is let go as a close would.
+    ASSERT_TRUE(w->Server().Unlock(0));
+    {
+        MyServer other(QStringLiteral("KVNT"));
+        ASSERT_TRUE(other.GoTo(row));
+        ASSERT_TRUE(other.RLock());
+        ASSERT_TRUE(other.Delete());
+        ASSERT_TRUE(other.Commit());
+        other.Unlock(0);
+    }
+    auto* typus = w->Surface()->findChild<QLineEdit*>(QStringLiteral("TYPUS"));
+    ASSERT_NE(typus, nullptr);
+    typus->setText(QStringLiteral("geändert"));
+    w->VIEWAS(DataView::Browse);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("gelöscht"))) << boxes[0].text.toStdString();
+    // The refused edit holds the window no longer: the view goes on, as after a refused lock,
+    // and shows the rows the table still has.
+    EXPECT_EQ(w->CurrentView(), DataView::Browse);
+    EXPECT_EQ(w->Browser()->model()->rowCount(), 1);
+    w->MenuCommand(QStringLiteral("GOTOP"));
+    EXPECT_EQ(w->Server().RecNo(), 1u);
+    MyServer other(QStringLiteral("KVNT"));
+    ASSERT_TRUE(other.GoTo(row));
+    EXPECT_TRUE(other.Deleted());
+    EXPECT_EQ(other.FieldGetTrim("TYPUS"), QStringLiteral("Wohnbauflächen"));
+}
+
+// The code dialog's loop serves a call that closes the window, which takes the dialog along:
+// no row is added.
+TEST_F(DesignationTable, ANewRowEndsWhenTheWindowClosedDuringTheCodeDialog) {
+    ModalScript script;
+    QPointer<WDTAFESTSETZ> w = open().release();
+    script.pushDialog([&](QDialog* d) {
+        if (auto* edit = d->findChild<QLineEdit*>()) edit->setText(QStringLiteral("03000"));
+        delete w.data();
+    });
+    w->MenuCommand(QStringLiteral("DS_NEU"));
+    EXPECT_TRUE(w.isNull());
+    MyServer other(QStringLiteral("KVNT"));
+    EXPECT_EQ(other.RecCount(), 2u);
+}
+
+// The warning of a save that cannot lock its row is a box, whose loop may serve a call that
+// closes the window: the view switch then ends there.
+TEST_F(DesignationTable, AViewSwitchEndsWhenTheWindowClosedDuringTheSavesWarning) {
+    ModalScript script;
+    MyServer other(QStringLiteral("KVNT"));
+    ASSERT_TRUE(other.RLock(2));
+    QPointer<WDTAFESTSETZ> w = open().release();  // warns as well, unanswered
+    script.clearRequests();
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] { delete w.data(); }));
+    w->VIEWAS(DataView::Form);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+}
+
+// A code changed in the form goes through the save question on every way out of the row (a
+// move, the window's close): "Ja" claims it as every save of a code does, so a code another row
+// holds is refused with the window kept on its row; "Nein" drops it; a free one is saved.
+TEST_F(DesignationTable, TheSaveQuestionOfAMoveOrACloseClaimsAChangedCode) {
+    enum class Way { Move, Close };
+    struct Case {
+        const char* name;
+        Way way;
+        QString typed;
+        int answer;
+        QString stored;  // the row's code afterwards
+        bool stays;      // the window stays on its row (open, for a close)
+    } cases[] = {
+        {"a close saving another row's code", Way::Close, QStringLiteral("02000"), platform::gui::IDYES,
+         QStringLiteral("01000"), true},
+        {"a close saving a free code", Way::Close, QStringLiteral("03000"), platform::gui::IDYES,
+         QStringLiteral("03000"), false},
+        {"a close dropping the typing", Way::Close, QStringLiteral("03000"), platform::gui::IDNO,
+         QStringLiteral("01000"), false},
+        {"a move saving another row's code", Way::Move, QStringLiteral(" 02000 "), platform::gui::IDYES,
+         QStringLiteral("01000"), true},
+        {"a move saving a free code", Way::Move, QStringLiteral("01500"), platform::gui::IDYES, QStringLiteral("01500"),
+         false},
+        {"a move dropping the typing", Way::Move, QStringLiteral("01500"), platform::gui::IDNO, QStringLiteral("01000"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshData({kMaster}, {});
+        ModalScript script;
+        QPointer<WDTAFESTSETZ> w = open().release();
+        w->VIEWAS(DataView::Form);
+        w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))->setText(c.typed);
+        script.pushButton(c.answer);
+        if (c.way == Way::Close)
+            w->close();
+        else
+            w->MenuCommand(QStringLiteral("SKIPNEXT"));
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Soll ich die geänderten Daten speichern?"));
+        // A refusal is told in a box of its own.
+        EXPECT_EQ(boxes.size(), c.stays ? 2u : 1u);
+        EXPECT_EQ(stored(2, "CODE_NR").trimmed(), c.stored);
+        EXPECT_EQ(stored(1, "CODE_NR").trimmed(), QStringLiteral("02000"));
+        if (c.way == Way::Close)
+            EXPECT_EQ(w->isVisible() || !w->isHidden(), c.stays);
+        else
+            EXPECT_EQ(w->Server().RecNo(), c.stays ? 2u : 1u);
+        delete w.data();
+    }
 }

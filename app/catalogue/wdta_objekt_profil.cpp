@@ -286,6 +286,8 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, boo
     // that what is stored is what was checked. A blank name is never a profile's name: it
     // gets digits as a taken one does.
     cName = cName.left(40);
+    // The boxes' loops may serve a call that closes the window, which takes its list along.
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
     for (int i = 1; cName.trimmed().isEmpty() || profiles::locateByName(*list_, cName); ++i) {
         const QString taken = cName.trimmed();
         const QString digits = QString::number(i);
@@ -295,6 +297,7 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, boo
                                 : QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!");
         InfoBox(this, QStringLiteral("Neues Objektprofil"),
                 why + kLineBreak + QStringLiteral("Ich ändere den Namen zu ") + cName);
+        if (!self) return {};
     }
     const QString dataDir = profiles::dataDirectory();
     ProfileAttempt own;
@@ -335,13 +338,20 @@ void WDTAOBJEKTPROFIL::PBNEU() {
     if (!locateSelected(QStringLiteral("Neues Objektprofil"))) return;
     const QString source = list_->FieldGetTrim("DATEI");
     const QPointer<WDTAOBJEKTPROFIL> self(this);
-    WDLGNEUESPROFIL dialog(this, 1);
-    if (dialog.Show() != 1 || !self) return;
+    // The window's child, which a close of the window from inside its loop takes along.
+    const QPointer<WDLGNEUESPROFIL> dialog = new WDLGNEUESPROFIL(this, 1);
+    const int shown = dialog->Show();
+    if (!self || !dialog) return;
+    const QString typedName = dialog->PROFILNAME();
+    const QString typedInfo = dialog->PROFILINFO();
+    delete dialog.data();
+    if (shown != 1) return;
     const QString dataDir = profiles::dataDirectory();
     ProfileAttempt attempt;
     const QString base = APPENDPROFILE(
-        dialog.PROFILNAME(), dialog.PROFILINFO(), false,
+        typedName, typedInfo, false,
         [&](const QString& target) { return profiles::copyTable(source, dataDir, target); }, &attempt);
+    if (!self) return;
     // A copy that fails leaves no table and no row of the new name; the status text tells.
     if (!base.isEmpty())
         status(attempt.name.trimmed() + QStringLiteral(" wurde aus ") + source + QStringLiteral(" erzeugt!"));
@@ -355,11 +365,18 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
     const std::uint32_t kept = list_->RecNo();
     const QString oldName = list_->FieldGet("PNAME").textValue();
     const bool builtIn = profiles::nameMatches(oldName, QStringLiteral("Standard"));
-    WDLGNEUESPROFIL dialog(this, 2);
-    dialog.PROFILNAME(oldName);
-    dialog.PROFILINFO(list_->FieldGet("INFO").textValue());
-    if (dialog.Show() != 1) return;
-    const QString name = builtIn ? oldName : dialog.PROFILNAME();
+    // The window's child, which a close of the window from inside its loop takes along.
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
+    const QPointer<WDLGNEUESPROFIL> dialog = new WDLGNEUESPROFIL(this, 2);
+    dialog->PROFILNAME(oldName);
+    dialog->PROFILINFO(list_->FieldGet("INFO").textValue());
+    const int shown = dialog->Show();
+    if (!self || !dialog) return;
+    const QString typedName = dialog->PROFILNAME();
+    const QString typedInfo = dialog->PROFILINFO();
+    delete dialog.data();
+    if (shown != 1) return;
+    const QString name = builtIn ? oldName : typedName;
     const QString taken = QStringLiteral("Der Name '") + name.trimmed() + QStringLiteral("' ist bereits vergeben!");
     // A blank name would name no profile: it is refused as a taken one.
     if (name.trimmed().isEmpty()) {
@@ -376,7 +393,7 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
         if (!list_->GoTo(kept) || list_->EoF() || list_->Deleted())
             return platform::Status::failure(
                 QStringLiteral("Das Profil wurde inzwischen an einem anderen Arbeitsplatz gelöscht."));
-        if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", dialog.PROFILINFO()) || !list_->SaveRecord() ||
+        if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", typedInfo) || !list_->SaveRecord() ||
             !list_->Commit())
             return platform::Status::failure(list_->ErrorText());
         return {};
@@ -425,6 +442,7 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
                            (back ? QStringLiteral("Das Profil behält seinen Namen ") + oldName.trimmed() + u'.'
                                  : QStringLiteral("Das Profil heißt nun ") + stored.trimmed() +
                                        QStringLiteral(" und ist nicht mehr das aktuelle Profil: ") + back.message()));
+            if (!self) return;
         }
         oDCFTAKTPROFIL->setText(QStringLiteral("Aktuelles Profil:") + kLineBreak + currentName_);
     }
@@ -442,11 +460,13 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
     const QString chosen = LSTPROFILE();
     // The button is off for these; a call by name is refused all the same.
     if (undeletable(item)) return;
+    // The question's loop may serve a call that closes the window, which takes its list along.
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
     const int answer = ModalSeam::instance().messageBox(
         this, QStringLiteral("Profil löschen"),
         QStringLiteral("Wollen Sie das Profil ") + item.trimmed() + kLineBreak + QStringLiteral("wirklich löschen?"),
         MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
-    if (answer != IDYES) return;
+    if (!self || answer != IDYES) return;
     // The question's loop let other calls in: the stored current profile is looked at again.
     if (undeletable(item)) {
         CHKPBLOESCHEN();
@@ -478,7 +498,6 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
             refused = QStringLiteral("Das Profil wird gerade an einem anderen Arbeitsplatz bearbeitet.");
         }
         if (!refused.isEmpty()) {
-            const QPointer<WDTAOBJEKTPROFIL> self(this);
             WarningBox(this, QStringLiteral("Profil löschen"),
                        QStringLiteral("Ich kann das Profil ") + item.trimmed() + QStringLiteral(" nicht löschen!") +
                            kLineBreak + refused);
@@ -516,6 +535,8 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
         return;
     }
     const QString name = list_->FieldGetTrim("PNAME");
+    // A box's loop may serve a call that closes the window.
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
     // The settings keep a name, which every reader resolves to the first row of that name: a
     // profile whose name another row carries too cannot be made current by it.
     const std::uint32_t chosen = list_->RecNo();
@@ -526,13 +547,13 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
                        QStringLiteral(" gehört mehreren Objektprofilen. Ich kann dieses Profil erst als aktuelles "
                                       "Profil setzen, wenn Sie einem der Profile unter \"Einstellungen\" einen "
                                       "anderen Namen gegeben haben."));
-        oCCPBOK->setEnabled(true);
+        if (self) oCCPBOK->setEnabled(true);
         return;
     }
     (void)list_->GoTo(chosen);
     if (const platform::Status stored = profiles::storeCurrentProfile(name); !stored) {
         WarningBox(this, QStringLiteral("Objektprofil"), stored.message());
-        oCCPBOK->setEnabled(true);
+        if (self) oCCPBOK->setEnabled(true);
         return;
     }
     currentName_ = item;
@@ -548,11 +569,11 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
 
 void WDTAOBJEKTPROFIL::PBJOIN() {
     const QPointer<WDTAOBJEKTPROFIL> self(this);
-    {
-        wdlgObjProfJoin dialog(this, *list_);
-        dialog.Show();
-    }
+    // The window's child, which a close of the window from inside its loop takes along.
+    const QPointer<wdlgObjProfJoin> dialog = new wdlgObjProfJoin(this, *list_);
+    dialog->Show();
     if (!self) return;
+    delete dialog.data();
     // The dialog walked the list to fill its own: the list stands on the chosen profile again.
     ListBoxSelect();
 }
@@ -591,7 +612,10 @@ void WDTAOBJEKTPROFIL::PBEXPORT() {
         return checkProfileExportTarget(dataDir, file, format == 2);
     };
     choice.existingFile = [](const QString& file, int) { return fileExists(file) ? file : QString(); };
+    // The file dialog's and the questions' loops may serve a call that closes the window.
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
     const ExportTarget target = chooseExportTarget(choice);
+    if (!self) return;
     const QString f = target.file;
     const int format = target.filterIndex;
     if (f.isEmpty()) return;
@@ -622,9 +646,12 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     KeepCurrentDirectory keep;
     const QString dataDir = profiles::dataDirectory();
     ModalSeam& seam = ModalSeam::instance();
+    // The dialogs' and boxes' loops may serve a call that closes the window.
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
     const FileDialogResult chosen =
         seam.openFile(this, kImportCaption, QStringLiteral("*.OED"),
                       {{QStringLiteral("Objektdaten-Export-Datei"), QStringLiteral("*.OED")}}, 1);
+    if (!self) return;
     const QString f = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
     if (f.isEmpty() || !fileExists(f)) return;
     if (!hasRoomFor(dataDir, fileSize(f))) {
@@ -645,12 +672,13 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
                                    .arg(kProfileNameLength);
         QString asked = name.left(kProfileNameLength);
         for (;;) {
-            if (!seam.input(this, kImportCaption, prompt, asked)) return;
+            if (!seam.input(this, kImportCaption, prompt, asked) || !self) return;
             asked = asked.trimmed();
             if (!asked.isEmpty() && asked.size() <= kProfileNameLength) break;
             seam.messageBox(this, kImportCaption,
                             QStringLiteral("Ein Objektprofilname hat 1 bis %1 Zeichen.").arg(kProfileNameLength),
                             MB_OK | MB_ICONEXCLAMATION);
+            if (!self) return;
         }
         name = asked;
     }
@@ -660,12 +688,14 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     ProfileAttempt attempt;
     const QString base = APPENDPROFILE(
         name, info, true, [&](const QString& target) { return importProfileTable(f, dataDir, target); }, &attempt);
+    if (!self) return;
     if (!base.isEmpty()) {
         status(base + QStringLiteral(" wurde erzeugt!"));
     } else if (!attempt.table) {
         // Neither row nor table stay; the box and the status text tell.
         status(attempt.base + QStringLiteral(" nicht erzeugt!"));
         seam.messageBox(this, kImportCaption, attempt.table.message(), MB_OK | MB_ICONEXCLAMATION);
+        if (!self) return;
     }
     REFRESHVIEW();
 }

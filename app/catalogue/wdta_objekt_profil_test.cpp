@@ -22,6 +22,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <QLineEdit>
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 using namespace marovelion;
@@ -371,6 +374,53 @@ TEST_F(ObjectProfiles, MakingAProfileCurrentWritesTheSettingsFileInItsEncodingOr
     }
 }
 
+// The question's loop serves a call that closes the window (and with it its list): nothing is
+// deleted of the profile the question named, and nothing of the window is touched.
+TEST_F(ObjectProfiles, DeletingStopsWhenTheWindowClosedDuringTheQuestion) {
+    freshData();
+    for (const char* ext : {".DBF", ".FPT"})
+        ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, "KVNT0001" + QString(ext)));
+    addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0001"));
+    QPointer<WDTAOBJEKTPROFIL> w = new WDTAOBJEKTPROFIL(nullptr);
+    ASSERT_TRUE(w->selectProfile(QStringLiteral("Plan")));
+    ModalScript script;
+    script.push(platform::gui::ModalAnswer::button(IDYES, [&] {
+        w->close();
+        delete w.data();
+    }));
+    w->PBLOESCHEN();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(profileRow(QStringLiteral("Plan")).has_value());
+    EXPECT_TRUE(onDisk(QStringLiteral("KVNT0001.DBF")));
+}
+
+// The profile dialog's loop serves a call that closes the window, which takes the dialog along:
+// as after "Abbrechen", no profile is made or renamed.
+TEST_F(ObjectProfiles, NewAndSettingsStopWhenTheWindowClosedDuringTheDialog) {
+    for (const char* member : {"PBNEU", "PBEINSTELL"}) {
+        SCOPED_TRACE(member);
+        freshData();
+        for (const char* ext : {".DBF", ".FPT"})
+            ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, "KVNT0001" + QString(ext)));
+        addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0001"));
+        QPointer<WDTAOBJEKTPROFIL> w = new WDTAOBJEKTPROFIL(nullptr);
+        ASSERT_TRUE(w->selectProfile(QStringLiteral("Plan")));
+        ModalScript script;
+        script.pushDialog([&](QDialog* d) {
+            if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("SLENAME"))) name->setText("Neu");
+            delete w.data();
+        });
+        if (QByteArray(member) == "PBNEU")
+            w->PBNEU();
+        else
+            w->PBEINSTELL();
+        EXPECT_TRUE(w.isNull());
+        EXPECT_TRUE(profileRow(QStringLiteral("Plan")).has_value());
+        EXPECT_FALSE(profileRow(QStringLiteral("Neu")).has_value());
+    }
+}
+
 TEST_F(ObjectProfiles, DeletingErasesOnlyThatProfilesOwnTable) {
     struct Case {
         const char* name;
@@ -701,6 +751,51 @@ TEST_F(ObjectProfiles, ACurrentProfileWhoseNewNameTheSettingsCannotTakeKeepsItsN
     EXPECT_EQ(w.CurrentName().trimmed(), QStringLiteral("Ufer"));
     EXPECT_EQ(w.findChild<QListWidget*>(QStringLiteral("LSTPROFILE"))->currentItem()->text().trimmed(),
               QStringLiteral("Ufer"));
+}
+
+// A profile the user's settings cannot take as the current one is told in a box, whose loop may
+// serve a call that closes the window: nothing of the window is touched afterwards, and the
+// settings keep the profile they named.
+TEST_F(ObjectProfiles, MakingCurrentEndsWhenTheWindowClosedDuringTheRefusal) {
+    freshData();
+    addProfile(QStringLiteral("Ufer"), QStringLiteral("KVNT0002"));
+    QPointer<WDTAOBJEKTPROFIL> w = new WDTAOBJEKTPROFIL(nullptr);
+    ASSERT_TRUE(w->selectProfile(QStringLiteral("Ufer")));
+    const QString before = registryValue();
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    ModalScript script;
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] { delete w.data(); }));
+    w->PBAKTUELL();
+    ASSERT_TRUE(QDir().rmdir(lock));
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(registryValue(), before);
+}
+
+// The box that tells a renamed current profile kept its old name may serve a call that closes
+// the window: nothing of the window is touched afterwards, the profile keeps its name.
+TEST_F(ObjectProfiles, RenamingTheCurrentProfileEndsWhenTheWindowClosedDuringTheRefusal) {
+    freshData();
+    addProfile(QStringLiteral("Ufer"), QStringLiteral("KVNT0002"));
+    writeRegistry(QStringLiteral("Ufer"));
+    QPointer<WDTAOBJEKTPROFIL> w = new WDTAOBJEKTPROFIL(nullptr);
+    ASSERT_TRUE(w->selectProfile(QStringLiteral("Ufer")));
+    ModalScript script;
+    script.pushDialog(typeProfile(QStringLiteral("Ufer Süd"), QString()));
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] { delete w.data(); }));
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    w->PBEINSTELL();
+    ASSERT_TRUE(QDir().rmdir(lock));
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(profileRow(QStringLiteral("Ufer")).has_value());
+    EXPECT_EQ(registryValue(), QStringLiteral("Ufer"));
 }
 
 TEST_F(ObjectProfiles, TheShellCommandOpensTheManagerAndTheNameDialogHasItsLayout) {

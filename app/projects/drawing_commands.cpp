@@ -9,8 +9,6 @@
 
 #include <QPointer>
 
-#include <memory>
-
 namespace marovelion {
 
 using platform::Result;
@@ -57,8 +55,11 @@ void LOADRASTER(AcadLink& link) {
     link.ACADMETHOD(AcadOperation::LOADARX, {AcadLink::Variant(module)});
 }
 
-QString openDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirectory, QString& startFile,
+QString openDrawing(AcadLink& link, QWidget* page, const QString& drawingsDirectory, QString& startFile,
                     const QString& selectedName) {
+    // The CAD program's answers are waited for with the events served, and a call served then
+    // may close the page: its boxes are then of no window.
+    const QPointer<QWidget> owner(page);
     QString file;
     if (!startFile.isEmpty()) {
         const Result<QString> inDir = fileInDirectory(drawingsDirectory, startFile);
@@ -113,6 +114,7 @@ QString openDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirec
 QString newDrawing(AcadLink& link, QWidget* owner, const QString& directory, NewDrawingOwnerValues& ownerValues) {
     // The dialog's loop may serve a call that closes the owner's window, which takes the dialog
     // along (and may hold the directory): the drawing is then not made, as after "Abbrechen".
+    // So may each wait for the CAD program's answers: a box after them is then of no window.
     const QString drawingsDirectory = directory;
     const QPointer<QWidget> ownerAlive(owner);
     const QPointer<WDLGACADSTART> dialog = new WDLGACADSTART(owner, &ownerValues);
@@ -122,10 +124,13 @@ QString newDrawing(AcadLink& link, QWidget* owner, const QString& directory, New
         delete dialog.data();
         return {};
     }
-    const std::unique_ptr<WDLGACADSTART> ended(dialog.data());
-    QString name = ended->ZEICHNUNGSNAME().trimmed();
+    QString name = dialog->ZEICHNUNGSNAME().trimmed();
+    const bool confirmed = dialog->Result() == 1;
+    const QString prototype = dialog->PROTOTYP();
+    // The owner's child, which a close of the owner during a wait below would take along.
+    delete dialog.data();
     if (name.right(4).toUpper() != QLatin1String(".DWG")) name += QStringLiteral(".DWG");
-    if (ended->Result() != 1) return {};
+    if (!confirmed) return {};
     // The name names a drawing of this directory, nothing beside or above it.
     const Result<QString> path = fileInDirectory(drawingsDirectory, name);
     if (!path) {
@@ -133,10 +138,11 @@ QString newDrawing(AcadLink& link, QWidget* owner, const QString& directory, New
         return {};
     }
     if (!link.CHKOLEOPEN()) link.ACADSTART();
-    const bool created = link.ACADOPEN(*path, ownerValues.LPROTOTYP ? ended->PROTOTYP() : QString());
+    const bool created = link.ACADOPEN(*path, ownerValues.LPROTOTYP ? prototype : QString());
     // A new drawing the CAD program did not save under its name is no drawing of the project.
     if (!created && !platform::fs::isFile(*path)) {
-        startErrorBox(owner, QStringLiteral("Die Zeichnung ") + *path + QStringLiteral(" wurde nicht gespeichert"));
+        startErrorBox(ownerAlive,
+                      QStringLiteral("Die Zeichnung ") + *path + QStringLiteral(" wurde nicht gespeichert"));
         return {};
     }
     LOADRASTER(link);

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
+#include <QWidget>
 
 namespace marovelion::testing {
 namespace {
@@ -166,6 +168,28 @@ TEST_F(DrawingCommands, ANewDrawingTheCadProgramDidNotSaveIsToldAndNotGivenBack)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains("Neu.DWG wurde nicht gespeichert")) << boxes[0].text.toStdString();
     EXPECT_TRUE(commands().filter(QRegularExpression("^global $")).isEmpty());
+}
+
+// The CAD program's answer is waited for with the events served: a call served then may close
+// the window the command belongs to. A failure found after that is told in a box of no window,
+// never in one of the window that is gone.
+TEST_F(DrawingCommands, AFailureAfterTheWindowClosedDuringTheCadCallIsToldWithoutIt) {
+    attach({"--fail-on", "SaveAs"});
+    NewDrawingOwnerValues values;
+    auto* owner = new QWidget;
+    ModalScript script;
+    script.pushDialog([&](QDialog* d) {
+        d->findChild<QLineEdit*>("SLE_ZEICHNUNGSNAME")->setText("Neu");
+        QTest::mouseClick(d->findChild<QPushButton*>("PB_OK"), Qt::LeftButton);
+        // Served by the first wait for the CAD program, after the dialog has ended.
+        QTimer::singleShot(0, [&] { delete owner; });
+    });
+    script.pushButton(platform::gui::IDOK);
+    EXPECT_EQ(newDrawing(link_, owner, dir_, values), "");
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("Neu.DWG wurde nicht gespeichert")) << boxes[0].text.toStdString();
+    EXPECT_FALSE(boxes[0].hadOwner);
 }
 
 TEST_F(DrawingCommands, AttachingAndTheRasterAddOn) {

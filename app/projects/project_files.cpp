@@ -7,6 +7,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/table_hold.h"
 #include "platform/xdg/mime_apps.h"
 
 #include <QDir>
@@ -59,11 +60,25 @@ Result<QString> fileInDirectory(const QString& directory, const QString& name) {
     return platform::fs::withTrailingBackslash(dir) + n;
 }
 
+namespace {
+
+// A table of the directory (its DBF) is had exclusively while its file goes or is replaced: a
+// workstation that has it open would go on with a file that is no longer the table. Other files
+// need no hold.
+Result<platform::xbase::TableHold> holdIfTable(const QString& file) {
+    if (!file.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive)) return platform::xbase::TableHold();
+    return platform::xbase::TableHold::take(file);
+}
+
+}  // namespace
+
 Status deleteFileInDirectory(const QString& directory, const QString& name) {
     const Result<QString> file = fileInDirectory(directory, name);
     if (!file) return file.status();
     if (!platform::fs::isFile(*file))
         return Status::failure(QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(*file));
+    const Result<platform::xbase::TableHold> hold = holdIfTable(*file);
+    if (!hold) return hold.status();
     return platform::fs::deleteFile(*file);
 }
 
@@ -117,6 +132,14 @@ int importFiles(QWidget* owner, const QString& directory, const QStringList& sou
             if (owner && !alive) break;
             if (answer != platform::gui::IDYES) continue;
             replace = true;
+        }
+        const Result<platform::xbase::TableHold> hold = replace ? holdIfTable(*target) : platform::xbase::TableHold();
+        if (!hold) {
+            platform::gui::WarningBox(
+                owner, GETRESSTRING(QStringLiteral("Datei überschreiben?"), 61004),
+                hold.message() + QStringLiteral("\r\nIch ersetze sie nicht durch ") + source + QLatin1Char('.'));
+            if (owner && !alive) break;
+            continue;
         }
         if (platform::fs::copyFile(source, *target, !replace).ok()) ++copied;
     }

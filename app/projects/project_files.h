@@ -43,7 +43,7 @@ QString spelledPath(const QString& directory, const QString& name);
 // empty or would name anything outside the directory.
 platform::Result<QString> fileInDirectory(const QString& directory, const QString& name);
 
-// Deletes `name` in `directory` (a plain file only).
+// Deletes `name` in `directory` (a plain file only; a table, refused while another work area has it open).
 platform::Status deleteFileInDirectory(const QString& directory, const QString& name);
 
 // The question before replacing `target` by `source` (texts 61003 and 61004).
@@ -55,8 +55,9 @@ OverwriteQuestion overwriteQuestion(const QString& targetName, const MyDirEntry&
                                     const MyDirEntry& source);
 
 // Copies every file into `directory` under its own name, in order; asks (Yes/No, exclamation
-// icon, owned by `owner`) before replacing a file. Answers how many were copied. When `owner`
-// is gone after a question (its window closed meanwhile), nothing more is copied.
+// icon, owned by `owner`) before replacing a file; a table another work area has open is not
+// replaced, and a box says so. Answers how many were copied. When `owner` is gone after a box
+// (its window closed meanwhile), nothing more is copied.
 int importFiles(QWidget* owner, const QString& directory, const QStringList& sourceWindowsPaths);
 
 // The desktop's application for files named like `fileName` (its native path): the first

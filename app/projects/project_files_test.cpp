@@ -1,16 +1,20 @@
 #include "app/projects/project_files.h"
 
 #include "app/core/common/general_functions.h"
+#include "app/core/testing/table_holder.h"
 
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/process_harness.h"
 #include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,39 @@ TEST(ProjectFiles, ImportCopiesNewFilesAndReplacesOnlyAfterYes) {
     EXPECT_EQ(boxes[0].text, "Datei \r\n\r\nPlan.dwg, 3 Bytes\r\n03.03.2002, 10:05:00\r\n\r\n mit Datei \r\n" +
                                  win(root + "/src/Plan.dwg") +
                                  ", 7 Bytes\r\n03.03.2002, 10:05:00\r\n\r\n überschreiben?");
+}
+
+// A table of a page's directory that another workstation has open is neither replaced by a
+// dropped file of its name nor deleted: its holder would go on with a file that is no longer the
+// table, beside an index of another. The replacement is refused aloud; once let go, it goes.
+TEST(ProjectFiles, ATableAnotherWorkstationHoldsIsNeitherReplacedNorDeleted) {
+    const QString root = testing_env::freshDir("held");
+    QDir().mkpath(root + "/SACH");
+    QDir().mkpath(root + "/src");
+    const QString table = root + "/SACH/FL_PLAN1.DBF";
+    ASSERT_TRUE(platform::xbase::Table::create(win(table), {{"CODE_NR", 'C', 20, 0}}).ok());
+    ASSERT_TRUE(platform::xbase::Table::create(win(root + "/src/FL_PLAN1.DBF"), {{"ANDERS", 'C', 40, 0}}).ok());
+    const QByteArray before = contentOf(table);
+    ASSERT_NE(before, contentOf(root + "/src/FL_PLAN1.DBF"));
+    auto other = std::make_unique<marovelion::testing::TableHolder>(table);
+    ASSERT_TRUE(other->ok()) << qPrintable(other->error());
+
+    ModalScript script;
+    script.pushButton(platform::gui::IDYES).pushButton(platform::gui::IDOK);
+    EXPECT_EQ(importFiles(nullptr, winDir(root + "/SACH"), {win(root + "/src/FL_PLAN1.DBF")}), 0);
+    EXPECT_EQ(contentOf(table), before);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.contains("FL_PLAN1.DBF")) << qPrintable(boxes[1].text);
+    EXPECT_FALSE(deleteFileInDirectory(winDir(root + "/SACH"), "FL_PLAN1.DBF").ok());
+    EXPECT_TRUE(QFileInfo::exists(table));
+
+    other.reset();
+    script.clearRequests();
+    script.pushButton(platform::gui::IDYES);
+    EXPECT_EQ(importFiles(nullptr, winDir(root + "/SACH"), {win(root + "/src/FL_PLAN1.DBF")}), 1);
+    EXPECT_EQ(contentOf(table), contentOf(root + "/src/FL_PLAN1.DBF"));
+    EXPECT_TRUE(deleteFileInDirectory(winDir(root + "/SACH"), "FL_PLAN1.DBF").ok());
 }
 
 // The desktop's associations in a scratch XDG tree of the case (ahead of the system's, which

@@ -78,7 +78,9 @@ private:
     void drawingPressed(QTreeWidgetItem* item);
     void notePressed(QTreeWidgetItem* item);
     void chooseNote(std::optional<std::uint32_t> record);
-    void saveEditedNote();
+    // Answers false when the page is gone: a refused save is told in a box, whose loop may serve
+    // a call that closes the window.
+    bool saveEditedNote();
     void setPreviewFile(const QString& file);
     void refreshFromDirectory();
     void setEmptyScope();

@@ -110,8 +110,10 @@ protected:
     static void press(MyListView* l, int row) {
         const QRect r =
             row < 0 ? QRect(QPoint(5, l->viewport()->height() - 5), QSize(1, 1)) : l->visualItemRect(l->Item(row));
-        QTest::mousePress(l->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseRelease(l->viewport(), Qt::LeftButton, {}, r.center());
+        const QPointer<QWidget> viewport(l->viewport());
+        QTest::mousePress(viewport, Qt::LeftButton, {}, r.center());
+        // The press may have closed the window the list belongs to.
+        if (viewport) QTest::mouseRelease(viewport, Qt::LeftButton, {}, r.center());
     }
     static int rowOf(QWidget* page, const QString& name) {
         MyListView* l = list(page);
@@ -793,4 +795,46 @@ TEST_F(ListPages, TheBalanceOpensWhenItsProjectWindowClosedMeanwhile) {
     ASSERT_FALSE(balance.isNull());
     EXPECT_TRUE(balance->isVisible());
     EXPECT_EQ(balance->property(kWindowListDetailProperty).toString(), QStringLiteral("Plan1.dwg"));
+}
+
+// A note whose save is refused (its record held at another workstation) is told in a box, whose
+// loop may serve a call that closes the window: what asked for the save (a switch of the note
+// mode, a press in either list) then ends there.
+TEST_F(ListPages, WhatSavesTheNoteEndsWhenTheWindowClosedDuringTheRefusedSave) {
+    drawing("Plan.dwg");
+    struct Case {
+        const char* name;
+        std::function<void(TAB_ZEICHN*)> act;
+    } cases[] = {
+        {"note mode", [](TAB_ZEICHN* p) { clickRadio(p, "RDBDETAIL"); }},
+        {"drawing pressed", [](TAB_ZEICHN* p) { press(list(p), 0); }},
+        {"note pressed", [](TAB_ZEICHN* p) { press(list(p, "LVDATUM"), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<WDTAPM> window = open(QStringLiteral("Zeichnungen"));
+        ASSERT_NE(window, nullptr);
+        auto* page = dynamic_cast<TAB_ZEICHN*>(window->ListPage(QStringLiteral("ZEICHNUNGEN")));
+        ASSERT_NE(page, nullptr);
+        page->CREATELISTVIEWITEMS();
+        page->REFRESHDWGINFO();
+        press(list(page), 0);
+        press(list(page, "LVDATUM"), 0);
+        auto* note = page->findChild<QPlainTextEdit*>("ZINFO");
+        ASSERT_FALSE(note->isReadOnly());
+        const auto h = page->Notes().history(7, "Plan.dwg");
+        ASSERT_TRUE(h.generalNote.has_value());
+        dbZeichn elsewhere;
+        ASSERT_TRUE(elsewhere.RLock(*h.generalNote));
+        note->setPlainText(QStringLiteral("nicht gespeichert"));
+        ModalScript script;
+        script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }));
+        c.act(page);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        elsewhere.Unlock(0);
+    }
 }

@@ -59,12 +59,14 @@ public:
             server->SuspendNotification();
             headers_ = server->FieldNames();
             const int keep = server->RecNo();
-            server->GoTop();
-            while (!server->EoF()) {
+            // As far as the table moves: one that refuses a move (a buffered change it could not
+            // write holds it) would otherwise be read at the same row without end.
+            bool moved = server->GoTop();
+            while (moved && !server->EoF()) {
                 QVariantList row;
                 for (int i = 1; i <= server->FCount(); ++i) row << server->FieldGet(i);
                 rows_.push_back(row);
-                server->Skip(1);
+                moved = server->Skip(1);
             }
             server->GoTo(keep);
             server->ResetNotification();

@@ -291,3 +291,28 @@ TEST(DataWindow, TheBrowseViewReadsATableThatReportsItsMovesOnce) {
     EXPECT_EQ(table.RecNo(), 2) << "the browse view leaves the table where it was";
     window.Use(nullptr);
 }
+
+namespace {
+// A table that refuses to move its pointer, as a buffered server does while it holds a change
+// it could not write (its record deleted elsewhere).
+class StuckDataServer : public FakeDataServer {
+public:
+    using FakeDataServer::FakeDataServer;
+    bool GoTop() override { return false; }
+    bool Skip(int) override { return false; }
+};
+}  // namespace
+
+// The browse view reads as far as the table moves: a table that refuses to move shows what was
+// read, and the view is shown, instead of the read going on without end.
+TEST(DataWindow, TheBrowseViewOfATableThatRefusesToMoveEnds) {
+    StuckDataServer table({"NAME"});
+    for (const char* n : {"Celle", "Aachen"}) table.addRecord({QString::fromLatin1(n)});
+    ASSERT_TRUE(table.FakeDataServer::GoTop());
+    platform::gui::DataWindow window(nullptr);
+    window.Use(&table);
+    window.ViewAs(platform::gui::DataView::Browse);
+    EXPECT_LE(window.Browser()->model()->rowCount(), 1);
+    EXPECT_EQ(window.CurrentView(), platform::gui::DataView::Browse);
+    window.Use(nullptr);
+}

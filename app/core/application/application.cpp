@@ -54,11 +54,12 @@ MRV2000::MRV2000(QStringList arguments, QString programPath)
     if (platform::Status s = server_->registerClass(QLatin1String(kMrvProgId), this); !s)
         LOGGING(QStringLiteral("ActiveX-Server nicht angemeldet: ") + s.message());
     if (server_->interactive()) server_->lock();
-    // Started for automation, the program ends with its last client as QUIT ends it (no exit
-    // question, the lock time-out restored, the designation server told).
+    // Started for automation, the program ends with its last client as a client's QUIT ends it
+    // (no exit question, the lock time-out restored, the designation server told), its windows
+    // closed through their own close first.
     server_->setQuitOnLastRelease(false);
     connect(server_.get(), &platform::com::LocalServer::lastClientReleased, this,
-            [this] { QTimer::singleShot(0, this, [this] { QUIT(); }); });
+            [this] { QTimer::singleShot(0, this, [this] { quitAfterWindowsClosed(); }); });
     balanceOpen_ = false;
 }
 
@@ -167,6 +168,14 @@ void MRV2000::QUIT() {
     QCoreApplication::exit(0);
 }
 
+void MRV2000::quitAfterWindowsClosed() {
+    // A client's end is the program's end as "Beenden" is: every window inside the shell closes
+    // through its own close, so that unsaved edits get their save question, and a window the
+    // user keeps open (its Cancel) keeps the program running.
+    if (MYSHELLWINDOW* shell = applicationWindow(); shell && !shell->closeWindowsInside()) return;
+    QUIT();
+}
+
 Result<Variant> MRV2000::invoke(CallContext& call) {
     Result<Variant> answer = AutomationObject::invoke(call);
     if (afterCall_) afterCall_();
@@ -202,11 +211,7 @@ void MRV2000::addStandardMembers() {
     addMethod(
         QStringLiteral("QUIT"),
         [this](CallContext&) -> R {
-            // A client's end is the program's end as "Beenden" is: every window inside the shell
-            // closes through its own close, so that unsaved edits get their save question, and a
-            // window the user keeps open (its Cancel) keeps the program running.
-            if (MYSHELLWINDOW* shell = applicationWindow(); shell && !shell->closeWindowsInside()) return Variant();
-            QUIT();
+            quitAfterWindowsClosed();
             return Variant();
         },
         0, 0);

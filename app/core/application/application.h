@@ -114,6 +114,9 @@ public:
     bool vdksOpen() const;
 
 private:
+    // QUIT once every window inside the shell closed through its own close; nothing when one
+    // stays open.
+    void quitAfterWindowsClosed();
     void addStandardMembers();
     void addRequestMembers();
     QString lookUp(std::unique_ptr<MyServer>& slot, const std::function<MyServer*()>& make, const QString& code,

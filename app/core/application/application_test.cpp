@@ -6,6 +6,7 @@
 #include "app/core/common/program_log.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/windows/about_window.h"
+#include "platform/com/local_server.h"
 #include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
@@ -535,4 +536,41 @@ TEST_F(ApplicationTest, AClientsQuitAsksTheWindowsSaveQuestionsAndTheirCancelKee
     EXPECT_EQ(quitAnswered(gui::IDYES), 0);
     EXPECT_TRUE(stored);
     EXPECT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 2u);
+}
+
+// Started for automation, the program ends with its last client; that end is the program's end as
+// "Beenden" is: the windows inside the shell close through their own close first, so their save
+// question decides, and a window kept open keeps the program (its server named on the bus).
+TEST_F(ApplicationTest, TheLastClientsEndAsksTheWindowsSaveQuestionsAndTheirCancelKeepsTheProgram) {
+    app_.reset();
+    app_ = std::make_unique<MRV2000>(QStringList{"Marovelion", "/Automation"}, program_);
+    ASSERT_FALSE(app_->interactive());
+    platform::com::LocalServer* server = platform::com::LocalServer::instance();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(server->ownsName(QLatin1String(kMrvProgId)));
+    gui::ModalScript script;
+    bool stored = false;
+    auto* window = new UnsavedWindow(stored);
+    QPointer<UnsavedWindow> alive(window);
+    shell()->AddChild(window);
+    window->show();
+    const auto asked = [&](std::size_t n) { return script.requests(gui::ModalKind::MessageBox).size() == n; };
+    // The events are served without a loop of their own: a test before may have ended the
+    // program's loop, after which no loop runs again.
+    const auto servedUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+
+    script.pushButton(gui::IDCANCEL);
+    emit server->lastClientReleased();
+    EXPECT_TRUE(servedUntil([&] { return asked(1); }));
+    EXPECT_TRUE(alive);
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(server->ownsName(QLatin1String(kMrvProgId)));
+
+    script.pushButton(gui::IDYES);
+    emit server->lastClientReleased();
+    EXPECT_TRUE(servedUntil([&] { return asked(2) && !server->ownsName(QLatin1String(kMrvProgId)); }));
+    EXPECT_TRUE(stored);
 }

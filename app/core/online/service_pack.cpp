@@ -3,6 +3,7 @@
 #include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
 #include "lib/registry_functions.h"
+#include "platform/base/text_file.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 
@@ -134,8 +135,9 @@ bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer, QString* unreachable,
     if (listed.ok() && listed.value().has_value()) {
         const auto bytes = ftp.ReadSmallFile(QStringLiteral("version.dat"), 100);
         if (bytes.ok()) {
-            // Trailing blanks, line ends and padding are not part of the version text.
-            QString text = QString::fromLatin1(bytes.value());
+            // Read as the installed version file is, in the encoding its editor wrote; trailing
+            // blanks, line ends and padding are not part of the version text.
+            QString text = platform::decodeTextFile(bytes.value()).text;
             while (!text.isEmpty() && (text.back().isSpace() || text.back() == QChar(0))) text.chop(1);
             server = SplitVersionText(text);
         }

@@ -198,6 +198,37 @@ TEST_F(ServicePackCheck, NothingIsOfferedWhenEditionDatesOrFileSaySo) {
     }
 }
 
+// The server's version file is read as the installed one is: written by an editor that puts a
+// byte order mark in front (UTF-8 or UTF-16), it names the same edition and date.
+TEST_F(ServicePackCheck, TheServersVersionFileIsReadInTheEncodingItsEditorWrote) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const char c : QByteArray("5 150302\r\n")) utf16.append(c).append('\0');
+    const Case cases[] = {
+        {"UTF-8 with a byte order mark", QByteArray("\xEF\xBB\xBF"
+                                                    "5 150302\r\n")},
+        {"UTF-16 with a byte order mark", utf16},
+        {"Windows-1252 with a blank padding", QByteArray("5 150302      ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : dataFiles()) QFile::remove(local(f));
+        installed("5 100102");
+        onServer(QStringLiteral("marov5/version.dat"), c.bytes);
+        onServer(QStringLiteral("marov5/sp150302.exe"), pattern(100));
+        ModalScript script;
+        script.pushButton(platform::gui::IDNO);
+        EXPECT_FALSE(CHKFORUPDATE());
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich habe das Servicepack 150302\r\n")))
+            << qPrintable(boxes[0].text);
+    }
+}
+
 TEST_F(ServicePackCheck, DeclinedNoConnectionAndEmptyFile) {
     installed("5 100102");
     onServer(QStringLiteral("marov5/version.dat"), "5 150302");

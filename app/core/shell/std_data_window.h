@@ -52,10 +52,12 @@ protected:
     void SetTextReading(std::function<platform::Result<QString>(const QString& field, const QString& text)> reading);
     bool OwnMember(const QString& upperName) override;
     void closeEvent(QCloseEvent* event) override;
+    // The save question's "Ja": writes the form into the record and saves it; false (told) when
+    // it was refused. A window whose rows carry more than their fields (a code that names one
+    // row) saves as its own saves do.
+    virtual bool saveForm();
 
 private:
-    // Writes the form into the record and saves it; false (told) when it was refused.
-    bool saveForm();
     // The save question when the form or the buffer holds what the record does not: true when
     // the window may go on (saved, or the typing dropped), false after "Abbrechen" or a refusal.
     bool askToSave();
