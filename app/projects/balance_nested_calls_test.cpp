@@ -150,11 +150,11 @@ const std::vector<Step>& steps() {
     using T = BalanceNestedCallTest;
     using M = std::function<void()>;
     static const std::vector<Step> list = {
-        {"area_print_preview", "marovelion::wdtaFlBilTable", "PBDRUCKEN", Wait::Dialog},
+        {"area_print_preview", "marovelion::wdtaFlBilTable", "PBDRUCKEN", Wait::Dialog, {}},
         {"area_print_progress", "marovelion::wdtaFlBilTable", "PBDRUCKEN", Wait::Loop, {}, 450},
-        {"length_print_preview", "marovelion::wdtaLineBilTable", "PBDRUCKEN", Wait::Dialog},
-        {"schema_print_preview", "marovelion::wdtaFlBilSchema", "PBDRUCKEN", Wait::Dialog},
-        {"clipboard_box", "marovelion::wdtaFlBilTable", "PBKOPIEREN", Wait::Box},
+        {"length_print_preview", "marovelion::wdtaLineBilTable", "PBDRUCKEN", Wait::Dialog, {}},
+        {"schema_print_preview", "marovelion::wdtaFlBilSchema", "PBDRUCKEN", Wait::Dialog, {}},
+        {"clipboard_box", "marovelion::wdtaFlBilTable", "PBKOPIEREN", Wait::Box, {}},
         {"export_save_dialog", nullptr, "PBEXCEL", Wait::File,
          [](T& t, S& s, M meanwhile) {
              s.push(withMeanwhile(gui::ModalAnswer::file(t.results_ + QStringLiteral("Bilanz.xlsx")), meanwhile));

@@ -189,11 +189,11 @@ TEST(DataWindow, BindsControlsByFieldNameAndCallsMembersByName) {
     name->setObjectName("name");
     w.Use(&table);
     EXPECT_EQ(name->text(), "Anna");
-    table.Skip(1);
+    ASSERT_TRUE(table.Skip(1));
     table.Notify(NOTIFYRECORDCHANGE);
     EXPECT_EQ(name->text(), "Bert");
     name->setText("Berta");
-    w.WriteControls();
+    EXPECT_TRUE(w.WriteControls());
     EXPECT_EQ(table.FieldGetByName("NAME").toString(), "Berta");
     w.ViewAs(DataView::Browse);
     EXPECT_EQ(w.Browser()->model()->rowCount(), 2);
@@ -221,9 +221,9 @@ TEST(DataWindow, AnEditShowsATextWithoutPaddingAndADateInGermanForm) {
     EXPECT_EQ(name->text(), "Anna");
     EXPECT_EQ(name->cursorPosition(), 0);
     EXPECT_EQ(date->text(), "04.03.2026");
-    w.WriteControls();
+    EXPECT_TRUE(w.WriteControls());
     EXPECT_EQ(table.FieldGetByName("DATUM").toString(), "04.03.2026");
-    table.Skip(1);
+    ASSERT_TRUE(table.Skip(1));
     table.Notify(NOTIFYRECORDCHANGE);
     EXPECT_EQ(date->text(), "");
     w.Use(nullptr);
