@@ -1,5 +1,6 @@
 #include "lib/wdlg_eingabe.h"
 
+#include <QPointer>
 #include <QStyle>
 
 wdlgEingabe_Gen::wdlgEingabe_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgEingabe_Gen"), true) {
@@ -36,6 +37,16 @@ wdlgEingabe::wdlgEingabe(QWidget* owner, const QString& prompt, bool password) :
         oDCSLEEINGABE->show();
         oDCSLEEINGABE->setFocus();
     }
+}
+
+QString wdlgEingabe::Ask(QWidget* owner, const QString& prompt, bool password) {
+    // On the heap: an owner deleted from inside the loop deletes its children, this one too.
+    const QPointer<wdlgEingabe> dialog = new wdlgEingabe(owner, prompt, password);
+    dialog->Show();
+    if (!dialog) return {};
+    const QString typed = dialog->Eingabe();
+    delete dialog.data();
+    return typed;
 }
 
 void wdlgEingabe::InfoText(const QString& text) { oDCTXTINFO->setText(text); }

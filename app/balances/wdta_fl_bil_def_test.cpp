@@ -14,9 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -738,3 +741,56 @@ TEST_F(DefinitionEditor, ARootMadeElsewhereWhileTheNameIsAskedForIsTheOneRoot) {
 }
 
 }  // namespace
+
+// The editor closed from inside one of its boxes (the program's end, a client's QUIT): the shell
+// deletes a window of its own once it is closed, and a box's loop does that deletion. The step
+// under way then touches nothing of the window, asks and writes nothing more.
+TEST_F(DefinitionEditor, AnEditorClosedFromInsideItsBoxTouchesNothingOfItselfAfterwards) {
+    const auto closeAndDelete = [](QWidget* w) {
+        w->close();
+        // As the box's loop would: the window's deletion comes while the box is still shown.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    struct Case {
+        const char* step;
+        std::function<void(wdtaFlBilDef&, ModalScript&, std::function<void()>)> run;
+    } cases[] = {
+        {"Neue Gruppe's name prompt",
+         [](wdtaFlBilDef& w, ModalScript& script, std::function<void()> meanwhile) {
+             select(w, QStringLiteral("SUMME"));
+             script.pushDialog([meanwhile](QDialog* d) {
+                 static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("Grün"));
+                 meanwhile();
+             });
+             w.NEUEGRUPPE();
+         }},
+        {"the group deletion's question",
+         [](wdtaFlBilDef& w, ModalScript& script, std::function<void()> meanwhile) {
+             select(w, QStringLiteral("BAULAND"));
+             script.push(platform::gui::ModalAnswer::button(platform::gui::IDYES, meanwhile));
+             w.DELETEELEM();
+         }},
+        {"the schema deletion's question",
+         [](wdtaFlBilDef& w, ModalScript& script, std::function<void()> meanwhile) {
+             script.push(platform::gui::ModalAnswer::button(platform::gui::IDYES, meanwhile));
+             w.PBLOESCHEN();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        QPointer<wdtaFlBilDef> w = new wdtaFlBilDef(nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        newSchema(*w, QStringLiteral("Plan %1").arg(&c - cases), QStringLiteral("Summe"));
+        newGroup(*w, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+        const std::vector<DefRow> before = definitionRows();
+        ModalScript script;
+        c.run(*w, script, [&] { closeAndDelete(w); });
+        EXPECT_FALSE(w) << "the window went in the box";
+        EXPECT_EQ(script.requests().size(), 1u) << "nothing asked or told after the window went";
+        EXPECT_EQ(definitionRows().size(), before.size()) << "nothing written after the window went";
+        delete w;
+    }
+}
