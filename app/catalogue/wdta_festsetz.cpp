@@ -31,10 +31,8 @@ constexpr std::chrono::milliseconds kCodeLockWait{5000};
 // The code the user types for a new row; "" when the user gave up.
 QString askCode(QWidget* owner, MyServer& table, const std::function<bool()>& alive) {
     for (;;) {
-        wdlgEingabe dialog(owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
-        dialog.Show();
+        const QString code = wdlgEingabe::Ask(owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"));
         if (!alive()) return {};
-        const QString code = dialog.Eingabe();
         if (code.isEmpty()) return {};
         QString why;
         if (const platform::Status fits = dbObjVerw::CodeFits(table, code); !fits.ok())
