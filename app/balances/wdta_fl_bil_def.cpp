@@ -489,7 +489,12 @@ void wdtaFlBilDef::LISTBOXCLICK(QListWidgetItem* item) {
         const QString text = item->text();
         const QString code = item->data(Qt::UserRole).toString();
         const QString parentKey = platform::gui::TreeView::ItemName(selected_);
-        if (appendElement(1, text, 2, code, selected_->data(0, kCodeRole).toString(), parentKey)) {
+        // The tree joins its items by name: an area named like a group of the schema would be
+        // stored without an item of its own.
+        if (nameTaken(text)) {
+            warn(this, QStringLiteral("Der Name \"") + RTrim(text) +
+                           QStringLiteral("\" ist in diesem Flächenbilanzschema schon vergeben!"));
+        } else if (appendElement(1, text, 2, code, selected_->data(0, kCodeRole).toString(), parentKey)) {
             ADDTVITEM(parentKey, text, code, 1);
             delete item;
         }

@@ -473,6 +473,26 @@ TEST_F(DefinitionEditor, AGroupNameDifferingFromAnotherOnlyByCaseOrBlanksIsRefus
     }
 }
 
+// An area is named as its list item: a group of the schema that already holds that name (in
+// any case, with blanks at either end) refuses the area aloud, where the tree, joining its items
+// by name, would have lost it while its row was stored.
+TEST_F(DefinitionEditor, AnAreaNamedLikeAGroupOfTheSchemaIsRefused) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    QListWidgetItem* listed = area(w, QStringLiteral("01110"));
+    ASSERT_TRUE(listed);
+    const QString areaName = listed->text();
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral(" ") + areaName.toLower());
+    ASSERT_EQ(definitionRows().size(), 2u);
+    ModalScript script;
+    attach(w, QStringLiteral("SUMME"), QStringLiteral("01110"));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("schon vergeben"))) << qPrintable(boxes[0].text);
+    EXPECT_EQ(definitionRows().size(), 2u);
+    EXPECT_TRUE(area(w, QStringLiteral("01110"))) << "the area stays in the list";
+}
+
 // A schema number the element keys cannot hold (STR(BIL_NR,3)) is refused before a schema is
 // written: 0 would never be deletable, from 1000 on every key reads "***".
 TEST_F(DefinitionEditor, ASchemaNumberTheKeysCannotHoldIsRefused) {
