@@ -1,5 +1,7 @@
 #include "lib/wdlg_eingabe.h"
 
+#include "platform/gui/owned_dialog.h"
+
 #include <QStyle>
 
 wdlgEingabe_Gen::wdlgEingabe_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgEingabe_Gen"), true) {
@@ -36,6 +38,12 @@ wdlgEingabe::wdlgEingabe(QWidget* owner, const QString& prompt, bool password) :
         oDCSLEEINGABE->show();
         oDCSLEEINGABE->setFocus();
     }
+}
+
+QString wdlgEingabe::Ask(QWidget* owner, const QString& prompt, bool password) {
+    platform::gui::OwnedDialog<wdlgEingabe> dialog(owner, prompt, password);
+    dialog->Show();
+    return dialog ? dialog->Eingabe() : QString();
 }
 
 void wdlgEingabe::InfoText(const QString& text) { oDCTXTINFO->setText(text); }

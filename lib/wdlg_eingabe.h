@@ -5,6 +5,10 @@
 // Eingabe() is then what was typed (blanks kept) after "&Ok", the empty text after
 // "&Abbrechen", Esc or closing. Show() answers 1 after "&Ok" and 2 after a cancel, so that a
 // caller tells a cancel from an empty entry.
+//
+// Ask() runs one such dialog for `owner` and answers what was typed: the empty text after a
+// cancel, and also when the owner went while the dialog ran (its loop lets other calls in,
+// which may close the owner and take the dialog with it).
 #pragma once
 
 #include "lib/my_dialog_window.h"
@@ -36,6 +40,8 @@ public:
     explicit wdlgEingabe(QWidget* owner = nullptr,
                          const QString& prompt = QStringLiteral("Bitte geben Sie den Wert ein:"),
                          bool password = false);
+
+    static QString Ask(QWidget* owner, const QString& prompt, bool password = false);
 
     const QString& Eingabe() const { return result_; }
     void InfoText(const QString& text);

@@ -96,6 +96,27 @@ TEST(wdlgEingabe, OkEndsTheDialogWithOneAndACancelWithTwo) {
     }
 }
 
+// Ask answers the typing after "&Ok" and the empty text after a cancel, and also when the
+// owner was deleted while the dialog ran, the dialog with it.
+TEST(wdlgEingabe, AskAnswersTheTypingOrNothingWhenTheOwnerWent) {
+    ModalScript script;
+    script.pushDialog([](QDialog* d) {
+        QTest::keyClicks(static_cast<wdlgEingabe*>(d)->InputField(), "Wert");
+        QTest::mouseClick(button(d, "PBOk"), Qt::LeftButton);
+    });
+    script.pushDialog([](QDialog* d) { QTest::mouseClick(button(d, "PBAbbruch"), Qt::LeftButton); });
+    QWidget owner;
+    EXPECT_EQ(wdlgEingabe::Ask(&owner, "Bitte:"), "Wert");
+    EXPECT_EQ(wdlgEingabe::Ask(&owner, "Bitte:"), "");
+    EXPECT_TRUE(owner.findChildren<wdlgEingabe*>().isEmpty()) << "each dialog goes with its answer";
+    auto* going = new QWidget;
+    script.pushDialog([going](QDialog* d) {
+        QTest::keyClicks(static_cast<wdlgEingabe*>(d)->InputField(), "Wert");
+        delete going;
+    });
+    EXPECT_EQ(wdlgEingabe::Ask(going, "Bitte:"), "");
+}
+
 TEST(wdlgEingabe, HasItsLayoutSizeAndSitsInTheMiddleOfTheScreen) {
     // The dialog centres itself when it is made; nothing here moves it.
     wdlgEingabe dlg;

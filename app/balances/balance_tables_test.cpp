@@ -189,6 +189,28 @@ TEST_F(ResultTables, AFailedCreationKeepsTheOldTable) {
     }
 }
 
+// Another workstation making the same drawing's table holds its new table until it takes the
+// old one's place: a run meanwhile is refused and leaves both tables as they are.
+TEST_F(ResultTables, ACreationUnderWayElsewhereIsRefusedAndLeftAlone) {
+    ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("Plan"), QStringLiteral("2"), QStringLiteral("FL"), dir_));
+    appendRows(file(QStringLiteral("FL_Plan.DBF")), {{"01000", "A1", 1.5}, {"02000", "A2", 2.5}});
+    const QString underWay = file(QStringLiteral("~FL_Plan.DBF"));
+    ASSERT_TRUE(Table::create(underWay, resultTableStructure(0)).ok());
+    Result held = Table::open(underWay);
+    ASSERT_TRUE(held.ok());
+    const platform::Status created =
+        createResultTable(QStringLiteral("Plan"), QStringLiteral("2"), QStringLiteral("FL"), dir_);
+    EXPECT_FALSE(created.ok());
+    EXPECT_EQ(created.message(), QStringLiteral("Die Tabelle %1FL_Plan.DBF wird gerade von einem anderen "
+                                                "Arbeitsplatz erzeugt.")
+                                     .arg(dir_));
+    EXPECT_TRUE(QFile::exists(underWay));
+    EXPECT_TRUE((*held)->close().ok());
+    Result old = Table::open(file(QStringLiteral("FL_Plan.DBF")));
+    ASSERT_TRUE(old.ok());
+    EXPECT_EQ((*old)->recCount().valueOr(0), 2u);
+}
+
 TEST_F(ResultTables, OpeningRebuildsBothTagsAndSelectsTheCodeOrder) {
     ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("Plan"), QStringLiteral("1"), QStringLiteral("FL"), dir_));
     // An index that answers wrongly: CODE_NR on another key, no OBJ_ID.

@@ -7,12 +7,13 @@
 #include "platform/fs/open_files.h"
 #include "platform/fs/path_map.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/table_hold.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStatusBar>
 
-#include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 
 namespace marovelion {
@@ -38,16 +39,25 @@ Status removeNative(const QString& windowsPath) {
 // once it exists; until then the old table (and its index) stays as it was. An old table that
 // another work area holds open is not replaced (Windows refuses to erase an open file), and its
 // exclusive open is held while the new file takes its name, so nobody opens it in between.
+// The new table's name is one per drawing, "~" before the table's file name (no drawing's table
+// begins so), and held from its creation to its rename: a file of that name nobody holds is what
+// a run cut off left behind and goes, so that the folder the project window lists keeps none;
+// one that is held is another workstation's run under way.
 Status replaceWithNewTable(const QString& base, int decimals) {
     const QString target = base + QStringLiteral(".DBF");
-    const QString temporary = base + QStringLiteral("~%1.DBF").arg(::getpid());
-    // A leftover of an earlier run is replaced by the create below, which fails should it still be there.
-    (void)removeNative(temporary);
-    if (Status st = platform::xbase::Table::create(temporary, resultTableStructure(decimals)); !st.ok()) {
-        // The failure is what the caller gets; a temporary table left behind is replaced at the next run.
-        (void)removeNative(temporary);
-        return st;
+    const qsizetype file = std::max(base.lastIndexOf(QLatin1Char('\\')), base.lastIndexOf(QLatin1Char('/'))) + 1;
+    const QString temporary = base.left(file) + QLatin1Char('~') + base.mid(file) + QStringLiteral(".DBF");
+    const Status underWay = Status::failure(
+        QStringLiteral("Die Tabelle %1 wird gerade von einem anderen Arbeitsplatz erzeugt.").arg(target));
+    {
+        Result<platform::xbase::TableHold> leftover = platform::xbase::TableHold::take(temporary);
+        if (!leftover.ok()) return underWay;
+        if (Status st = removeNative(temporary); !st.ok()) return st;
     }
+    if (Status st = platform::xbase::Table::create(temporary, resultTableStructure(decimals)); !st.ok()) return st;
+    Result<platform::xbase::TableHold> mine = platform::xbase::TableHold::take(temporary);
+    // Another run took it for a leftover before it was held: that run makes the table.
+    if (!mine.ok() || !mine->holds(temporary)) return underWay;
     std::unique_ptr<platform::xbase::Table> old;
     if (platform::fs::exists(target)) {
         platform::xbase::OpenOptions exclusive;
@@ -60,7 +70,7 @@ Status replaceWithNewTable(const QString& base, int decimals) {
             Result<std::unique_ptr<platform::xbase::Table>> readable = platform::xbase::Table::open(target);
             const Result<QString> native = platform::fs::nativePath(target);
             if (readable.ok() || (native.ok() && platform::fs::isHeldOpen(*native))) {
-                // The refusal is what the caller gets; a temporary table left behind is replaced at the next run.
+                // The refusal is what the caller gets; the new table goes with it.
                 (void)removeNative(temporary);
                 return *held.failure();
             }
@@ -68,9 +78,8 @@ Status replaceWithNewTable(const QString& base, int decimals) {
     }
     // The old index would describe rows that are gone; the next opening builds it anew.
     const QString index = base + QStringLiteral(".CDX");
-    // The failure is what the caller gets; a temporary table left behind is replaced at the next run.
     if (Status st = removeNative(index); !st.ok()) {
-        // A temporary table left behind is replaced at the next run.
+        // The failure is what the caller gets; the new table goes with it.
         (void)removeNative(temporary);
         return st;
     }
@@ -78,7 +87,7 @@ Status replaceWithNewTable(const QString& base, int decimals) {
     const Result<QString> to = platform::fs::nativePath(target);
     if (!from.ok() || !to.ok() ||
         std::rename(QFile::encodeName(*from).constData(), QFile::encodeName(*to).constData()) != 0) {
-        // The failure is what the caller gets; a temporary table left behind is replaced at the next run.
+        // The failure is what the caller gets; the new table goes with it.
         (void)removeNative(temporary);
         return Status::failure(QStringLiteral("%1 konnte nicht in %2 umbenannt werden.").arg(temporary, target));
     }

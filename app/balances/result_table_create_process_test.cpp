@@ -91,5 +91,11 @@ TEST_F(ResultTableCreateKill, AKillAtAnyFileStepLeavesTheOldRowsOrTheNewTable) {
         ASSERT_EQ(killed.how, QProcess::CrashExit);
         const QString s = state();
         EXPECT_TRUE(s == u"alt" || s == u"neu") << s.toStdString();
+        // The next run, in a process of another number, takes the killed run's new table away:
+        // the attribute-data folder, which the project window lists, keeps no file of it.
+        const testing_env::ChildRun again = run(0);
+        const auto made = kill_points::readReport(again.output);
+        ASSERT_TRUE(made && made->succeeded) << again.output.toStdString();
+        EXPECT_EQ(QDir(dir_).entryList(QDir::Files), QStringList{QStringLiteral("FL_Plan.DBF")});
     }
 }

@@ -7,7 +7,6 @@
 #include "app/core/startup/globals.h"
 #include "lib/wdlg_eingabe.h"
 #include "platform/gui/modal_seam.h"
-#include "platform/gui/owned_dialog.h"
 #include "platform/gui/tree_view.h"
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/mvserver/record_walk.h"
@@ -41,12 +40,7 @@ constexpr int kCodeRole = Qt::UserRole + 41;
 
 QString upperKey(const QString& name) { return Upper(RTrim(name)); }
 
-// "" also when the owner closed in the dialog's loop.
-QString askName(QWidget* owner, const QString& prompt) {
-    platform::gui::OwnedDialog<wdlgEingabe> dialog(owner, prompt, false);
-    dialog->Show();
-    return dialog ? dialog->Eingabe() : QString();
-}
+QString askName(QWidget* owner, const QString& prompt) { return wdlgEingabe::Ask(owner, prompt); }
 
 void warn(QWidget* owner, const QString& text) {
     platform::gui::WarningBox(owner, QStringLiteral("Flächenbilanz"), text);
@@ -189,7 +183,10 @@ wdtaFlBilDef::wdtaFlBilDef(QWidget* owner) : wdtaFlBilDef_Gen(owner) {
 
 wdtaFlBilDef::~wdtaFlBilDef() { closeTables(); }
 
+bool wdtaFlBilDef::gone(const QPointer<wdtaFlBilDef>& self) { return !self || self->closed_; }
+
 void wdtaFlBilDef::Closing() {
+    closed_ = true;
     closeTables();
     wdtaFlBilDef_Gen::Closing();
 }
@@ -267,6 +264,7 @@ void wdtaFlBilDef::showSchema(int schema) {
 }
 
 bool wdtaFlBilDef::lockSchema() {
+    const QPointer<wdtaFlBilDef> self(this);
     if (schema_ <= 0 || schemaRow_ == 0) return false;
     if (lockedRow_ == schemaRow_) return true;
     if (!schemas_->RLock(schemaRow_)) {
@@ -284,6 +282,7 @@ bool wdtaFlBilDef::lockSchema() {
     if (same && elementSignature(*elements_, schema_) == shown_) return true;
     warn(this, QStringLiteral("Das Flächenbilanzschema wurde inzwischen an einem anderen Arbeitsplatz geändert.\r\n"
                               "Ich zeige es so, wie es jetzt gespeichert ist; bitte wiederholen Sie den Schritt."));
+    if (gone(self)) return false;
     building_ = true;
     oDCTRVSCHEMA->DeleteAll();
     selected_ = nullptr;
@@ -315,9 +314,10 @@ void wdtaFlBilDef::BUILDTREEVIEWITEMS() {
         SHOWFLBILDEF(n);
         return;
     }
+    const QPointer<wdtaFlBilDef> self(this);
     const QString answer =
         askName(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"));
-    if (answer.isEmpty() || !lockSchema()) return;
+    if (gone(self) || answer.isEmpty() || !lockSchema()) return;
     if (appendElement(0, answer, 1, QString(), QString(), QStringLiteral("ROOT")))
         ADDTVITEM(QString(), answer, QStringLiteral("0"), 0);
 }
@@ -406,7 +406,9 @@ void wdtaFlBilDef::packElements() {
     // blanked, until a later deletion packs them.
     (void)elements_->Close();  // what went wrong shows in the reopen below
     const platform::Result<bool> packed = packSchemaElements();
+    const QPointer<wdtaFlBilDef> self(this);
     if (!packed) warn(this, packed.message());
+    if (gone(self)) return;
     elements_ = std::make_unique<dbFlBilDef>();
     if (!elements_->Used())
         warn(this, QStringLiteral("Ich kann die Tabelle der Flächenbilanzdefinitionen nicht wieder öffnen.\r\n") +
@@ -414,18 +416,19 @@ void wdtaFlBilDef::packElements() {
 }
 
 void wdtaFlBilDef::PBNEU() {
+    const QPointer<wdtaFlBilDef> self(this);
     const QString name = oDCCMBSCHEMA->currentText();
     if (name.trimmed().isEmpty()) {
         warn(this, QStringLiteral("Bitte geben Sie einen Namen für das Flächenbilanzschema ein!\r\n"
                                   "Ein leerer Name kann nicht übernommen werden."));
-        oDCCMBSCHEMA->setFocus();
+        if (!gone(self)) oDCCMBSCHEMA->setFocus();
         return;
     }
     // Looked at again before a number is taken: a name another workstation gave a schema
     // since the box enabled "Neu..." is refused here, and once more with the append.
     if (schemaNameHeld(*schemas_, name)) {
         warn(this, schemaNameTakenText(name));
-        oCCPBNEU->setEnabled(false);
+        if (!gone(self)) oCCPBNEU->setEnabled(false);
         return;
     }
     const platform::Result<int> number = newSchemaNumber(DBZAEHLER.get());
@@ -447,7 +450,7 @@ void wdtaFlBilDef::PBNEU() {
     }
     oCCPBNEU->setEnabled(false);
     FILLSCHEMATA();
-    fillAreaList();
+    if (!gone(self)) fillAreaList();
 }
 
 void wdtaFlBilDef::LISTBOXSELECT() {
@@ -475,6 +478,7 @@ void wdtaFlBilDef::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
 }
 
 void wdtaFlBilDef::LISTBOXCLICK(QListWidgetItem* item) {
+    const QPointer<wdtaFlBilDef> self(this);
     if (!item || !selected_) {
         oDCLSTFLAECHEN->setFocus();
         return;
@@ -485,24 +489,29 @@ void wdtaFlBilDef::LISTBOXCLICK(QListWidgetItem* item) {
         const QString text = item->text();
         const QString code = item->data(Qt::UserRole).toString();
         const QString parentKey = platform::gui::TreeView::ItemName(selected_);
-        if (appendElement(1, text, 2, code, selected_->data(0, kCodeRole).toString(), parentKey)) {
+        // The tree joins its items by name: an area named like a group of the schema would be
+        // stored without an item of its own.
+        if (nameTaken(text)) {
+            warn(this, QStringLiteral("Der Name \"") + RTrim(text) +
+                           QStringLiteral("\" ist in diesem Flächenbilanzschema schon vergeben!"));
+        } else if (appendElement(1, text, 2, code, selected_->data(0, kCodeRole).toString(), parentKey)) {
             ADDTVITEM(parentKey, text, code, 1);
             delete item;
         }
     }
-    oDCLSTFLAECHEN->setFocus();
+    if (!gone(self)) oDCLSTFLAECHEN->setFocus();
 }
 
 void wdtaFlBilDef::NEUEGRUPPE() {
     if (!selected_) return;
+    const QPointer<wdtaFlBilDef> self(this);
     if (artOf(selected_) != 0) {
         warn(this, QStringLiteral("Eine Fläche kann keine Untergruppe besitzen!"));
-        oDCTRVSCHEMA->setFocus();
+        if (!gone(self)) oDCTRVSCHEMA->setFocus();
         return;
     }
-    const QPointer<wdtaFlBilDef> self(this);
     const QString answer = askName(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die neue Gruppe ein"));
-    if (!self) return;
+    if (gone(self)) return;
     if (!answer.isEmpty() && lockSchema()) {
         if (nameTaken(answer)) {
             warn(this, QStringLiteral("Der Name \"") + RTrim(answer) +
@@ -513,10 +522,11 @@ void wdtaFlBilDef::NEUEGRUPPE() {
                 ADDTVITEM(parentKey, answer, QStringLiteral("GRUP"), 0);
         }
     }
-    oDCTRVSCHEMA->setFocus();
+    if (!gone(self)) oDCTRVSCHEMA->setFocus();
 }
 
 void wdtaFlBilDef::DELETEELEM() {
+    const QPointer<wdtaFlBilDef> self(this);
     if (!selected_ || !lockSchema()) return;
     QTreeWidgetItem* item = selected_;
     const QString key = platform::gui::TreeView::ItemName(item);
@@ -544,7 +554,9 @@ void wdtaFlBilDef::DELETEELEM() {
     if (platform::gui::QuestionBox(
             this, QStringLiteral("Flächenbilanz"),
             QStringLiteral("Wollen Sie die Gruppe ") + item->text(0) +
-                QStringLiteral("\r\nmit allen Gruppen und Flächen darunter wirklich löschen?")) != platform::gui::IDYES)
+                QStringLiteral("\r\nmit allen Gruppen und Flächen darunter wirklich löschen?")) !=
+            platform::gui::IDYES ||
+        gone(self))
         return;
     // The group, and below it at any depth every group and area of this schema.
     std::vector<const Row*> doomed;
@@ -565,7 +577,9 @@ void wdtaFlBilDef::DELETEELEM() {
         if (deleteRow(*elements_) && r->art == 1) addToAreaList(shownAreaName(oDCTRVSCHEMA, *r), r->code);
     }
     packElements();
+    if (gone(self)) return;
     BUILDTREEVIEWITEMS();
+    if (gone(self)) return;
     oDCTRVSCHEMA->expandAll();
     if (oDCTRVSCHEMA->topLevelItemCount() > 0) oDCTRVSCHEMA->setCurrentItem(oDCTRVSCHEMA->topLevelItem(0));
 }
@@ -590,6 +604,7 @@ void wdtaFlBilDef::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {
 
 void wdtaFlBilDef::PBLOESCHEN() {
     if (schema_ <= 0) return;
+    const QPointer<wdtaFlBilDef> self(this);
     // The shown schema's row: a look-up by name (a refused "Neu...") may have moved the table.
     schemas_->GoTo(schemaRow_);
     const QString name = AllTrim(schemas_->FieldGet("NAME").textValue());
@@ -597,6 +612,7 @@ void wdtaFlBilDef::PBLOESCHEN() {
         this, QStringLiteral("Flächenbilanzschema löschen"),
         QStringLiteral("Wollen Sie das Flächenbilanzschema \r\n") + name + QStringLiteral("\r\nwirklich löschen?"),
         platform::gui::MB_YESNO | platform::gui::MB_DEFBUTTON2 | platform::gui::MB_ICONEXCLAMATION);
+    if (gone(self)) return;
     if (answer == platform::gui::IDYES && lockSchema()) {
         const int number = schema_;
         // The elements first: a row another holds locked stays (hidden in no schema list).
@@ -608,6 +624,7 @@ void wdtaFlBilDef::PBLOESCHEN() {
         schemas_->GoTo(schemaRow_);
         if (!(schemas_->EmptyRecord() && schemas_->Delete() && schemas_->Commit())) {
             warn(this, QStringLiteral("Ich kann das Flächenbilanzschema nicht löschen.\r\n") + schemas_->ErrorText());
+            if (gone(self)) return;
             // The blanked buffer is not what the table holds.
             (void)schemas_->Refresh();
         }
@@ -615,6 +632,7 @@ void wdtaFlBilDef::PBLOESCHEN() {
         (void)schemas_->Unlock(lockedRow_);
         lockedRow_ = 0;
     }
+    if (gone(self)) return;
     schemas_->GoTop();
     building_ = true;
     oDCTRVSCHEMA->DeleteAll();

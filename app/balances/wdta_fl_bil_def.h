@@ -13,6 +13,7 @@
 #include "app/balances/balance_tables.h"
 #include "lib/my_data_window.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -118,6 +119,10 @@ private:
     void packElements();
     void selectAbove(QTreeWidgetItem* item);
     static int artOf(const QTreeWidgetItem* item);
+    // A box lets other calls in: the program's end or a client's QUIT may close this window
+    // from inside it, and the shell then deletes it. A step looks the window up after each box
+    // and stops when it went or was closed: nothing more is asked, written or touched.
+    static bool gone(const QPointer<wdtaFlBilDef>& self);
 
     std::unique_ptr<dbFlBil> schemas_;
     std::unique_ptr<dbFlBilDef> elements_;
@@ -129,6 +134,7 @@ private:
     std::uint32_t lockedRow_ = 0;
     QTreeWidgetItem* selected_ = nullptr;
     bool building_ = false;
+    bool closed_ = false;
 };
 
 }  // namespace marovelion

@@ -14,10 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -412,23 +414,6 @@ TEST_F(DefinitionEditor, AnAreaStoredCutByAnEarlierVersionIsFoundByItsCode) {
     EXPECT_TRUE(area(again, QStringLiteral("13001")));
 }
 
-// The name prompt's loop may serve a close of the editor (a client's CLOSE, the program's end),
-// which takes the prompt along: nothing is freed twice and no group is written.
-TEST_F(DefinitionEditor, ANewGroupEndsWhenTheEditorClosedDuringItsNamePrompt) {
-    QPointer<wdtaFlBilDef> w = new wdtaFlBilDef(nullptr);
-    newSchema(*w, QStringLiteral("Plan"), QStringLiteral("Summe"));
-    select(*w, QStringLiteral("SUMME"));
-    ModalScript script;
-    script.pushDialog([&](QDialog* d) {
-        static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("Bauland"));
-        delete w.data();
-    });
-    w->NEUEGRUPPE();
-    EXPECT_TRUE(w.isNull());
-    EXPECT_EQ(script.requests().size(), 1u);
-    EXPECT_EQ(definitionRows().size(), 1u);
-}
-
 // A group name the field cannot hold is refused with a box naming the width.
 TEST_F(DefinitionEditor, AGroupNameLongerThanItsFieldIsRefused) {
     wdtaFlBilDef w(nullptr);
@@ -487,6 +472,26 @@ TEST_F(DefinitionEditor, AGroupNameDifferingFromAnotherOnlyByCaseOrBlanksIsRefus
         EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("schon vergeben"))) << qPrintable(boxes[0].text);
         EXPECT_EQ(definitionRows().size(), 2u);
     }
+}
+
+// An area is named as its list item: a group of the schema that already holds that name (in
+// any case, with blanks at either end) refuses the area aloud, where the tree, joining its items
+// by name, would have lost it while its row was stored.
+TEST_F(DefinitionEditor, AnAreaNamedLikeAGroupOfTheSchemaIsRefused) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    QListWidgetItem* listed = area(w, QStringLiteral("01110"));
+    ASSERT_TRUE(listed);
+    const QString areaName = listed->text();
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral(" ") + areaName.toLower());
+    ASSERT_EQ(definitionRows().size(), 2u);
+    ModalScript script;
+    attach(w, QStringLiteral("SUMME"), QStringLiteral("01110"));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("schon vergeben"))) << qPrintable(boxes[0].text);
+    EXPECT_EQ(definitionRows().size(), 2u);
+    EXPECT_TRUE(area(w, QStringLiteral("01110"))) << "the area stays in the list";
 }
 
 // A schema number the element keys cannot hold (STR(BIL_NR,3)) is refused before a schema is
@@ -757,3 +762,56 @@ TEST_F(DefinitionEditor, ARootMadeElsewhereWhileTheNameIsAskedForIsTheOneRoot) {
 }
 
 }  // namespace
+
+// The editor closed from inside one of its boxes (the program's end, a client's QUIT): the shell
+// deletes a window of its own once it is closed, and a box's loop does that deletion. The step
+// under way then touches nothing of the window, asks and writes nothing more.
+TEST_F(DefinitionEditor, AnEditorClosedFromInsideItsBoxTouchesNothingOfItselfAfterwards) {
+    const auto closeAndDelete = [](QWidget* w) {
+        w->close();
+        // As the box's loop would: the window's deletion comes while the box is still shown.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    struct Case {
+        const char* step;
+        std::function<void(wdtaFlBilDef&, ModalScript&, std::function<void()>)> run;
+    } cases[] = {
+        {"Neue Gruppe's name prompt",
+         [](wdtaFlBilDef& w, ModalScript& script, std::function<void()> meanwhile) {
+             select(w, QStringLiteral("SUMME"));
+             script.pushDialog([meanwhile](QDialog* d) {
+                 static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("Grün"));
+                 meanwhile();
+             });
+             w.NEUEGRUPPE();
+         }},
+        {"the group deletion's question",
+         [](wdtaFlBilDef& w, ModalScript& script, std::function<void()> meanwhile) {
+             select(w, QStringLiteral("BAULAND"));
+             script.push(platform::gui::ModalAnswer::button(platform::gui::IDYES, meanwhile));
+             w.DELETEELEM();
+         }},
+        {"the schema deletion's question",
+         [](wdtaFlBilDef& w, ModalScript& script, std::function<void()> meanwhile) {
+             script.push(platform::gui::ModalAnswer::button(platform::gui::IDYES, meanwhile));
+             w.PBLOESCHEN();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        QPointer<wdtaFlBilDef> w = new wdtaFlBilDef(nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        newSchema(*w, QStringLiteral("Plan %1").arg(&c - cases), QStringLiteral("Summe"));
+        newGroup(*w, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+        const std::vector<DefRow> before = definitionRows();
+        ModalScript script;
+        c.run(*w, script, [&] { closeAndDelete(w); });
+        EXPECT_FALSE(w) << "the window went in the box";
+        EXPECT_EQ(script.requests().size(), 1u) << "nothing asked or told after the window went";
+        EXPECT_EQ(definitionRows().size(), before.size()) << "nothing written after the window went";
+        delete w;
+    }
+}

@@ -10,6 +10,7 @@
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 
+#include <QCloseEvent>
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QSplitter>
@@ -131,11 +132,23 @@ WEXPLOBJTOP& WEXPLOBJTOP::AUSBLENDEN() {
     return *this;
 }
 
+void WEXPLOBJTOP::closeEvent(QCloseEvent* event) {
+    MyExplorer::closeEvent(event);
+    if (event->isAccepted() && zooming_ > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        goAfterZoom_ = true;
+    }
+}
+
 void WEXPLOBJTOP::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
     if (!item) return;
     selected_ = item;
     const QString id = platform::gui::TreeView::ItemValue(item).toString();
-    if (!id.isEmpty()) showObjectInCad(id);
+    if (id.isEmpty()) return;
+    ++zooming_;
+    showObjectInCad(id);
+    --zooming_;
+    if (zooming_ == 0 && goAfterZoom_) deleteLater();
 }
 
 }  // namespace marovelion

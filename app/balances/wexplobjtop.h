@@ -32,6 +32,10 @@ protected:
     // A plain show() and hide() of the caller do what SHOW and HIDE do.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The CAD program's answer to a zoom is waited for with client calls served meanwhile; one
+    // may end this window (the next object list of its project window). It then closes at once
+    // and goes once the tree's event that picked the object is done with it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void INITTREEVIEW();
@@ -40,6 +44,8 @@ private:
     QTreeWidgetItem* selected_ = nullptr;
     bool visible_ = false;
     QPoint origin_{10, 10};
+    int zooming_ = 0;
+    bool goAfterZoom_ = false;
 };
 
 }  // namespace marovelion

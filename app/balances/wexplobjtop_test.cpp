@@ -6,6 +6,10 @@
 #include "platform/gui/tree_view.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,38 @@ TEST_F(ObjectList, SelectingAnObjectShowsItInTheCadProgram) {
         EXPECT_EQ(sent_, c.sent);
         EXPECT_EQ(w.SelectedItem(), w.Tree()->GetItem(QString::fromUtf8(c.item)));
     }
+}
+
+// The CAD program's answer to the zoom is waited for with the client calls served meanwhile;
+// one of them may end the object list (the next SHOWOBJLIST of its project window), and the
+// wait's loop deletes it: the tree's click that picked the object goes on with its event
+// afterwards, and nothing of the window is used then.
+TEST_F(ObjectList, AListEndedWhileTheCadProgramZoomsIsUsedNoMore) {
+    writeResultTable(dir_, "FL", "Plan", 0, {{"01000", "Wohnen", 1, "A1"}});
+    QPointer<Window> w(new Window(nullptr, dir_, QStringLiteral("Plan")));
+    w->SHOW();
+    setCadCommandSinkForTest([&](const QString& c) {
+        sent_ << c;
+        if (!w) return;
+        w->close();
+        // As the wait's loop would: the window's deletion comes while the zoom is waited for.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    // Pressed with the mouse, as a user does: the tree's own handling goes on after the pick.
+    QTreeWidget* tree = w->Tree();
+    tree->expandAll();
+    QTreeWidgetItem* object = w->Tree()->GetItem(QStringLiteral("01000A1"));
+    ASSERT_TRUE(object);
+    tree->scrollToItem(object);
+    const QRect at = tree->visualItemRect(object);
+    ASSERT_TRUE(at.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at.center());
+    EXPECT_EQ(sent_, QStringList{QStringLiteral("(C:OBJZEIG \"A1\") ")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
 }
 
 TEST_F(ObjectList, ShowsOnTopAndComesBackWhereItWasHidden) {

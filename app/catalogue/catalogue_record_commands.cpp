@@ -28,12 +28,8 @@ const QString kCaption = QStringLiteral("Objektverwaltung");
 const QString kNewCaption = QStringLiteral("Neues Korvalin Marovelion 5 - Objekt");
 const QString kCodePrompt = QStringLiteral("Bitte neue Schlüsselnummer eingeben");
 
-// The input dialog's answer: what was typed, "" when cancelled.
-QString askInput(QWidget* owner, const QString& prompt) {
-    wdlgEingabe dialog(owner, prompt, false);
-    dialog.Show();
-    return dialog.Eingabe();
-}
+// The input dialog's answer: what was typed, "" when cancelled or when the owner went meanwhile.
+QString askInput(QWidget* owner, const QString& prompt) { return wdlgEingabe::Ask(owner, prompt); }
 
 // Whether the user wants to type another code after `text`.
 bool askRepeat(QWidget* owner, const QString& text) {
@@ -187,14 +183,18 @@ void CatalogueRecordCommands::PBSAVE(wdtaObjVerw& window) { (void)saveAndTell(wi
 
 QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
     dbObjVerw& table = window.Table();
+    // The prompt and the boxes let other calls in, which may close the window and take its
+    // table and these commands with it: the caller looks the window up again.
+    const QPointer<wdtaObjVerw> self(&window);
     // A code from an archive is checked as a typed one: it is looked up only once it fits.
     if (!code.trimmed().isEmpty()) {
         const platform::Status fits = table.CodeFits(code);
         if (fits.ok() && !table.SeekCode(code)) return code;
-        if (!fits.ok() && !askRepeat(&window, fits.message())) return {};
+        if (!fits.ok() && (!askRepeat(&window, fits.message()) || !self)) return {};
     }
     for (;;) {
         code = askInput(&window, kCodePrompt);
+        if (!self) return {};
         QString text;
         const platform::Status fits = table.CodeFits(code);
         if (code.trimmed().isEmpty())
@@ -205,7 +205,7 @@ QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
             return code;
         else
             text = codeHeldText(code);
-        if (!askRepeat(&window, text)) return {};
+        if (!askRepeat(&window, text) || !self) return {};
     }
 }
 
@@ -216,7 +216,9 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
         return;
     }
     dbObjVerw& table = window.Table();
+    const QPointer<wdtaObjVerw> self(&window);
     QString code = askNewCode(window, givenCode);
+    if (!self) return;  // the window went while the prompt was open, these commands with it
     while (!code.trimmed().isEmpty()) {
         // The new record is written whole under the lock of its code's check; a copied or
         // imported value the field cannot hold whole stays out of it and is named afterwards,
@@ -244,8 +246,11 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
             table, kCodeRule, dbObjVerw::StoredCode(code), {}, store, codeClaimTexts(code), &taken, kCodeLockWait);
         if (taken) {
             // Another workstation took the code since it was looked up.
-            if (!askRepeat(&window, claimed.message())) break;
+            const bool again = askRepeat(&window, claimed.message());
+            if (!self) return;
+            if (!again) break;
             code = askNewCode(window, QString());
+            if (!self) return;
             continue;
         }
         if (!claimed.ok()) {
@@ -256,7 +261,6 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
         const std::uint32_t recno = table.RecNo();
         window.setTreeRebuild(true);
         if (!refused.isEmpty()) {
-            const QPointer<wdtaObjVerw> self(&window);
             WarningBox(&window, kNewCaption,
                        QStringLiteral("Diese Werte habe ich nicht übernommen:\n") + refused.join(u'\n'));
             if (!self) return;  // the window went while the box was open
@@ -264,10 +268,12 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
             table.GoTo(recno);
         }
         PBSAVE(window);
+        if (!self) return;
         table.GoTo(recno);
         if (auto* typus = window.findChild<QLineEdit*>(QStringLiteral("TYPUS"))) typus->setFocus();
         break;
     }
+    if (!self) return;
     buffer.clear();
     window.TABCONTROL()->setCurrentIndex(0);
     window.State().setCurrentTab(1);
@@ -348,6 +354,7 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
         return;
     }
     const QString code = askInput(&window, kCodePrompt);
+    if (!self) return;  // the window went while the prompt was open, these commands with it
     if (code.trimmed().isEmpty()) {
         WarningBox(&window, caption, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben"));
         return;
@@ -391,6 +398,7 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
     }
     window.setTreeRebuild(true);
     PBSAVE(window);
+    if (!self) return;
     table.GoTo(recno);
     if (auto* typus = window.findChild<QLineEdit*>(QStringLiteral("TYPUS"))) typus->setFocus();
 }

@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 
@@ -420,6 +422,52 @@ TEST_F(RecordCommands, TheProgramsEndAsksTheCatalogueWindowsSaveQuestion) {
             shell->AUSIS();
             QCoreApplication::processEvents();
         }
+        shell.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setCatalogueWindowCommands({});
+    }
+}
+
+// The code prompt of "Neu" and of a code change lets other calls in: the program's end or a
+// client's QUIT may close the window from inside it, and the shell then deletes it. The command
+// stops there: no record appended or changed, nothing more asked or told.
+TEST_F(RecordCommands, ACatalogueWindowClosedFromInsideTheCodePromptTouchesNothingAfterwards) {
+    struct Case {
+        const char* command;
+        std::function<void(wdtaObjVerw&)> run;
+    } cases[] = {{"Neu", [](wdtaObjVerw& w) { w.PBNEU(); }},
+                 {"Schlüsselnummer ändern", [](wdtaObjVerw& w) { w.PBCHANGECODE(); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        h.close();
+        h.make(kRows);
+        auto shell = std::make_unique<MYSHELLWINDOW>();
+        const QString progId = h.serverProgId;
+        setCatalogueWindowCommands([progId] { return std::make_unique<CatalogueRecordCommands>(nullptr, progId); });
+        QPointer<wdtaObjVerw> window(new wdtaObjVerw(shell.get(), QString()));
+        shell->AddChild(window)->show();
+        shell->show();
+        ASSERT_TRUE(window->SELECTOBJECT(QStringLiteral("05110")).ok());
+        const std::uint32_t before = h.recordsOnDisk();
+        ModalScript script;
+        script.pushDialog([&window](QDialog* d) {
+            QTest::keyClicks(static_cast<wdlgEingabe*>(d)->InputField(), QStringLiteral("07001"));
+            window->close();
+            // As the prompt's loop would: the window's deletion comes while the prompt is shown.
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec();
+            const QPointer<QDialog> prompt(d);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // The prompt went with its window.
+            if (prompt) QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("PBOk")), Qt::LeftButton);
+        });
+        c.run(*window);
+        EXPECT_TRUE(window.isNull()) << "the window went in the prompt";
+        EXPECT_EQ(script.requests().size(), 1u) << "nothing asked or told after the window went";
+        EXPECT_EQ(h.recordsOnDisk(), before);
+        EXPECT_EQ(h.onDisk("07001", "CODE_NR"), QStringLiteral("<none>"));
+        EXPECT_EQ(h.onDisk("05110", "CODE_NR"), QStringLiteral("05110"));
         shell.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setCatalogueWindowCommands({});

@@ -31,13 +31,8 @@ constexpr std::chrono::milliseconds kCodeLockWait{5000};
 // The code the user types for a new row; "" when the user gave up.
 QString askCode(QWidget* owner, MyServer& table, const std::function<bool()>& alive) {
     for (;;) {
-        // The owner's child, which a close of the owner from inside its loop takes along.
-        const QPointer<wdlgEingabe> dialog =
-            new wdlgEingabe(owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
-        dialog->Show();
-        if (!alive() || !dialog) return {};
-        const QString code = dialog->Eingabe();
-        delete dialog.data();
+        const QString code = wdlgEingabe::Ask(owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"));
+        if (!alive()) return {};
         if (code.isEmpty()) return {};
         QString why;
         if (const platform::Status fits = dbObjVerw::CodeFits(table, code); !fits.ok())

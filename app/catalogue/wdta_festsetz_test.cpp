@@ -12,12 +12,15 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -205,6 +208,31 @@ TEST_F(DesignationTable, ANewOrCopiedRowTakesACodeNoOtherRowHolds) {
             EXPECT_EQ(w->Server().FieldGetTrim("CODE_NR").trimmed(), c.added.section(u'|', 0, 0));
         }
     }
+}
+
+// The code prompt lets other calls in, which may close the window (a shell's child is deleted
+// once closed): the new row's step then stops, with nothing appended.
+TEST_F(DesignationTable, AWindowDeletedFromInsideTheCodePromptAddsNoRow) {
+    ModalScript script;
+    QPointer<WDTAFESTSETZ> w(open().release());
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    script.pushDialog([&w](QDialog* d) {
+        static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("03000"));
+        const QPointer<QDialog> prompt(d);
+        w->close();
+        // As the prompt's loop would: the window's deletion comes while the prompt is shown.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (prompt) d->findChild<QPushButton*>(QStringLiteral("PBOk"))->click();
+    });
+    w->MenuCommand(QStringLiteral("DS_NEU"));
+    EXPECT_TRUE(w.isNull());
+    QStringList rows = storedRows();
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"01000|Wohnbauflächen", "02000|Gemischte Bauflächen"}));
+    EXPECT_EQ(script.requests().size(), 1u);
 }
 
 // A code changed in the form is saved only when it names no other row and fits its field; a
