@@ -12,11 +12,14 @@
 #include "lib/wdlg_eingabe.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/mvserver/name_claim.h"
 #include "topobase/kv_tb.h"
 
 #include <QLineEdit>
 #include <QPointer>
+
+#include <optional>
 
 namespace marovelion {
 
@@ -28,11 +31,12 @@ const QString kCaption = QStringLiteral("Objektverwaltung");
 const QString kNewCaption = QStringLiteral("Neues Korvalin Marovelion 5 - Objekt");
 const QString kCodePrompt = QStringLiteral("Bitte neue Schlüsselnummer eingeben");
 
-// The input dialog's answer: what was typed, "" when cancelled.
-QString askInput(QWidget* owner, const QString& prompt) {
-    wdlgEingabe dialog(owner, prompt, false);
-    dialog.Show();
-    return dialog.Eingabe();
+// The input dialog's answer: what was typed, "" when cancelled; none when its loop served a
+// call that closed the window, which took the dialog along.
+std::optional<QString> askInput(QWidget* owner, const QString& prompt) {
+    const std::unique_ptr<wdlgEingabe> dialog = ShowOwnedDialog(new wdlgEingabe(owner, prompt, false));
+    if (!dialog) return std::nullopt;
+    return dialog->Eingabe();
 }
 
 // Whether the user wants to type another code after `text`.
@@ -155,7 +159,9 @@ bool CatalogueRecordCommands::saveAndTell(wdtaObjVerw& window, bool markUserChan
     const int topo = state.NTOPO();
     window.UNLINKALLTABS();
     dbObjVerw& table = window.Table();
+    const QPointer<wdtaObjVerw> self(&window);
     const bool saved = saveBuffer(window, markUserChange || table.Changed());
+    if (!self) return false;  // the window went while a question was open
     if (saved) {
         if (window.TreeRebuild() && tree == TreeFollows::NodeText) {
             window.renameCurrentNode();
@@ -166,6 +172,7 @@ bool CatalogueRecordCommands::saveAndTell(wdtaObjVerw& window, bool markUserChan
             const std::uint32_t recno = table.RecNo();
             state.setNTOPO(99);
             window.INITDATA();
+            if (!self) return false;
             table.GoTo(recno);
             window.selectCurrentNode();
             window.setTreeRebuild(false);
@@ -187,14 +194,18 @@ void CatalogueRecordCommands::PBSAVE(wdtaObjVerw& window) { (void)saveAndTell(wi
 
 QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
     dbObjVerw& table = window.Table();
+    // Each question's loop may serve a call that closes the window: then no code is given.
+    const QPointer<wdtaObjVerw> self(&window);
     // A code from an archive is checked as a typed one: it is looked up only once it fits.
     if (!code.trimmed().isEmpty()) {
         const platform::Status fits = table.CodeFits(code);
         if (fits.ok() && !table.SeekCode(code)) return code;
-        if (!fits.ok() && !askRepeat(&window, fits.message())) return {};
+        if (!fits.ok() && (!askRepeat(&window, fits.message()) || !self)) return {};
     }
     for (;;) {
-        code = askInput(&window, kCodePrompt);
+        const std::optional<QString> typed = askInput(&window, kCodePrompt);
+        if (!typed || !self) return {};
+        code = *typed;
         QString text;
         const platform::Status fits = table.CodeFits(code);
         if (code.trimmed().isEmpty())
@@ -205,18 +216,22 @@ QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
             return code;
         else
             text = codeHeldText(code);
-        if (!askRepeat(&window, text)) return {};
+        if (!askRepeat(&window, text) || !self) return {};
     }
 }
 
 void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCode) {
     std::vector<platform::xbase::Value>& buffer = window.CopyBuffer();
+    // Every question's loop may serve a call that closes the window: the command ends with it.
+    const QPointer<wdtaObjVerw> self(&window);
     if (!SAVERECORD(window)) {
-        buffer.clear();
+        if (self) buffer.clear();
         return;
     }
+    if (!self) return;
     dbObjVerw& table = window.Table();
     QString code = askNewCode(window, givenCode);
+    if (!self) return;
     while (!code.trimmed().isEmpty()) {
         // The new record is written whole under the lock of its code's check; a copied or
         // imported value the field cannot hold whole stays out of it and is named afterwards,
@@ -244,19 +259,22 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
             table, kCodeRule, dbObjVerw::StoredCode(code), {}, store, codeClaimTexts(code), &taken, kCodeLockWait);
         if (taken) {
             // Another workstation took the code since it was looked up.
-            if (!askRepeat(&window, claimed.message())) break;
+            const bool again = askRepeat(&window, claimed.message());
+            if (!self) return;
+            if (!again) break;
             code = askNewCode(window, QString());
+            if (!self) return;
             continue;
         }
         if (!claimed.ok()) {
             WarningBox(&window, kNewCaption,
                        QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + claimed.message() + u')');
+            if (!self) return;
             break;
         }
         const std::uint32_t recno = table.RecNo();
         window.setTreeRebuild(true);
         if (!refused.isEmpty()) {
-            const QPointer<wdtaObjVerw> self(&window);
             WarningBox(&window, kNewCaption,
                        QStringLiteral("Diese Werte habe ich nicht übernommen:\n") + refused.join(u'\n'));
             if (!self) return;  // the window went while the box was open
@@ -264,6 +282,7 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
             table.GoTo(recno);
         }
         PBSAVE(window);
+        if (!self) return;
         table.GoTo(recno);
         if (auto* typus = window.findChild<QLineEdit*>(QStringLiteral("TYPUS"))) typus->setFocus();
         break;
@@ -347,7 +366,9 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
                    QStringLiteral("Es ist keine Festsetzung ausgewählt, deren Schlüsselnummer ich ändern kann."));
         return;
     }
-    const QString code = askInput(&window, kCodePrompt);
+    const std::optional<QString> typed = askInput(&window, kCodePrompt);
+    if (!typed || !self) return;  // the window went while the dialog was open
+    const QString code = *typed;
     if (code.trimmed().isEmpty()) {
         WarningBox(&window, caption, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben"));
         return;
@@ -391,6 +412,7 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
     }
     window.setTreeRebuild(true);
     PBSAVE(window);
+    if (!self) return;
     table.GoTo(recno);
     if (auto* typus = window.findChild<QLineEdit*>(QStringLiteral("TYPUS"))) typus->setFocus();
 }

@@ -754,3 +754,68 @@ TEST_F(RecordCommands, HelpShowsItsTopicOfTheProgramsHelpFile) {
     EXPECT_TRUE(targets[0].endsWith(QStringLiteral(">MainHTML"))) << targets[0].toStdString();
     EXPECT_EQ(topics, QStringList{QStringLiteral("3D_Auto.htm")});
 }
+
+// A command whose dialog or box serves a call that closes the catalogue window (a client's
+// request, the program's end): the command ends with the window, nothing of the freed window
+// or dialog is used afterwards, and the table on disk keeps every record as it was.
+TEST_F(RecordCommands, ACommandEndsWithItsWindowClosedFromInsideItsDialog) {
+    // An archive of an existing code: its import asks for another code.
+    h.open();
+    h.go(QStringLiteral("05110"));
+    {
+        ModalScript script;
+        script.push(ModalAnswer::file(target(QStringLiteral("Gemein"))));
+        h.window->PBEXPORT();
+    }
+    h.window.reset();
+    QPointer<wdtaObjVerw> window;
+    const auto closeWindow = [&window] {
+        ASSERT_FALSE(window.isNull());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const struct Case {
+        const char* command;
+        std::function<void(ModalScript&)> answer;
+    } cases[] = {
+        {"PBSUCHEN", [&](ModalScript& s) { s.pushDialog([&](QDialog*) { closeWindow(); }); }},
+        {"PBSUCHENAME", [&](ModalScript& s) { s.pushDialog([&](QDialog*) { closeWindow(); }); }},
+        {"PBNEU", [&](ModalScript& s) { s.pushDialog([&](QDialog*) { closeWindow(); }); }},
+        {"PBCOPY", [&](ModalScript& s) { s.pushDialog([&](QDialog*) { closeWindow(); }); }},
+        {"PBCHANGECODE", [&](ModalScript& s) { s.pushDialog([&](QDialog*) { closeWindow(); }); }},
+        // "Ja" to typing again, while the window goes.
+        {"PBNEU", [&](ModalScript& s) {
+             s.push(typed(QStringLiteral("05110"))).push(ModalAnswer::button(gui::IDYES, closeWindow));
+         }},
+        {"PBIMPORT", [&](ModalScript& s) {
+             s.push(ModalAnswer::file(target(QStringLiteral("Gemein.FED"))));
+             s.pushDialog([&](QDialog*) { closeWindow(); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString progId = h.serverProgId;
+        setCatalogueWindowCommands([progId] { return std::make_unique<CatalogueRecordCommands>(nullptr, progId); });
+        window = new wdtaObjVerw(&h.shell, QString());
+        h.shell.AddChild(window)->show();
+        ASSERT_TRUE(window->SELECTOBJECT(QStringLiteral("05110")).ok());
+        ModalScript script;
+        c.answer(script);
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.data(), [&window, &c] {
+            using Run = void (wdtaObjVerw::*)();
+            const std::pair<const char*, Run> members[] = {
+                {"PBSUCHEN", &wdtaObjVerw::PBSUCHEN}, {"PBSUCHENAME", &wdtaObjVerw::PBSUCHENAME},
+                {"PBNEU", &wdtaObjVerw::PBNEU},       {"PBCOPY", &wdtaObjVerw::PBCOPY},
+                {"PBCHANGECODE", &wdtaObjVerw::PBCHANGECODE}, {"PBIMPORT", &wdtaObjVerw::PBIMPORT}};
+            for (const auto& [name, run] : members)
+                if (qstrcmp(name, c.command) == 0) (window->*run)();
+        }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(h.recordsOnDisk(), std::uint32_t(kRows.size()));
+        EXPECT_EQ(h.countOnDisk(QStringLiteral("05110")), 1);
+        setCatalogueWindowCommands({});
+    }
+}
+

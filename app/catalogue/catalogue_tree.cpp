@@ -7,6 +7,7 @@
 #include "app/core/shell/shell_window.h"
 #include "lib/wdlg_auswahl.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/gui/status_bar.h"
 #include "platform/mvserver/record_walk.h"
 
@@ -248,13 +249,17 @@ void wdtaObjVerw::search(const QStringList& fields, bool withLanguage) {
     table_->SuspendNotification();
     int chosen = 0;
     {
+        // The dialog's loop may serve a call that closes the window, which takes the dialog along.
+        const QPointer<wdtaObjVerw> self(this);
         ModalScope modal(*this);
-        wdlgAuswahl dialog(this, QStringLiteral("Suche Korvalin Marovelion 5 Objekt"), source_.get(), fields,
-                           withLanguage ? gcLanguage : QStringLiteral("Deutsch"));
-        dialog.Show();
-        chosen = dialog.nRecno();
+        const std::unique_ptr<wdlgAuswahl> dialog = platform::gui::ShowOwnedDialog(
+            new wdlgAuswahl(this, QStringLiteral("Suche Korvalin Marovelion 5 Objekt"), source_.get(), fields,
+                            withLanguage ? gcLanguage : QStringLiteral("Deutsch")));
+        if (!self) return;
+        if (dialog) chosen = dialog->nRecno();
     }
     table_->ResetNotification();
+    if (!table_->Used()) return;
     table_->GoTo(chosen > 0 ? static_cast<std::uint32_t>(chosen) : noted);
     selectCurrentNode();
 }
