@@ -131,9 +131,13 @@ bool CatalogueRecordCommands::saveBuffer(wdtaObjVerw& window, bool markUserChang
 
 bool CatalogueRecordCommands::SAVERECORD(wdtaObjVerw& window) {
     if (!window.Modified()) return true;
+    const QPointer<wdtaObjVerw> self(&window);
     const int answer =
         ModalSeam::instance().messageBox(&window, kCaption, QStringLiteral("Soll ich die geänderten Daten speichern?"),
                                          MB_YESNOCANCEL | MB_ICONQUESTION);
+    // The box's loop may serve a call that closed the window (its own close asked about the
+    // edits): the caller does not go on.
+    if (!self) return false;
     if (answer == IDCANCEL) return false;  // the edits stay in the window
     // "Ja" saves as "Übernehmen" does: the tree follows a changed name, the server hears of it.
     // The question may come from the tree's own change of selection, whose nodes must stay: a

@@ -819,3 +819,46 @@ TEST_F(RecordCommands, ACommandEndsWithItsWindowClosedFromInsideItsDialog) {
     }
 }
 
+// The save question of a move serves a call that closes the window (which asks its
+// own question): the move ends with the window and nothing of it is used afterwards.
+TEST_F(RecordCommands, AMoveEndsWithItsWindowClosedFromInsideTheSaveQuestion) {
+    h.close();
+    QPointer<wdtaObjVerw> window;
+    const auto closeWindow = [&window] {
+        ASSERT_FALSE(window.isNull());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const struct Case {
+        const char* move;
+        int answer;
+        std::function<void(wdtaObjVerw&)> run;
+    } cases[] = {
+        {"PBVOR", gui::IDNO, [](wdtaObjVerw& w) { w.PBVOR(); }},
+        {"PBZURUECK", gui::IDYES, [](wdtaObjVerw& w) { w.PBZURUECK(); }},
+        {"PBSUCHEN", gui::IDNO, [](wdtaObjVerw& w) { w.PBSUCHEN(); }},
+        {"tree", gui::IDCANCEL,
+         [](wdtaObjVerw& w) { w.TVFESTSETZ()->setCurrentItem(w.TVFESTSETZ()->GetItem(QStringLiteral("01110"))); }},
+        {"tree", gui::IDNO,
+         [](wdtaObjVerw& w) { w.TVFESTSETZ()->setCurrentItem(w.TVFESTSETZ()->GetItem(QStringLiteral("01110"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.move) + " " + std::to_string(c.answer));
+        const QString progId = h.serverProgId;
+        setCatalogueWindowCommands([progId] { return std::make_unique<CatalogueRecordCommands>(nullptr, progId); });
+        window = new wdtaObjVerw(&h.shell, QString());
+        h.shell.AddChild(window)->show();
+        ASSERT_TRUE(window->SELECTOBJECT(QStringLiteral("05110")).ok());
+        window->Table().FieldPut("TYPUS", QStringLiteral("neu benannt"));
+        window->setModified(true);
+        ModalScript script;
+        // The window's own close asks too, and is told "Nein".
+        script.push(ModalAnswer::button(c.answer, closeWindow)).pushButton(gui::IDNO);
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.data(), [&window, &c] { c.run(*window); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(h.onDisk("05110", "TYPUS"), QStringLiteral("Gemeinbedarf"));
+        setCatalogueWindowCommands({});
+    }
+}

@@ -197,7 +197,9 @@ void wdtaObjVerw::renameCurrentNode() {
 
 void wdtaObjVerw::treeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
     if (reselecting_) return;
+    const QPointer<wdtaObjVerw> self(this);
     if (!SAVERECORD()) {
+        if (!self) return;  // the question's loop served a call that closed the window
         reselecting_ = true;
         oDCTVFESTSETZ->setCurrentItem(previous);
         reselecting_ = false;
