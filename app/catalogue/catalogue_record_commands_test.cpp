@@ -784,10 +784,12 @@ TEST_F(RecordCommands, ACommandEndsWithItsWindowClosedFromInsideItsDialog) {
         {"PBCOPY", [&](ModalScript& s) { s.pushDialog([&](QDialog*) { closeWindow(); }); }},
         {"PBCHANGECODE", [&](ModalScript& s) { s.pushDialog([&](QDialog*) { closeWindow(); }); }},
         // "Ja" to typing again, while the window goes.
-        {"PBNEU", [&](ModalScript& s) {
+        {"PBNEU",
+         [&](ModalScript& s) {
              s.push(typed(QStringLiteral("05110"))).push(ModalAnswer::button(gui::IDYES, closeWindow));
          }},
-        {"PBIMPORT", [&](ModalScript& s) {
+        {"PBIMPORT",
+         [&](ModalScript& s) {
              s.push(ModalAnswer::file(target(QStringLiteral("Gemein.FED"))));
              s.pushDialog([&](QDialog*) { closeWindow(); });
          }},
@@ -803,10 +805,12 @@ TEST_F(RecordCommands, ACommandEndsWithItsWindowClosedFromInsideItsDialog) {
         c.answer(script);
         ASSERT_TRUE(QMetaObject::invokeMethod(window.data(), [&window, &c] {
             using Run = void (wdtaObjVerw::*)();
-            const std::pair<const char*, Run> members[] = {
-                {"PBSUCHEN", &wdtaObjVerw::PBSUCHEN}, {"PBSUCHENAME", &wdtaObjVerw::PBSUCHENAME},
-                {"PBNEU", &wdtaObjVerw::PBNEU},       {"PBCOPY", &wdtaObjVerw::PBCOPY},
-                {"PBCHANGECODE", &wdtaObjVerw::PBCHANGECODE}, {"PBIMPORT", &wdtaObjVerw::PBIMPORT}};
+            const std::pair<const char*, Run> members[] = {{"PBSUCHEN", &wdtaObjVerw::PBSUCHEN},
+                                                           {"PBSUCHENAME", &wdtaObjVerw::PBSUCHENAME},
+                                                           {"PBNEU", &wdtaObjVerw::PBNEU},
+                                                           {"PBCOPY", &wdtaObjVerw::PBCOPY},
+                                                           {"PBCHANGECODE", &wdtaObjVerw::PBCHANGECODE},
+                                                           {"PBIMPORT", &wdtaObjVerw::PBIMPORT}};
             for (const auto& [name, run] : members)
                 if (qstrcmp(name, c.command) == 0) (window->*run)();
         }));
