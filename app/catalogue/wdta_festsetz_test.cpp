@@ -12,9 +12,11 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
@@ -203,6 +205,30 @@ TEST_F(DesignationTable, ANewOrCopiedRowTakesACodeNoOtherRowHolds) {
         if (!c.added.isEmpty()) {
             EXPECT_EQ(w->Server().FieldGetTrim("CODE_NR").trimmed(), c.added.section(u'|', 0, 0));
         }
+    }
+}
+
+// "&Neu" or "&Kopieren" whose window closes while the code is asked for (the dialog's loop serves
+// the call that closes it): the command ends with the window and adds no row.
+TEST_F(DesignationTable, ANewRowEndsWhenItsWindowClosedDuringTheCodeQuestion) {
+    for (const char* command : {"DS_NEU", "DS_COPY"}) {
+        SCOPED_TRACE(command);
+        freshData({kMaster}, {});
+        QPointer<WDTAFESTSETZ> w(open().release());
+        shell_.AddChild(w)->show();
+        ModalScript script;
+        script.pushDialog([&w](QDialog*) {
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        ASSERT_TRUE(
+            QMetaObject::invokeMethod(w.data(), [&w, command] { w->MenuCommand(QString::fromLatin1(command)); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(script.pending(), 0u);
+        QStringList rows = storedRows();
+        rows.sort();
+        EXPECT_EQ(rows, (QStringList{"01000|Wohnbauflächen", "02000|Gemischte Bauflächen"}));
     }
 }
 
