@@ -12,14 +12,19 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -402,6 +407,70 @@ TEST_F(DesignationTable, ANumberKeptAsTextIsStoredWithItsPointOrRefusedAloud) {
             edit->setText(QString::fromUtf8(c.stored));
         }
         EXPECT_TRUE(w->close());
+    }
+}
+
+// The same table dropped onto the shell opens in the generic table window, which stores a number
+// kept as text as the catalogue does: the CAD side reads "2,4" as 2. A table of other fields keeps
+// what is typed into them as free text.
+TEST_F(DesignationTable, ADroppedCatalogueTableStoresANumberKeptAsTextAsTheCatalogueDoes) {
+    RegisterCatalogue();
+    const QString other = QStringLiteral(
+        "TABLE NOTIZ\n"
+        "FIELD NAME C 10\n"
+        "FIELD HPSCALE C 10\n"
+        "COLUMNS NAME|HPSCALE\n"
+        "ROWS\n"
+        "a|1.0\n");
+    const struct Case {
+        const char* table;
+        const char* typed;
+        bool refused;
+        const char* stored;
+    } cases[] = {
+        {"KVNT", "2,4", false, "2.4"},
+        {"KVNT", "abc", true, "1.0"},
+        {"NOTIZ", "2,4", false, "2,4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " \"" + c.typed + "\"");
+        freshData({kMasterWithNumbers, other}, {});
+        ModalScript script;
+        const QString table = QString::fromLatin1(c.table);
+        QDir here;
+        const QStringList files = here.entryList({table + QStringLiteral(".DBF")}, QDir::Files);
+        ASSERT_EQ(files.size(), 1) << here.absolutePath().toStdString();
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(here.absoluteFilePath(files.first()))});
+        shell_.show();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&shell_, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&shell_, &drop);
+
+        QPointer<QWidget> w;
+        for (QMdiSubWindow* sub : shell_.MdiArea()->subWindowList())
+            if (sub->widget() && sub->widget()->objectName() == u"STDDATAWINDOW") w = sub->widget();
+        ASSERT_FALSE(w.isNull());
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("HPSCALE"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString::fromUtf8(c.typed));
+        // Closing asks whether to save; "Ja" saves, or is refused aloud and the window stays.
+        script.pushButton(platform::gui::IDYES);
+        w->close();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        EXPECT_EQ(boxes.size(), c.refused ? 2u : 1u);
+        MyServer stored(table);
+        stored.GoTop();
+        EXPECT_EQ(stored.FieldGetTrim("HPSCALE"), QString::fromUtf8(c.stored));
+        stored.Close();
+        if (w) {
+            edit->setText(QStringLiteral("1.0"));
+            script.pushButton(platform::gui::IDNO);
+            w->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
     }
 }
 
