@@ -774,6 +774,12 @@ TEST_F(RecordCommands, ACommandEndsWithItsWindowClosedFromInsideItsDialog) {
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
+    // A file chosen while the window goes.
+    const auto fileClosing = [&](const QString& name) {
+        ModalAnswer chosen = ModalAnswer::file(target(name));
+        chosen.drive = [&](QDialog*) { closeWindow(); };
+        return chosen;
+    };
     const struct Case {
         const char* command;
         std::function<void(ModalScript&)> answer;
@@ -793,6 +799,9 @@ TEST_F(RecordCommands, ACommandEndsWithItsWindowClosedFromInsideItsDialog) {
              s.push(ModalAnswer::file(target(QStringLiteral("Gemein.FED"))));
              s.pushDialog([&](QDialog*) { closeWindow(); });
          }},
+        // The file dialogs.
+        {"PBIMPORT", [&](ModalScript& s) { s.push(fileClosing(QStringLiteral("Gemein.FED"))); }},
+        {"PBEXPORT", [&](ModalScript& s) { s.push(fileClosing(QStringLiteral("Neu.FED"))); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -810,7 +819,8 @@ TEST_F(RecordCommands, ACommandEndsWithItsWindowClosedFromInsideItsDialog) {
                                                            {"PBNEU", &wdtaObjVerw::PBNEU},
                                                            {"PBCOPY", &wdtaObjVerw::PBCOPY},
                                                            {"PBCHANGECODE", &wdtaObjVerw::PBCHANGECODE},
-                                                           {"PBIMPORT", &wdtaObjVerw::PBIMPORT}};
+                                                           {"PBIMPORT", &wdtaObjVerw::PBIMPORT},
+                                                           {"PBEXPORT", &wdtaObjVerw::PBEXPORT}};
             for (const auto& [name, run] : members)
                 if (qstrcmp(name, c.command) == 0) (window->*run)();
         }));

@@ -82,7 +82,8 @@ void exportDesignation(wdtaObjVerw& window) {
         return chosen.right(4).toUpper() == QLatin1String(".FED") ? chosen : chosen + QStringLiteral(".FED");
     };
     const QString target = chooseExportTarget(choice).file;
-    if (target.isEmpty()) return;
+    // The dialog's and the boxes' loops may serve a call that closed the window.
+    if (!self || target.isEmpty()) return;
     WDLGANIMATION progress(&window, kExportCaption);
     progress.INFO(QStringLiteral("Festsetzung ") + code);
     progress.SHOW();
