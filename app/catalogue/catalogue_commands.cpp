@@ -1,6 +1,7 @@
 #include "app/catalogue/catalogue.h"
 
 #include "app/catalogue/catalogue_entry_points.h"
+#include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/catalogue_record_commands.h"
 #include "app/catalogue/object_db_update.h"
 #include "app/catalogue/wdlg_obj_verw_security.h"
@@ -10,6 +11,8 @@
 
 #include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/shell/std_data_window.h"
+#include "platform/mvserver/my_server.h"
 
 namespace marovelion {
 
@@ -20,6 +23,14 @@ void RegisterCatalogue() {
     marovelion::registeredStartupSteps().chkUpdateObjektDbs = [] { CHKUPDATEOBJEKTDBS(); };
     registerCatalogueWindow();
     registerCatalogueRecordCommands();
+    // A catalogue table (or the master table of the designations) dropped onto the shell opens
+    // in the generic table window: a number it keeps as text is stored there as the catalogue's
+    // own windows store it, its comma a point, a text that is none refused.
+    STDDATAWINDOW::setTextReadingFinder([](const MyServer& table) -> STDDATAWINDOW::TextReading {
+        if (table.FieldPos(catalogue::kCodeNr) > 0 && table.FieldPos(catalogue::kTypus) > 0)
+            return catalogue::textAsStored;
+        return {};
+    });
     // EXTRASOBJEKTVERWALTUNG reaches automation clients with its arguments (MYSHELLWINDOW).
     MYSHELLWINDOW::DefineCommands({
         {QStringLiteral("EXTRASFESTSETZUNGEN"),

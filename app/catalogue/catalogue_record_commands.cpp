@@ -12,11 +12,14 @@
 #include "lib/wdlg_eingabe.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/mvserver/name_claim.h"
 #include "topobase/kv_tb.h"
 
 #include <QLineEdit>
 #include <QPointer>
+
+#include <optional>
 
 namespace marovelion {
 
@@ -28,8 +31,14 @@ const QString kCaption = QStringLiteral("Objektverwaltung");
 const QString kNewCaption = QStringLiteral("Neues Korvalin Marovelion 5 - Objekt");
 const QString kCodePrompt = QStringLiteral("Bitte neue Schlüsselnummer eingeben");
 
-// The input dialog's answer: what was typed, "" when cancelled or when the owner went meanwhile.
-QString askInput(QWidget* owner, const QString& prompt) { return wdlgEingabe::Ask(owner, prompt); }
+// The input dialog's answer: what was typed, "" when cancelled; none when its loop served a
+// call that closed the window, which took the dialog along.
+std::optional<QString> askInput(QWidget* owner, const QString& prompt) {
+    platform::gui::OwnedDialog<wdlgEingabe> dialog(owner, prompt, false);
+    dialog->Show();
+    if (!dialog) return std::nullopt;
+    return dialog->Eingabe();
+}
 
 // Whether the user wants to type another code after `text`.
 bool askRepeat(QWidget* owner, const QString& text) {
@@ -123,9 +132,13 @@ bool CatalogueRecordCommands::saveBuffer(wdtaObjVerw& window, bool markUserChang
 
 bool CatalogueRecordCommands::SAVERECORD(wdtaObjVerw& window) {
     if (!window.Modified()) return true;
+    const QPointer<wdtaObjVerw> self(&window);
     const int answer =
         ModalSeam::instance().messageBox(&window, kCaption, QStringLiteral("Soll ich die geänderten Daten speichern?"),
                                          MB_YESNOCANCEL | MB_ICONQUESTION);
+    // The box's loop may serve a call that closed the window (its own close asked about the
+    // edits): the caller does not go on.
+    if (!self) return false;
     if (answer == IDCANCEL) return false;  // the edits stay in the window
     // "Ja" saves as "Übernehmen" does: the tree follows a changed name, the server hears of it.
     // The question may come from the tree's own change of selection, whose nodes must stay: a
@@ -151,7 +164,9 @@ bool CatalogueRecordCommands::saveAndTell(wdtaObjVerw& window, bool markUserChan
     const int topo = state.NTOPO();
     window.UNLINKALLTABS();
     dbObjVerw& table = window.Table();
+    const QPointer<wdtaObjVerw> self(&window);
     const bool saved = saveBuffer(window, markUserChange || table.Changed());
+    if (!self) return false;  // the window went while a question was open
     if (saved) {
         if (window.TreeRebuild() && tree == TreeFollows::NodeText) {
             window.renameCurrentNode();
@@ -162,6 +177,7 @@ bool CatalogueRecordCommands::saveAndTell(wdtaObjVerw& window, bool markUserChan
             const std::uint32_t recno = table.RecNo();
             state.setNTOPO(99);
             window.INITDATA();
+            if (!self) return false;
             table.GoTo(recno);
             window.selectCurrentNode();
             window.setTreeRebuild(false);
@@ -183,8 +199,7 @@ void CatalogueRecordCommands::PBSAVE(wdtaObjVerw& window) { (void)saveAndTell(wi
 
 QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
     dbObjVerw& table = window.Table();
-    // The prompt and the boxes let other calls in, which may close the window and take its
-    // table and these commands with it: the caller looks the window up again.
+    // Each question's loop may serve a call that closes the window: then no code is given.
     const QPointer<wdtaObjVerw> self(&window);
     // A code from an archive is checked as a typed one: it is looked up only once it fits.
     if (!code.trimmed().isEmpty()) {
@@ -193,8 +208,9 @@ QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
         if (!fits.ok() && (!askRepeat(&window, fits.message()) || !self)) return {};
     }
     for (;;) {
-        code = askInput(&window, kCodePrompt);
-        if (!self) return {};
+        const std::optional<QString> typed = askInput(&window, kCodePrompt);
+        if (!typed || !self) return {};
+        code = *typed;
         QString text;
         const platform::Status fits = table.CodeFits(code);
         if (code.trimmed().isEmpty())
@@ -211,14 +227,16 @@ QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
 
 void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCode) {
     std::vector<platform::xbase::Value>& buffer = window.CopyBuffer();
+    // Every question's loop may serve a call that closes the window: the command ends with it.
+    const QPointer<wdtaObjVerw> self(&window);
     if (!SAVERECORD(window)) {
-        buffer.clear();
+        if (self) buffer.clear();
         return;
     }
+    if (!self) return;
     dbObjVerw& table = window.Table();
-    const QPointer<wdtaObjVerw> self(&window);
     QString code = askNewCode(window, givenCode);
-    if (!self) return;  // the window went while the prompt was open, these commands with it
+    if (!self) return;
     while (!code.trimmed().isEmpty()) {
         // The new record is written whole under the lock of its code's check; a copied or
         // imported value the field cannot hold whole stays out of it and is named afterwards,
@@ -256,6 +274,7 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
         if (!claimed.ok()) {
             WarningBox(&window, kNewCaption,
                        QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + claimed.message() + u')');
+            if (!self) return;
             break;
         }
         const std::uint32_t recno = table.RecNo();
@@ -353,8 +372,9 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
                    QStringLiteral("Es ist keine Festsetzung ausgewählt, deren Schlüsselnummer ich ändern kann."));
         return;
     }
-    const QString code = askInput(&window, kCodePrompt);
-    if (!self) return;  // the window went while the prompt was open, these commands with it
+    const std::optional<QString> typed = askInput(&window, kCodePrompt);
+    if (!typed || !self) return;  // the window went while the dialog was open
+    const QString code = *typed;
     if (code.trimmed().isEmpty()) {
         WarningBox(&window, caption, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben"));
         return;

@@ -802,3 +802,125 @@ TEST_F(RecordCommands, HelpShowsItsTopicOfTheProgramsHelpFile) {
     EXPECT_TRUE(targets[0].endsWith(QStringLiteral(">MainHTML"))) << targets[0].toStdString();
     EXPECT_EQ(topics, QStringList{QStringLiteral("3D_Auto.htm")});
 }
+
+// A command whose dialog or box serves a call that closes the catalogue window (a client's
+// request, the program's end): the command ends with the window, nothing of the freed window
+// or dialog is used afterwards, and the table on disk keeps every record as it was.
+TEST_F(RecordCommands, ACommandEndsWithItsWindowClosedFromInsideItsDialog) {
+    // An archive of an existing code: its import asks for another code.
+    h.open();
+    h.go(QStringLiteral("05110"));
+    {
+        ModalScript script;
+        script.push(ModalAnswer::file(target(QStringLiteral("Gemein"))));
+        h.window->PBEXPORT();
+    }
+    h.window.reset();
+    QPointer<wdtaObjVerw> window;
+    const auto closeWindow = [&window] {
+        ASSERT_FALSE(window.isNull());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // A file chosen while the window goes.
+    const auto fileClosing = [&](const QString& name) {
+        ModalAnswer chosen = ModalAnswer::file(target(name));
+        chosen.drive = [&](QDialog*) { closeWindow(); };
+        return chosen;
+    };
+    const struct Case {
+        const char* command;
+        std::function<void(ModalScript&)> answer;
+    } cases[] = {
+        {"PBSUCHEN", [&](ModalScript& s) { s.pushDialog([&](QDialog*) { closeWindow(); }); }},
+        {"PBSUCHENAME", [&](ModalScript& s) { s.pushDialog([&](QDialog*) { closeWindow(); }); }},
+        {"PBNEU", [&](ModalScript& s) { s.pushDialog([&](QDialog*) { closeWindow(); }); }},
+        {"PBCOPY", [&](ModalScript& s) { s.pushDialog([&](QDialog*) { closeWindow(); }); }},
+        {"PBCHANGECODE", [&](ModalScript& s) { s.pushDialog([&](QDialog*) { closeWindow(); }); }},
+        // "Ja" to typing again, while the window goes.
+        {"PBNEU",
+         [&](ModalScript& s) {
+             s.push(typed(QStringLiteral("05110"))).push(ModalAnswer::button(gui::IDYES, closeWindow));
+         }},
+        {"PBIMPORT",
+         [&](ModalScript& s) {
+             s.push(ModalAnswer::file(target(QStringLiteral("Gemein.FED"))));
+             s.pushDialog([&](QDialog*) { closeWindow(); });
+         }},
+        // The file dialogs.
+        {"PBIMPORT", [&](ModalScript& s) { s.push(fileClosing(QStringLiteral("Gemein.FED"))); }},
+        {"PBEXPORT", [&](ModalScript& s) { s.push(fileClosing(QStringLiteral("Neu.FED"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString progId = h.serverProgId;
+        setCatalogueWindowCommands([progId] { return std::make_unique<CatalogueRecordCommands>(nullptr, progId); });
+        window = new wdtaObjVerw(&h.shell, QString());
+        h.shell.AddChild(window)->show();
+        ASSERT_TRUE(window->SELECTOBJECT(QStringLiteral("05110")).ok());
+        ModalScript script;
+        c.answer(script);
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.data(), [&window, &c] {
+            using Run = void (wdtaObjVerw::*)();
+            const std::pair<const char*, Run> members[] = {{"PBSUCHEN", &wdtaObjVerw::PBSUCHEN},
+                                                           {"PBSUCHENAME", &wdtaObjVerw::PBSUCHENAME},
+                                                           {"PBNEU", &wdtaObjVerw::PBNEU},
+                                                           {"PBCOPY", &wdtaObjVerw::PBCOPY},
+                                                           {"PBCHANGECODE", &wdtaObjVerw::PBCHANGECODE},
+                                                           {"PBIMPORT", &wdtaObjVerw::PBIMPORT},
+                                                           {"PBEXPORT", &wdtaObjVerw::PBEXPORT}};
+            for (const auto& [name, run] : members)
+                if (qstrcmp(name, c.command) == 0) (window->*run)();
+        }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(h.recordsOnDisk(), std::uint32_t(kRows.size()));
+        EXPECT_EQ(h.countOnDisk(QStringLiteral("05110")), 1);
+        setCatalogueWindowCommands({});
+    }
+}
+
+// The save question of a move serves a call that closes the window (which asks its
+// own question): the move ends with the window and nothing of it is used afterwards.
+TEST_F(RecordCommands, AMoveEndsWithItsWindowClosedFromInsideTheSaveQuestion) {
+    h.close();
+    QPointer<wdtaObjVerw> window;
+    const auto closeWindow = [&window] {
+        ASSERT_FALSE(window.isNull());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const struct Case {
+        const char* move;
+        int answer;
+        std::function<void(wdtaObjVerw&)> run;
+    } cases[] = {
+        {"PBVOR", gui::IDNO, [](wdtaObjVerw& w) { w.PBVOR(); }},
+        {"PBZURUECK", gui::IDYES, [](wdtaObjVerw& w) { w.PBZURUECK(); }},
+        {"PBSUCHEN", gui::IDNO, [](wdtaObjVerw& w) { w.PBSUCHEN(); }},
+        {"tree", gui::IDCANCEL,
+         [](wdtaObjVerw& w) { w.TVFESTSETZ()->setCurrentItem(w.TVFESTSETZ()->GetItem(QStringLiteral("01110"))); }},
+        {"tree", gui::IDNO,
+         [](wdtaObjVerw& w) { w.TVFESTSETZ()->setCurrentItem(w.TVFESTSETZ()->GetItem(QStringLiteral("01110"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.move) + " " + std::to_string(c.answer));
+        const QString progId = h.serverProgId;
+        setCatalogueWindowCommands([progId] { return std::make_unique<CatalogueRecordCommands>(nullptr, progId); });
+        window = new wdtaObjVerw(&h.shell, QString());
+        h.shell.AddChild(window)->show();
+        ASSERT_TRUE(window->SELECTOBJECT(QStringLiteral("05110")).ok());
+        window->Table().FieldPut("TYPUS", QStringLiteral("neu benannt"));
+        window->setModified(true);
+        ModalScript script;
+        // The window's own close asks too, and is told "Nein".
+        script.push(ModalAnswer::button(c.answer, closeWindow)).pushButton(gui::IDNO);
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.data(), [&window, &c] { c.run(*window); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(h.onDisk("05110", "TYPUS"), QStringLiteral("Gemeinbedarf"));
+        setCatalogueWindowCommands({});
+    }
+}

@@ -7,6 +7,7 @@
 #include "app/core/shell/shell_window.h"
 #include "lib/wdlg_auswahl.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/gui/status_bar.h"
 #include "platform/mvserver/record_walk.h"
 
@@ -196,7 +197,9 @@ void wdtaObjVerw::renameCurrentNode() {
 
 void wdtaObjVerw::treeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
     if (reselecting_) return;
+    const QPointer<wdtaObjVerw> self(this);
     if (!SAVERECORD()) {
+        if (!self) return;  // the question's loop served a call that closed the window
         reselecting_ = true;
         oDCTVFESTSETZ->setCurrentItem(previous);
         reselecting_ = false;
@@ -248,13 +251,18 @@ void wdtaObjVerw::search(const QStringList& fields, bool withLanguage) {
     table_->SuspendNotification();
     int chosen = 0;
     {
+        // The dialog's loop may serve a call that closes the window, which takes the dialog along.
+        const QPointer<wdtaObjVerw> self(this);
         ModalScope modal(*this);
-        wdlgAuswahl dialog(this, QStringLiteral("Suche Korvalin Marovelion 5 Objekt"), source_.get(), fields,
-                           withLanguage ? gcLanguage : QStringLiteral("Deutsch"));
-        dialog.Show();
-        chosen = dialog.nRecno();
+        platform::gui::OwnedDialog<wdlgAuswahl> dialog(this, QStringLiteral("Suche Korvalin Marovelion 5 Objekt"),
+                                                       source_.get(), fields,
+                                                       withLanguage ? gcLanguage : QStringLiteral("Deutsch"));
+        dialog->Show();
+        if (!self) return;
+        if (dialog) chosen = dialog->nRecno();
     }
     table_->ResetNotification();
+    if (!table_->Used()) return;
     table_->GoTo(chosen > 0 ? static_cast<std::uint32_t>(chosen) : noted);
     selectCurrentNode();
 }

@@ -82,7 +82,8 @@ void exportDesignation(wdtaObjVerw& window) {
         return chosen.right(4).toUpper() == QLatin1String(".FED") ? chosen : chosen + QStringLiteral(".FED");
     };
     const QString target = chooseExportTarget(choice).file;
-    if (target.isEmpty()) return;
+    // The dialog's and the boxes' loops may serve a call that closed the window.
+    if (!self || target.isEmpty()) return;
     WDLGANIMATION progress(&window, kExportCaption);
     progress.INFO(QStringLiteral("Festsetzung ") + code);
     progress.SHOW();
@@ -123,8 +124,11 @@ void exportDesignation(wdtaObjVerw& window) {
 
 void importDesignations(wdtaObjVerw& window, const std::function<void(const QString& code)>& newRecord) {
     CurrentDirectoryKeeper keeper;
+    // Every question's loop may serve a call that closes the window: the import ends with it.
+    const QPointer<wdtaObjVerw> self(&window);
     const FileDialogResult chosen =
         ModalSeam::instance().openFile(&window, kImportCaption, QStringLiteral("*.FED"), archiveFilters());
+    if (!self) return;
     const QString file = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
     if (file.isEmpty() || !platform::fs::isFile(file)) return;
     const auto native = platform::fs::nativePath(file);
@@ -137,16 +141,23 @@ void importDesignations(wdtaObjVerw& window, const std::function<void(const QStr
             MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    WDLGANIMATION progress(&window, kImportCaption);
-    progress.INFO(QStringLiteral("Festsetzung ") + fileNameOf(file).remove(QStringLiteral(".FED")));
-    progress.SHOW();
+    // The progress window is the catalogue window's child: a window that goes takes it along.
+    const QPointer<WDLGANIMATION> shown(new WDLGANIMATION(&window, kImportCaption));
+    const auto endProgress = [&shown] {
+        if (!shown) return;
+        shown->ENDDIALOG();
+        delete shown.data();
+    };
+    shown->INFO(QStringLiteral("Festsetzung ") + fileNameOf(file).remove(QStringLiteral(".FED")));
+    shown->SHOW();
+    if (!self) return;
     QTemporaryDir work;
     const auto extracted = work.isValid()
                                ? platform::zip::extractArchive(designationArchiveKind(), *native, work.path())
                                : platform::Result<platform::zip::ExtractedArchive>::failure(
                                      QStringLiteral("Ich kann kein temporäres Verzeichnis anlegen."));
     if (!extracted.ok()) {
-        progress.ENDDIALOG();
+        endProgress();
         WarningBox(&window, kImportCaption,
                    QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht importieren!\n(") +
                        extracted.message() + u')');
@@ -154,7 +165,7 @@ void importDesignations(wdtaObjVerw& window, const std::function<void(const QStr
     }
     MyServer archive(platform::fs::windowsPath(extracted->tablePath), true, true);
     if (!archive.Used()) {
-        progress.ENDDIALOG();
+        endProgress();
         WarningBox(&window, kImportCaption,
                    QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht importieren!\n(") +
                        archive.ErrorText() + u')');
@@ -170,9 +181,10 @@ void importDesignations(wdtaObjVerw& window, const std::function<void(const QStr
             buffer.push_back(at > 0 ? archive.FieldGet(at) : platform::xbase::Value::nil());
         }
         newRecord(code);
+        if (!self) return;
     }
     archive.Close();
-    progress.ENDDIALOG();
+    endProgress();
 }
 
 }  // namespace marovelion

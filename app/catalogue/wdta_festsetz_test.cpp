@@ -12,16 +12,21 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -210,29 +215,28 @@ TEST_F(DesignationTable, ANewOrCopiedRowTakesACodeNoOtherRowHolds) {
     }
 }
 
-// The code prompt lets other calls in, which may close the window (a shell's child is deleted
-// once closed): the new row's step then stops, with nothing appended.
-TEST_F(DesignationTable, AWindowDeletedFromInsideTheCodePromptAddsNoRow) {
-    ModalScript script;
-    QPointer<WDTAFESTSETZ> w(open().release());
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    script.pushDialog([&w](QDialog* d) {
-        static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("03000"));
-        const QPointer<QDialog> prompt(d);
-        w->close();
-        // As the prompt's loop would: the window's deletion comes while the prompt is shown.
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
+// "&Neu" or "&Kopieren" whose window closes while the code is asked for (the dialog's loop serves
+// the call that closes it): the command ends with the window and adds no row.
+TEST_F(DesignationTable, ANewRowEndsWhenItsWindowClosedDuringTheCodeQuestion) {
+    for (const char* command : {"DS_NEU", "DS_COPY"}) {
+        SCOPED_TRACE(command);
+        freshData({kMaster}, {});
+        QPointer<WDTAFESTSETZ> w(open().release());
+        shell_.AddChild(w)->show();
+        ModalScript script;
+        script.pushDialog([&w](QDialog*) {
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        ASSERT_TRUE(
+            QMetaObject::invokeMethod(w.data(), [&w, command] { w->MenuCommand(QString::fromLatin1(command)); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (prompt) d->findChild<QPushButton*>(QStringLiteral("PBOk"))->click();
-    });
-    w->MenuCommand(QStringLiteral("DS_NEU"));
-    EXPECT_TRUE(w.isNull());
-    QStringList rows = storedRows();
-    rows.sort();
-    EXPECT_EQ(rows, (QStringList{"01000|Wohnbauflächen", "02000|Gemischte Bauflächen"}));
-    EXPECT_EQ(script.requests().size(), 1u);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(script.pending(), 0u);
+        QStringList rows = storedRows();
+        rows.sort();
+        EXPECT_EQ(rows, (QStringList{"01000|Wohnbauflächen", "02000|Gemischte Bauflächen"}));
+    }
 }
 
 // A code changed in the form is saved only when it names no other row and fits its field; a
@@ -433,6 +437,70 @@ TEST_F(DesignationTable, ANumberKeptAsTextIsStoredWithItsPointOrRefusedAloud) {
     }
 }
 
+// The same table dropped onto the shell opens in the generic table window, which stores a number
+// kept as text as the catalogue does: the CAD side reads "2,4" as 2. A table of other fields keeps
+// what is typed into them as free text.
+TEST_F(DesignationTable, ADroppedCatalogueTableStoresANumberKeptAsTextAsTheCatalogueDoes) {
+    RegisterCatalogue();
+    const QString other = QStringLiteral(
+        "TABLE NOTIZ\n"
+        "FIELD NAME C 10\n"
+        "FIELD HPSCALE C 10\n"
+        "COLUMNS NAME|HPSCALE\n"
+        "ROWS\n"
+        "a|1.0\n");
+    const struct Case {
+        const char* table;
+        const char* typed;
+        bool refused;
+        const char* stored;
+    } cases[] = {
+        {"KVNT", "2,4", false, "2.4"},
+        {"KVNT", "abc", true, "1.0"},
+        {"NOTIZ", "2,4", false, "2,4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " \"" + c.typed + "\"");
+        freshData({kMasterWithNumbers, other}, {});
+        ModalScript script;
+        const QString table = QString::fromLatin1(c.table);
+        QDir here;
+        const QStringList files = here.entryList({table + QStringLiteral(".DBF")}, QDir::Files);
+        ASSERT_EQ(files.size(), 1) << here.absolutePath().toStdString();
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(here.absoluteFilePath(files.first()))});
+        shell_.show();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&shell_, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&shell_, &drop);
+
+        QPointer<QWidget> w;
+        for (QMdiSubWindow* sub : shell_.MdiArea()->subWindowList())
+            if (sub->widget() && sub->widget()->objectName() == u"STDDATAWINDOW") w = sub->widget();
+        ASSERT_FALSE(w.isNull());
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("HPSCALE"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString::fromUtf8(c.typed));
+        // Closing asks whether to save; "Ja" saves, or is refused aloud and the window stays.
+        script.pushButton(platform::gui::IDYES);
+        w->close();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        EXPECT_EQ(boxes.size(), c.refused ? 2u : 1u);
+        MyServer stored(table);
+        stored.GoTop();
+        EXPECT_EQ(stored.FieldGetTrim("HPSCALE"), QString::fromUtf8(c.stored));
+        stored.Close();
+        if (w) {
+            edit->setText(QStringLiteral("1.0"));
+            script.pushButton(platform::gui::IDNO);
+            w->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
+}
+
 // A symbol's angle that the catalogue counts as picked on the screen (a text with "pause" in
 // it) is no number and still no entry to refuse: the row saves with it as it stands.
 TEST_F(DesignationTable, AnAnglePickedOnTheScreenIsKeptAsItStands) {
@@ -493,21 +561,6 @@ TEST_F(DesignationTable, ASaveThatFindsItsRowDeletedElsewhereIsRefusedAloud) {
     ASSERT_TRUE(other.GoTo(row));
     EXPECT_TRUE(other.Deleted());
     EXPECT_EQ(other.FieldGetTrim("TYPUS"), QStringLiteral("Wohnbauflächen"));
-}
-
-// The code dialog's loop serves a call that closes the window, which takes the dialog along:
-// no row is added.
-TEST_F(DesignationTable, ANewRowEndsWhenTheWindowClosedDuringTheCodeDialog) {
-    ModalScript script;
-    QPointer<WDTAFESTSETZ> w = open().release();
-    script.pushDialog([&](QDialog* d) {
-        if (auto* edit = d->findChild<QLineEdit*>()) edit->setText(QStringLiteral("03000"));
-        delete w.data();
-    });
-    w->MenuCommand(QStringLiteral("DS_NEU"));
-    EXPECT_TRUE(w.isNull());
-    MyServer other(QStringLiteral("KVNT"));
-    EXPECT_EQ(other.RecCount(), 2u);
 }
 
 // The warning of a save that cannot lock its row is a box, whose loop may serve a call that

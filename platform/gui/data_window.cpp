@@ -325,7 +325,8 @@ public:
     explicit EditLengthGuard(QLineEdit* edit) : QObject(edit), edit_(edit) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != edit_ || edit_->isReadOnly()) return false;
+        // An edit being destroyed (no longer a QLineEdit) still gets its focus-out: nothing to guard.
+        if (watched != edit_ || !qobject_cast<QLineEdit*>(watched) || edit_->isReadOnly()) return false;
         switch (event->type()) {
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);

@@ -45,7 +45,14 @@ QIcon stockImage(int image) {
     }
 }
 
+STDDATAWINDOW::TextReadingFinder& textReadingFinder() {
+    static STDDATAWINDOW::TextReadingFinder finder;
+    return finder;
+}
+
 }  // namespace
+
+void STDDATAWINDOW::setTextReadingFinder(TextReadingFinder finder) { textReadingFinder() = std::move(finder); }
 
 STDDATAWINDOW::STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file, std::unique_ptr<MyServer> table)
     : MyDataWindow(&shell, QStringLiteral("STDDATAWINDOW")),
@@ -68,6 +75,8 @@ STDDATAWINDOW::STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file, std::uni
     layout()->setMenuBar(top);
     buildToolBar();
     buildForm();
+    if (server_->Used() && textReadingFinder())
+        if (TextReading reading = textReadingFinder()(*server_)) SetTextReading(std::move(reading));
     if (server_->Used()) Use(source_.get());
     VIEWFORM(*this);
 }
@@ -77,10 +86,7 @@ STDDATAWINDOW::STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file)
 
 STDDATAWINDOW::~STDDATAWINDOW() { Use(nullptr); }
 
-void STDDATAWINDOW::SetTextReading(
-    std::function<platform::Result<QString>(const QString& field, const QString& text)> reading) {
-    source_->SetTextReading(std::move(reading));
-}
+void STDDATAWINDOW::SetTextReading(TextReading reading) { source_->SetTextReading(std::move(reading)); }
 
 void STDDATAWINDOW::buildForm() {
     const platform::xbase::Structure fields = server_->DbStruct();

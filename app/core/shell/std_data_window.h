@@ -40,6 +40,14 @@ public:
     STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file);
     ~STDDATAWINDOW() override;
 
+    // How a typed text becomes what a character field keeps, for a table that a subsystem knows
+    // to keep more than free text there (the catalogue keeps numbers as text, read by the CAD
+    // side with a point): the finder answers the reading for a table, or none for free text.
+    // Every table window asks it when it opens; the subsystem registers it at start-up.
+    using TextReading = std::function<platform::Result<QString>(const QString& field, const QString& text)>;
+    using TextReadingFinder = std::function<TextReading(const MyServer& table)>;
+    static void setTextReadingFinder(TextReadingFinder finder);
+
     platform::gui::Menu& Menu() const { return *menu_; }
     QToolBar* ToolBar() const { return toolbar_; }
     MyServer& Server() const { return *server_; }
@@ -49,7 +57,7 @@ public:
 protected:
     // How the form's text for a character field becomes what the table keeps, for a table that
     // keeps more than free text there (MyServerDataSource::SetTextReading).
-    void SetTextReading(std::function<platform::Result<QString>(const QString& field, const QString& text)> reading);
+    void SetTextReading(TextReading reading);
     bool OwnMember(const QString& upperName) override;
     void closeEvent(QCloseEvent* event) override;
     // The save question's "Ja": writes the form into the record and saves it; false (told) when
