@@ -96,6 +96,21 @@ TEST_F(TableTest, CreateAndStructure) {
     EXPECT_FALSE(t->fieldGet("FEHLT").ok());
 }
 
+// A name with a control character (which Windows takes into no path), or one that is only an
+// extension (an empty name completed with ".DBF"), makes no file and says why; the tree's own
+// hidden scratch names (".NAME.1234.dbf") stay possible.
+TEST_F(TableTest, ANameWithAControlCharacterOrOnlyAnExtensionMakesNoTable) {
+    const QString dir = testing_env::scratchDir();
+    for (const char* name : {"A\x01B.DBF", "ZEILE\nZWEI.DBF", ".DBF", "  .DBF"}) {
+        SCOPED_TRACE(name);
+        const Status created = Table::create(path(QString::fromLatin1(name)), structure());
+        EXPECT_FALSE(created.ok());
+        EXPECT_FALSE(created.message().contains(QChar(1))) << "the reason is one line of visible text";
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no file made";
+    }
+    EXPECT_TRUE(Table::create(path(QStringLiteral(".KUNDEN.4711.dbf")), structure()).ok());
+}
+
 TEST_F(TableTest, WindowsPathsFindTheFilesWithoutRegardToCase) {
     makeTable(2, false).reset();
     QString windows = QStringLiteral("Z:") + path(QStringLiteral("KUNDEN.DBF"));

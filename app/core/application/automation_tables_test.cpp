@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -294,6 +295,28 @@ TEST_F(TableObjectTest, CreatesNameTheTableOpensFindAndLeaveTablesWithRecordsWho
     EXPECT_TRUE(call(again, "SETORDER", {"NAME"}).logical());
     EXPECT_TRUE(call(again, "SEEK", {"KIEL"}).logical());
     call(again, "CLOSE");
+}
+
+// A client's name with a control character, or no name at all, makes no file and answers 0;
+// COPYDB to such a name answers FALSE and ERRORTEXT says why.
+TEST_F(TableObjectTest, ANameWithAControlCharacterOrNoNameMakesNoTable) {
+    const QStringList before = QDir(data_.dataDir()).entryList(QDir::Files | QDir::Hidden);
+    for (const char* name : {"KUNDE\x01.DBF", "ZWEI\r\nZEILEN", "", "   ", ".DBF"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(call(app_.get(), "CREATEDB", {name, "NAME-C-10-0"}).integer(), 0);
+    }
+    EXPECT_EQ(call(app_.get(), "CREATEDB", {"QUELLE", "NAME-C-10-0"}).integer(), 1);
+    AutomationObject* q = call(app_.get(), "OPENDB", {"QUELLE"}).object().local();
+    ASSERT_NE(q, nullptr);
+    for (const char* name : {"KOPIE\x1B.DBF", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(call(q, "COPYDB", {name}).logical());
+        EXPECT_FALSE(call(q, "ERRORTEXT").text().isEmpty());
+    }
+    call(q, "CLOSE");
+    QStringList after = QDir(data_.dataDir()).entryList(QDir::Files | QDir::Hidden);
+    after.removeAll(QStringLiteral("QUELLE.DBF"));
+    EXPECT_EQ(after, before);
 }
 
 // The dictionary gives its warnings back; the member the client called shows them, once each.
