@@ -174,6 +174,15 @@ WDTAFESTSETZ& WDTAFESTSETZ::DDEOBJZEIG() {
     return *this;
 }
 
+void WDTAFESTSETZ::addRowLeavingThisOne(bool copy) {
+    // A new row leaves this one as a move does: a changed code is claimed first (refused, the
+    // window stays on its row), and other typing in the form goes by the save question.
+    if (const QString code = changedCode(); !code.isNull() && !saveChangedCode(code)) return;
+    const QPointer<WDTAFESTSETZ> self(this);
+    if (!MayLeaveRecord() || !self) return;
+    addRow(copy);
+}
+
 void WDTAFESTSETZ::addRow(bool copy) {
     MyServer& table = Server();
     if (!table.Used()) return;
@@ -247,10 +256,8 @@ bool WDTAFESTSETZ::OwnMember(const QString& upperName) {
     } else if (upperName == QLatin1String("SAVERECORD"))
         // The save every data window has saves this window's row as its own saves do.
         (void)saveCurrentRow();
-    else if (upperName == QLatin1String("DS_NEU"))
-        addRow(false);
-    else if (upperName == QLatin1String("DS_COPY"))
-        addRow(true);
+    else if (upperName == QLatin1String("DS_NEU") || upperName == QLatin1String("DS_COPY"))
+        addRowLeavingThisOne(upperName == QLatin1String("DS_COPY"));
     else
         return KVDATAWINDOW::OwnMember(upperName);
     return true;
