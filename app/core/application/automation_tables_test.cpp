@@ -450,6 +450,35 @@ TEST_F(TableObjectTest, CloseReleasesTheObject) {
     EXPECT_TRUE(other);
 }
 
+// A CLOSE that would drop what the client put (the record holds a refused put) says so: it
+// answers FALSE, the table stays open and ERRORTEXT tells why; COMMIT then stores the values the
+// table took, or REFRESH drops them, and CLOSE closes. Never a TRUE over a record gone unsaid.
+TEST_F(TableObjectTest, ACloseOverARefusedPutSaysThatNothingWasStored) {
+    ASSERT_EQ(call(app_.get(), "CREATEDB", {"K.DBF", "NAME-C-10-0;BETRAG-N-8-2"}).integer(), 1);
+    const auto records = [&] {
+        MyServer other(QStringLiteral("K.DBF"));
+        return other.RecCount();
+    };
+    for (const char* then : {"COMMIT", "REFRESH"}) {
+        SCOPED_TRACE(then);
+        QPointer<AutomationObject> k = call(app_.get(), "OPENDB", {"K.DBF"}).object().local();
+        ASSERT_TRUE(k);
+        const std::uint32_t before = records();
+        ASSERT_TRUE(call(k, "APPEND").logical());
+        call(k, "FIELDPUT", {"NAME", "Essen"});
+        call(k, "FIELDPUT", {"BETRAG", "abc"});
+        EXPECT_FALSE(call(k, "CLOSE").logical());
+        EXPECT_TRUE(call(k, "ERRORTEXT").text().contains(QStringLiteral("nicht gespeichert")))
+            << qPrintable(call(k, "ERRORTEXT").text());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(k) << "the table stays open for the client's word";
+        EXPECT_TRUE(call(k, "USED").logical());
+        EXPECT_TRUE(call(k, QString::fromLatin1(then)).logical());
+        EXPECT_TRUE(call(k, "CLOSE").logical());
+        EXPECT_EQ(records(), before + (QLatin1String(then) == QLatin1String("COMMIT") ? 1 : 0));
+    }
+}
+
 TEST_F(TableObjectTest, AClientOverTheBusReleasesItsTableByReleaseOrByLeaving) {
     auto& bus = platform::com::internal::Bus::instance();
     ASSERT_TRUE(bus.isConnected());
