@@ -65,12 +65,16 @@ void SAVERECORD(DataWindow& window) {
     if (DataServer* table = window.Server()) table->SaveRecord();
 }
 
+namespace {
+
 // The window's save question before the record is left; its box's loop may close the window.
 // False when the window stays where it is or is gone.
 bool leaveRecord(DataWindow& window) {
     const QPointer<DataWindow> alive(&window);
     return window.MayLeaveRecord() && alive;
 }
+
+}  // namespace
 
 void DS_NEU(DataWindow& window) {
     if (!window.Server() || !leaveRecord(window)) return;
