@@ -153,7 +153,7 @@ TEST(TabPageTemplate, TheHostsBindingShowsTheRecordOnThePageAndSavesWhatWasTyped
     QTest::keyClicks(ort, "Berlin");
     EXPECT_TRUE(window.General()->Modified());
 
-    window.WriteControls();
+    EXPECT_TRUE(window.WriteControls());
     EXPECT_EQ(table.RecNo(), 2);
     EXPECT_EQ(table.FieldGetByName(QStringLiteral("ORT")).toString(), QStringLiteral("Berlin"));
     EXPECT_EQ(table.FieldGetByName(QStringLiteral("NAME")).toString(), QStringLiteral("Bert"));

@@ -3,6 +3,7 @@
 #include "app/balances/balance_cad.h"
 #include "app/balances/balance_print.h"
 #include "app/balances/wdta_fl_bil.h"
+#include "app/core/common/control_extensions.h"
 
 #include "lib/my_list_view.h"
 #include "platform/gui/modal_seam.h"
@@ -150,7 +151,7 @@ wdtaFlBilTable::wdtaFlBilTable(wdtaFlBil* window, MyServer* table, BalanceKind k
     : wdtaFlBilTable_Gen(window, 0), window_(window), table_(table), kind_(kind) {
     oDCLVBILANZ->SetViewMode(platform::gui::ListViewMode::Report);
     // Grid lines, header drag and drop, full-row selection.
-    oDCLVBILANZ->SetExtendedStyle(oDCLVBILANZ->ExtendedStyle() | 49);
+    ADDEXSTYLE(*oDCLVBILANZ, 49);
     oDCLVBILANZ->setSelectionMode(QAbstractItemView::SingleSelection);
     oDCLVBILANZ->setSelectionBehavior(QAbstractItemView::SelectRows);
     BUILDLISTVIEWCOLUMNS();

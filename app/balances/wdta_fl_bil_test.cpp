@@ -121,6 +121,8 @@ TEST_F(BalanceWindow, ShowsATabForEachTableWithRows) {
                 captions.contains(QStringLiteral("Fläche (ha)")) || captions.contains(QStringLiteral("Länge (km)")),
                 p->Kind() != BalanceKind::Quantities);
             EXPECT_TRUE(button(p, "PBEXCEL")->isHidden());
+            // Grid lines, header drag and drop, full-row selection.
+            EXPECT_EQ(p->LVBILANZ()->ExtendedStyle() & 49, 49);
         }
     }
 }

@@ -178,6 +178,16 @@ WDTAFESTSETZ& WDTAFESTSETZ::DDEOBJZEIG() {
     return *this;
 }
 
+void WDTAFESTSETZ::addRowLeavingThisOne(bool copy) {
+    // A new row leaves this one as a move does: a changed code is claimed first (refused, the
+    // window stays on its row), and other typing in the form goes by the save question.
+    const QPointer<WDTAFESTSETZ> self(this);
+    if (!MayLeaveRecord() || !self) return;
+    // The question saved the row this one leaves; a close after the new row has its own.
+    savedByQuestion_ = false;
+    addRow(copy);
+}
+
 void WDTAFESTSETZ::addRow(bool copy) {
     MyServer& table = Server();
     if (!table.Used()) return;
@@ -245,10 +255,8 @@ bool WDTAFESTSETZ::OwnMember(const QString& upperName) {
     else if (upperName == QLatin1String("SAVERECORD"))
         // The save every data window has saves this window's row as its own saves do.
         (void)saveCurrentRow();
-    else if (upperName == QLatin1String("DS_NEU"))
-        addRow(false);
-    else if (upperName == QLatin1String("DS_COPY"))
-        addRow(true);
+    else if (upperName == QLatin1String("DS_NEU") || upperName == QLatin1String("DS_COPY"))
+        addRowLeavingThisOne(upperName == QLatin1String("DS_COPY"));
     else {
         const bool handled = KVDATAWINDOW::OwnMember(upperName);
         // A move's save question saved the row it left; a close after it has its own.

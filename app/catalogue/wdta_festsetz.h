@@ -18,7 +18,9 @@
 // in the input dialog: a code a row holds already (compared as the catalogue compares codes) or
 // one the field cannot hold whole is refused with the question whether to type another, and
 // the code is checked again under the table's lock when the row is stored (dbObjVerw::CodeRule).
-// A new row has only its code; a copy has every other value of the copied row as stored.
+// A new row has only its code; a copy has every other value of the copied row as stored. Both
+// leave the current row as a move does: a changed code is saved first, other typing in the form
+// goes by the save question ("Abbrechen" adds nothing).
 //
 // DDEOBJZEIG ("&Elemente anzeigen") sends the CAD program the LISP call (C:OBZEIG "<id>") with
 // the current row's OBJ_ID, trimmed, as an escaped LISP string. An identifier that no quoting
@@ -72,7 +74,9 @@ private:
     bool saveChangedCode(const QString& code);
     // The code the form holds when it differs from the row's (as codes are compared); null otherwise.
     QString changedCode() const;
-    // DS_NEU (`copy` false) and DS_COPY: a row under a new code, current afterwards.
+    // DS_NEU (`copy` false) and DS_COPY: the row left as a move leaves it, then addRow().
+    void addRowLeavingThisOne(bool copy);
+    // A row under a new code, current afterwards.
     void addRow(bool copy);
 
     CommandSink sink_;

@@ -239,6 +239,59 @@ TEST_F(DesignationTable, ANewRowEndsWhenItsWindowClosedDuringTheCodeQuestion) {
     }
 }
 
+// "&Neu" and "&Kopieren" leave the row as a move does: typing in the form is saved, dropped or
+// kept by the save question first, and a changed code is claimed first; never dropped unasked.
+TEST_F(DesignationTable, NewAndCopyWithTypingInTheFormAskWhetherToSaveFirst) {
+    using platform::gui::IDCANCEL;
+    using platform::gui::IDNO;
+    using platform::gui::IDYES;
+    struct Case {
+        const char* name;
+        const char* command;
+        int answer;
+        QString typus;  // TYPUS of row 2 (01000) afterwards
+        bool added;     // a row 03000 was added
+    } cases[] = {
+        {"new, Ja", "DS_NEU", IDYES, QStringLiteral("geändert"), true},
+        {"new, Nein", "DS_NEU", IDNO, QStringLiteral("Wohnbauflächen"), true},
+        {"new, Abbrechen", "DS_NEU", IDCANCEL, QStringLiteral("Wohnbauflächen"), false},
+        {"copy, Ja", "DS_COPY", IDYES, QStringLiteral("geändert"), true},
+        {"copy, Abbrechen", "DS_COPY", IDCANCEL, QStringLiteral("Wohnbauflächen"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshData({kMaster}, {});
+        ModalScript script;
+        auto w = open();
+        w->VIEWAS(DataView::Form);
+        auto* typus = w->Surface()->findChild<QLineEdit*>(QStringLiteral("TYPUS"));
+        ASSERT_NE(typus, nullptr);
+        typus->setText(QStringLiteral("geändert"));
+        script.pushButton(c.answer);
+        script.pushDialog(typedCode(QStringLiteral("03000")));
+        w->MenuCommand(QString::fromLatin1(c.command));
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QString::fromUtf8("Soll ich die geänderten Daten speichern?"));
+        EXPECT_EQ(stored(2, "TYPUS"), c.typus);
+        EXPECT_EQ(storedRows().filter(QStringLiteral("03000|")).size(), c.added ? 1 : 0);
+        if (!c.added) EXPECT_EQ(typus->text(), QStringLiteral("geändert")) << "the typing stays in the form";
+        w->Server().Refresh();
+    }
+    // A code changed in the form that another row holds keeps the window on its row: no new row.
+    freshData({kMaster}, {});
+    ModalScript script;
+    auto w = open();
+    w->VIEWAS(DataView::Form);
+    w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))->setText(QStringLiteral("02000"));
+    script.pushDialog(typedCode(QStringLiteral("03000")));
+    w->MenuCommand(QStringLiteral("DS_NEU"));
+    EXPECT_EQ(storedRows().filter(QStringLiteral("03000|")).size(), 0);
+    EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01000"));
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    w->Server().Refresh();
+}
+
 // A code changed in the form is saved only when it names no other row and fits its field; a
 // refused one keeps the form's typing, the view and the stored row.
 TEST_F(DesignationTable, ACodeChangedInTheFormIsSavedOnlyWhenNoOtherRowHoldsIt) {

@@ -77,6 +77,11 @@ public:
     // Tells the user that a value was not taken into its field (the box of reportRefusedPut,
     // captioned with the window's title); a window with a box of its own overrides it.
     virtual void TellRefused(const QString& reason);
+    // Asked by a record command that leaves the current record for another (a new record, a
+    // copy) before it does: false keeps the window where it is. A window with a save question
+    // asks it here, so that typing in the form is never dropped without a word; by default
+    // there is nothing to ask.
+    virtual bool MayLeaveRecord() { return true; }
 
     DataView CurrentView() const { return view_; }
     // The class library's own view change.

@@ -3,6 +3,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/system_detail.h"
 #include "platform/xbase/cdx_internal.h"
+#include "platform/xbase/dbf_io.h"
 
 #include <QFile>
 
@@ -26,11 +27,16 @@ CdxFile::~CdxFile() {
 Result<std::unique_ptr<CdxFile>> CdxFile::create(const QString& nativePath) {
     auto d = std::make_unique<Impl>();
     d->path = nativePath;
-    d->fd = ::open(QFile::encodeName(nativePath).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    d->fd =
+        ::open(QFile::encodeName(nativePath).constData(), O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (d->fd < 0) {
         const int err = errno;
         return Status::failure(QStringLiteral("Die Indexdatei %1 kann nicht angelegt werden").arg(nativePath) +
                                platform::errnoDetail(err));
+    }
+    if (Result<int> regular = io::regularOnly(d->fd, nativePath); !regular.ok()) {
+        d->fd = -1;
+        return Status::failure(regular.message());
     }
     d->fileSync.emplace(d->fd, nativePath, true);
     d->fileSize = kHeaderSize;
@@ -67,11 +73,15 @@ Result<std::unique_ptr<CdxFile>> CdxFile::open(const QString& nativePath, bool r
     auto d = std::make_unique<Impl>();
     d->path = nativePath;
     d->readOnly = readOnly;
-    d->fd = ::open(QFile::encodeName(nativePath).constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    d->fd = ::open(QFile::encodeName(nativePath).constData(), (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
     if (d->fd < 0) {
         const int err = errno;
         return Status::failure(QStringLiteral("Die Indexdatei %1 kann nicht geöffnet werden").arg(nativePath) +
                                platform::errnoDetail(err));
+    }
+    if (Result<int> regular = io::regularOnly(d->fd, nativePath); !regular.ok()) {
+        d->fd = -1;
+        return Status::failure(regular.message());
     }
     d->fileSync.emplace(d->fd, nativePath, !readOnly);
     struct stat st {};

@@ -16,26 +16,42 @@ QString errorText(const QString& what, const QString& path, int err) {
     return QStringLiteral("%1 \"%2\"").arg(what, path) + platform::errnoDetail(err);
 }
 
+// A table, memo or index file is a regular file: a pipe or device under its name (a path from
+// a client, a user's folder) would hold the open, or every read, for ever, or make up what is
+// read. Opened without waiting, looked at, then used as any file.
+Result<int> regularOnly(int fd, const QString& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Result<int>::failure(
+            QStringLiteral("Die Datei \"%1\" ist keine gewöhnliche Datei und wird nicht als Tabelle geöffnet.")
+                .arg(path));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // a regular file never waits either way
+    return fd;
+}
+
 Result<int> openFile(const QString& path, bool readOnly) {
     const QByteArray native = QFile::encodeName(path);
     int fd;
     do {
-        fd = ::open(native.constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        fd = ::open(native.constData(), (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return Result<int>::failure(errorText(QStringLiteral("Die Datei kann nicht geöffnet werden"), path, errno));
-    return fd;
+    return regularOnly(fd, path);
 }
 
 Result<int> createFile(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     int fd;
     do {
-        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return Result<int>::failure(errorText(QStringLiteral("Die Datei kann nicht angelegt werden"), path, errno));
-    return fd;
+    return regularOnly(fd, path);
 }
 
 Result<int> createNewFile(const QString& path) {

@@ -10,8 +10,12 @@
 
 namespace platform::xbase::io {
 
-// Opens `path` for reading and, unless `readOnly`, writing; O_CLOEXEC.
+// Opens `path` for reading and, unless `readOnly`, writing; O_CLOEXEC. A file that is not a
+// regular file (a pipe, a device) is refused without waiting, here and in createFile().
 Result<int> openFile(const QString& path, bool readOnly);
+// `fd`, opened with O_NONBLOCK, when it is a regular file (O_NONBLOCK then cleared); otherwise
+// closed and refused, the text naming `path`.
+Result<int> regularOnly(int fd, const QString& path);
 // Creates or truncates `path`.
 Result<int> createFile(const QString& path);
 // Creates `path`; fails when a file of that name is there.

@@ -28,6 +28,26 @@ std::vector<FieldInfo> fieldInfos(const Structure& s) {
     return out;
 }
 
+// Why a table cannot be made under this name; empty when it can. Windows takes no control
+// character into a path, and a name that is only an extension (".DBF", what an empty name
+// completed gives) names no table: both come from a caller who typed or sent something else.
+QString unfitTableName(const QString& windowsPath) {
+    const QString name = windowsPath.mid(std::max(windowsPath.lastIndexOf(u'\\'), windowsPath.lastIndexOf(u'/')) + 1);
+    QString shown = windowsPath;
+    bool control = false;
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20) {
+            c = u'?';
+            control = true;
+        }
+    if (control)
+        return QStringLiteral("Der Dateiname \"%1\" enthält ein Steuerzeichen; die Tabelle wird nicht angelegt.")
+            .arg(shown);
+    if (name.left(name.lastIndexOf(u'.')).trimmed().isEmpty())
+        return QStringLiteral("\"%1\" nennt keine Tabelle; die Tabelle wird nicht angelegt.").arg(shown);
+    return {};
+}
+
 }  // namespace
 
 namespace internal {
@@ -125,6 +145,8 @@ Result<std::uint32_t> recordsHeld(int fd, const QString& path) {
 Status Table::create(const QString& windowsPath, const Structure& structure, CreateMode mode) {
     Result<Structure> fields = normalizeStructure(structure);
     if (!fields.ok()) return fields.status();
+    if (const QString unfit = unfitTableName(windowsPath); !unfit.isEmpty())
+        return Status::failure(ErrorKind::Refused, unfit);
     Result<QString> native = fs::nativePath(windowsPath);
     if (!native.ok()) return native.status();
     const QString path = *native;

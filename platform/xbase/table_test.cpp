@@ -16,7 +16,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <cmath>
 #include <csignal>
@@ -94,6 +97,62 @@ TEST_F(TableTest, CreateAndStructure) {
     EXPECT_EQ(t->structure()[5], (FieldDef{"NOTIZ", 'M', 10, 0}));
     EXPECT_TRUE(QFile::exists(path("kunden.fpt")));
     EXPECT_FALSE(t->fieldGet("FEHLT").ok());
+}
+
+// A name with a control character (which Windows takes into no path), or one that is only an
+// extension (an empty name completed with ".DBF"), makes no file and says why; the tree's own
+// hidden scratch names (".NAME.1234.dbf") stay possible.
+TEST_F(TableTest, ANameWithAControlCharacterOrOnlyAnExtensionMakesNoTable) {
+    const QString dir = testing_env::scratchDir();
+    for (const char* name : {"A\x01B.DBF", "ZEILE\nZWEI.DBF", ".DBF", "  .DBF"}) {
+        SCOPED_TRACE(name);
+        const Status created = Table::create(path(QString::fromLatin1(name)), structure());
+        EXPECT_FALSE(created.ok());
+        EXPECT_FALSE(created.message().contains(QChar(1))) << "the reason is one line of visible text";
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no file made";
+    }
+    EXPECT_TRUE(Table::create(path(QStringLiteral(".KUNDEN.4711.dbf")), structure()).ok());
+}
+
+// A pipe or a device under a table's name is no table: opening it neither waits for a writer
+// nor reads what the device makes up, and says why (a client names tables by any path).
+TEST_F(TableTest, APipeOrDeviceUnderATablesNameIsRefusedWithoutWaiting) {
+    const QString fifo = path(QStringLiteral("PIPE.DBF"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A writer of our own, so that a blocking open would return and show what it read instead.
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const QString device = path(QStringLiteral("NULL.DBF"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    for (const QString& p : {fifo, device})
+        for (bool readOnly : {true, false}) {
+            SCOPED_TRACE(p.toStdString() + (readOnly ? " read-only" : " read-write"));
+            OpenOptions o;
+            o.shared = true;
+            o.readOnly = readOnly;
+            Result<std::unique_ptr<Table>> t = Table::open(p, o);
+            ASSERT_FALSE(t.ok());
+            EXPECT_TRUE(t.message().contains(QStringLiteral("keine gewöhnliche Datei"))) << t.message().toStdString();
+        }
+    EXPECT_FALSE(Table::create(fifo, structure(), Table::CreateMode::Replace).ok());
+    ::close(writer);
+
+    // A pipe under the name of a table's index is no index either.
+    auto t = makeTable(2);
+    ASSERT_TRUE(t);
+    ASSERT_OK(t->createOrder({"NAME", "UPPER(NAME)", {}}));
+    t.reset();
+    const QString cdx = path(QStringLiteral("kunden.cdx"));
+    ASSERT_TRUE(QFile::remove(cdx));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cdx).constData(), 0600), 0);
+    const int indexWriter = ::open(QFile::encodeName(cdx).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(indexWriter, 0);
+    OpenOptions shared;
+    shared.shared = true;
+    Result<std::unique_ptr<Table>> opened = Table::open(path(), shared);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_TRUE(opened.message().contains(QStringLiteral("keine gewöhnliche Datei"))) << opened.message().toStdString();
+    ::close(indexWriter);
 }
 
 TEST_F(TableTest, WindowsPathsFindTheFilesWithoutRegardToCase) {

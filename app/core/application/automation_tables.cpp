@@ -366,10 +366,15 @@ void MYCOMDBSERVER::addPlainMembers() {
          [this] {
              // Closing is the client's last word on the table: the object goes with it. A client
              // writes as an xBase program does, its CLOSE storing what it put (the table's own
-             // close stores nothing); a buffer that holds a refused put is not the client's meaning
-             // and is dropped, as a move drops it. A store that fails keeps the table open, its
-             // ERRORTEXT telling why.
-             if (Changed() && !PutRefused() && !Commit()) return Variant(false);
+             // close stores nothing). A buffer that holds a refused put is not the client's
+             // meaning and is not stored; closing over it would drop the values the table took
+             // with a TRUE, so the table stays open, as after a store that fails, and ERRORTEXT
+             // tells why: COMMIT stores the rest, REFRESH drops it.
+             if (Changed() && PutRefused())
+                 return Variant(fail(QStringLiteral(
+                     "Ein Wert des Datensatzes wurde abgelehnt; der Datensatz ist nicht gespeichert und die Tabelle "
+                     "bleibt geöffnet (COMMIT speichert die übrigen Werte, REFRESH verwirft sie).")));
+             if (Changed() && !Commit()) return Variant(false);
              const bool closed = Close();
              deleteLater();
              return Variant(closed);

@@ -22,14 +22,15 @@
 // every table object (RECCOUNT, CREATEFROMDIC, GETNEWFIELDS, CHKSTRUCFROMDIC,
 // CHKINDEXFROMDIC). The object lives for its client: CLOSE ends it, and so does the client's
 // Release on the object's path or its leaving the bus. CLOSE first stores what the client put
-// into the current record (unless a put of it was refused; a store that fails answers FALSE and
-// leaves the table open); a Release or the client's leaving stores nothing of it.
+// into the current record; a store that fails, and a record that holds a refused put (which is
+// not stored: COMMIT stores the values the table took, REFRESH drops them), answer FALSE and
+// leave the table open, ERRORTEXT telling why. A Release or the client's leaving stores nothing of it.
 // FIELDPUT and FIELDGET convert so that a client without date or logical types reaches every
-// field: a date field takes a text "dd.mm.yyyy" (a text that is no date gives the empty date)
-// and answers that form ("  .  .    " for the empty date); a logical field takes TRUE for exactly the text "1"
-// (or the number 1, or a logical TRUE) and FALSE for anything else, and answers "1" or "0". Other fields pass values
-// through unchanged. FIELDPUT answers the table object itself, also when the table refuses the value (a text
-// longer than its field or with a character Windows-1252 cannot store, a number its field cannot show, a value
+// field: a date field takes a text "dd.mm.yyyy" (an empty text gives the empty date, a text that is
+// no date is refused as below) and answers that form ("  .  .    " for the empty date); a logical field takes TRUE for
+// exactly the text "1" (or the number 1, or a logical TRUE) and FALSE for anything else, and answers "1" or "0". Other
+// fields pass values through unchanged. FIELDPUT answers the table object itself, also when the table refuses the value
+// (a text longer than its field or with a character Windows-1252 cannot store, a number its field cannot show, a value
 // of another type): the field then keeps the value it had, ERRORTEXT tells why, and the program log gets the
 // line "ActiveX-Anfrage: FIELDPUT <field> abgelehnt: <reason>".
 #pragma once

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -296,6 +297,28 @@ TEST_F(TableObjectTest, CreatesNameTheTableOpensFindAndLeaveTablesWithRecordsWho
     call(again, "CLOSE");
 }
 
+// A client's name with a control character, or no name at all, makes no file and answers 0;
+// COPYDB to such a name answers FALSE and ERRORTEXT says why.
+TEST_F(TableObjectTest, ANameWithAControlCharacterOrNoNameMakesNoTable) {
+    const QStringList before = QDir(data_.dataDir()).entryList(QDir::Files | QDir::Hidden);
+    for (const char* name : {"KUNDE\x01.DBF", "ZWEI\r\nZEILEN", "", "   ", ".DBF"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(call(app_.get(), "CREATEDB", {name, "NAME-C-10-0"}).integer(), 0);
+    }
+    EXPECT_EQ(call(app_.get(), "CREATEDB", {"QUELLE", "NAME-C-10-0"}).integer(), 1);
+    AutomationObject* q = call(app_.get(), "OPENDB", {"QUELLE"}).object().local();
+    ASSERT_NE(q, nullptr);
+    for (const char* name : {"KOPIE\x1B.DBF", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(call(q, "COPYDB", {name}).logical());
+        EXPECT_FALSE(call(q, "ERRORTEXT").text().isEmpty());
+    }
+    call(q, "CLOSE");
+    QStringList after = QDir(data_.dataDir()).entryList(QDir::Files | QDir::Hidden);
+    after.removeAll(QStringLiteral("QUELLE.DBF"));
+    EXPECT_EQ(after, before);
+}
+
 // The dictionary gives its warnings back; the member the client called shows them, once each.
 TEST_F(TableObjectTest, TheDictionaryMembersShowTheWarningsOfTheDictionary) {
     EXPECT_TRUE(call(app_.get(), "CREATEDB", {"ORT.DBF", "NAME-C-10-0"}).integer());
@@ -425,6 +448,35 @@ TEST_F(TableObjectTest, CloseReleasesTheObject) {
     QPointer<AutomationObject> other = openT();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(other);
+}
+
+// A CLOSE that would drop what the client put (the record holds a refused put) says so: it
+// answers FALSE, the table stays open and ERRORTEXT tells why; COMMIT then stores the values the
+// table took, or REFRESH drops them, and CLOSE closes. Never a TRUE over a record gone unsaid.
+TEST_F(TableObjectTest, ACloseOverARefusedPutSaysThatNothingWasStored) {
+    ASSERT_EQ(call(app_.get(), "CREATEDB", {"K.DBF", "NAME-C-10-0;BETRAG-N-8-2"}).integer(), 1);
+    const auto records = [&] {
+        MyServer other(QStringLiteral("K.DBF"));
+        return other.RecCount();
+    };
+    for (const char* then : {"COMMIT", "REFRESH"}) {
+        SCOPED_TRACE(then);
+        QPointer<AutomationObject> k = call(app_.get(), "OPENDB", {"K.DBF"}).object().local();
+        ASSERT_TRUE(k);
+        const std::uint32_t before = records();
+        ASSERT_TRUE(call(k, "APPEND").logical());
+        call(k, "FIELDPUT", {"NAME", "Essen"});
+        call(k, "FIELDPUT", {"BETRAG", "abc"});
+        EXPECT_FALSE(call(k, "CLOSE").logical());
+        EXPECT_TRUE(call(k, "ERRORTEXT").text().contains(QStringLiteral("nicht gespeichert")))
+            << qPrintable(call(k, "ERRORTEXT").text());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(k) << "the table stays open for the client's word";
+        EXPECT_TRUE(call(k, "USED").logical());
+        EXPECT_TRUE(call(k, QString::fromLatin1(then)).logical());
+        EXPECT_TRUE(call(k, "CLOSE").logical());
+        EXPECT_EQ(records(), before + (QLatin1String(then) == QLatin1String("COMMIT") ? 1 : 0));
+    }
 }
 
 TEST_F(TableObjectTest, AClientOverTheBusReleasesItsTableByReleaseOrByLeaving) {

@@ -65,7 +65,19 @@ void SAVERECORD(DataWindow& window) {
     if (DataServer* table = window.Server()) table->SaveRecord();
 }
 
+namespace {
+
+// The window's save question before the record is left; its box's loop may close the window.
+// False when the window stays where it is or is gone.
+bool leaveRecord(DataWindow& window) {
+    const QPointer<DataWindow> alive(&window);
+    return window.MayLeaveRecord() && alive;
+}
+
+}  // namespace
+
 void DS_NEU(DataWindow& window) {
+    if (!window.Server() || !leaveRecord(window)) return;
     DataServer* table = window.Server();
     if (table && !table->Append())
         platform::gui::WarningBox(
@@ -94,6 +106,7 @@ void DS_DELETE(DataWindow& window) {
 }
 
 void DS_COPY(DataWindow& window) {
+    if (!window.Server() || !leaveRecord(window)) return;
     DataServer* table = window.Server();
     if (!table) return;
     QVariantList values;

@@ -26,6 +26,8 @@ void VIEWTABLE(platform::gui::DataWindow& window);
 void VIEWFORM(platform::gui::DataWindow& window);
 // Saves under a lock, then the table's own save, whether the lock was granted or not.
 void SAVERECORD(platform::gui::DataWindow& window);
+// New and copy leave the current record: the window's save question (MayLeaveRecord) comes
+// first, and a window kept where it is gets neither.
 // Appends a record.
 void DS_NEU(platform::gui::DataWindow& window);
 // Deletes the current record after the question "Datensatz löschen" was answered Yes.

@@ -9,10 +9,10 @@
 // VIEWTABLE, VIEWFORM). An item the window has no member for (DDEOBJZEIG) shows its name in the shell's
 // status bar. Date fields are shown, not edited, in the form.
 //
-// Moving on or closing it (its menu, its frame, the program's end) with typing in the form that
-// is not in the record, or with a new record not yet written, asks "Soll ich die geänderten
-// Daten speichern?": "Ja" saves (a refusal is told and the window stays on its record), "Nein"
-// drops the typing, "Abbrechen" keeps the window where it is, open, and with it the program.
+// Moving on (a new record and a copy too) or closing it (its menu, its frame, the program's end) with typing in the
+// form that is not in the record, or with a new record not yet written, asks "Soll ich die geänderten Daten
+// speichern?": "Ja" saves (a refusal is told and the window stays on its record), "Nein" drops the typing, "Abbrechen"
+// keeps the window where it is, open, and with it the program.
 #pragma once
 
 #include "lib/my_data_window.h"
@@ -59,6 +59,8 @@ protected:
     // keeps more than free text there (MyServerDataSource::SetTextReading).
     void SetTextReading(TextReading reading);
     bool OwnMember(const QString& upperName) override;
+    // "&Neu" and "&Kopieren" leave the record as a move does: the save question first.
+    bool MayLeaveRecord() override { return askToSave(); }
     void closeEvent(QCloseEvent* event) override;
     // The save question's "Ja": writes the form into the record and saves it; false (told) when
     // it was refused. A window whose rows carry more than their fields (a code that names one

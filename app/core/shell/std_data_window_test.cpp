@@ -323,6 +323,54 @@ TEST_F(StdDataWindowTest, MovingOnWithTypingInTheFormAsksWhetherToSave) {
     }
 }
 
+// "&Neu" and "&Kopieren" leave the record as a move does: typing in the form is saved, dropped or
+// kept by the save question, never dropped without a word (and a copy copies what was saved).
+TEST_F(StdDataWindowTest, NewAndCopyWithTypingInTheFormAskWhetherToSave) {
+    using namespace platform::gui;
+    const struct {
+        const char* what;
+        int answer;
+        const char* stored;  // NAME of the first record afterwards
+        bool left;           // the window stands on a new record
+    } answers[] = {
+        {"Ja", IDYES, "Hamm", true},
+        {"Nein", IDNO, "Celle", true},
+        {"Abbrechen", IDCANCEL, "Celle", false},
+    };
+    const std::pair<const char*, int> commands[] = {{"&Neu", 15206}, {"&Kopieren", 15208}};
+    for (const auto& [command, item] : commands)
+        for (const auto& c : answers) {
+            SCOPED_TRACE(std::string(command) + " " + c.what);
+            ASSERT_TRUE(QFile::remove(native_));
+            SetUp();
+            ModalScript script;
+            MYSHELLWINDOW shell;
+            QPointer<STDDATAWINDOW> w = drop(shell);
+            ASSERT_NE(w, nullptr);
+            auto* edit = w->Surface()->findChild<QLineEdit*>("NAME");
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, "Hamm");
+            script.pushButton(c.answer);
+            w->Menu().Action(item)->trigger();
+            ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+            EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].text,
+                      QString::fromUtf8("Soll ich die geänderten Daten speichern?"));
+            {
+                MyServer t(platform::fs::windowsPath(native_));
+                t.GoTop();
+                EXPECT_EQ(t.FieldGetTrim("NAME"), QString::fromUtf8(c.stored));
+            }
+            EXPECT_EQ(w->Server().RecNo() == 4, c.left);
+            if (!c.left) EXPECT_EQ(name(w), QStringLiteral("Hamm")) << "the typing stays in the form";
+            if (c.left && item == 15208) EXPECT_EQ(name(w), QString::fromUtf8(c.stored)) << "the copy's values";
+            script.pushButton(IDNO);
+            script.pushButton(IDNO);
+            w->MenuCommand("ENDWINDOW");
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+}
+
 // Without typing, and with the form as the record holds it, a close asks nothing.
 TEST_F(StdDataWindowTest, ClosingAnUntouchedFormAsksNothing) {
     platform::gui::ModalScript script;
