@@ -132,8 +132,7 @@ void SelectDir::Calcule(QTreeWidgetItem* item) {
     platform::gui::TreeView::SetItemValue(item, itemValue(true, path));
     ++listings_;
     QStringList dirs;
-    if (auto native = platform::fs::nativePath(path))
-        dirs = subDirectories(native.value());
+    if (auto native = platform::fs::nativePath(path)) dirs = subDirectories(native.value());
     const QString name = platform::gui::TreeView::ItemName(item);
     oDCTVDIR->DeleteItem(name + QStringLiteral("DUMMY"));
     for (const QString& dir : dirs) {
