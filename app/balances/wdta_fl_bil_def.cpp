@@ -7,6 +7,7 @@
 #include "app/core/startup/globals.h"
 #include "lib/wdlg_eingabe.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/gui/tree_view.h"
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/mvserver/record_walk.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
 
@@ -40,10 +42,11 @@ constexpr int kCodeRole = Qt::UserRole + 41;
 
 QString upperKey(const QString& name) { return Upper(RTrim(name)); }
 
+// "" also when the window went from inside the prompt, taking the prompt with it.
 QString askName(QWidget* owner, const QString& prompt) {
-    wdlgEingabe dialog(owner, prompt, false);
-    dialog.Show();
-    return dialog.Eingabe();
+    const platform::gui::OwnedDialog<wdlgEingabe> dialog(owner, prompt, false);
+    dialog->Show();
+    return dialog.alive() ? dialog->Eingabe() : QString();
 }
 
 void warn(QWidget* owner, const QString& text) {
@@ -498,7 +501,9 @@ void wdtaFlBilDef::NEUEGRUPPE() {
         oDCTRVSCHEMA->setFocus();
         return;
     }
+    const QPointer<wdtaFlBilDef> self(this);
     const QString answer = askName(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die neue Gruppe ein"));
+    if (!self) return;
     if (!answer.isEmpty() && lockSchema()) {
         if (nameTaken(answer)) {
             warn(this, QStringLiteral("Der Name \"") + RTrim(answer) +

@@ -12,6 +12,7 @@
 #include "lib/wdlg_eingabe.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/mvserver/name_claim.h"
 #include "topobase/kv_tb.h"
 
@@ -28,11 +29,12 @@ const QString kCaption = QStringLiteral("Objektverwaltung");
 const QString kNewCaption = QStringLiteral("Neues Korvalin Marovelion 5 - Objekt");
 const QString kCodePrompt = QStringLiteral("Bitte neue Schlüsselnummer eingeben");
 
-// The input dialog's answer: what was typed, "" when cancelled.
+// The input dialog's answer: what was typed, "" when cancelled or when the window went from
+// inside the dialog, taking the dialog with it.
 QString askInput(QWidget* owner, const QString& prompt) {
-    wdlgEingabe dialog(owner, prompt, false);
-    dialog.Show();
-    return dialog.Eingabe();
+    const OwnedDialog<wdlgEingabe> dialog(owner, prompt, false);
+    dialog->Show();
+    return dialog.alive() ? dialog->Eingabe() : QString();
 }
 
 // Whether the user wants to type another code after `text`.
@@ -186,15 +188,18 @@ void CatalogueRecordCommands::PBSAVE(wdtaObjVerw& window) { (void)saveAndTell(wi
 // --- New, copy ------------------------------------------------------------------------------
 
 QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
+    // Each box and the prompt serve other calls: the window may go from inside one.
+    const QPointer<wdtaObjVerw> self(&window);
     dbObjVerw& table = window.Table();
     // A code from an archive is checked as a typed one: it is looked up only once it fits.
     if (!code.trimmed().isEmpty()) {
         const platform::Status fits = table.CodeFits(code);
         if (fits.ok() && !table.SeekCode(code)) return code;
-        if (!fits.ok() && !askRepeat(&window, fits.message())) return {};
+        if (!fits.ok() && (!askRepeat(&window, fits.message()) || !self)) return {};
     }
     for (;;) {
         code = askInput(&window, kCodePrompt);
+        if (!self) return {};
         QString text;
         const platform::Status fits = table.CodeFits(code);
         if (code.trimmed().isEmpty())
@@ -205,7 +210,7 @@ QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
             return code;
         else
             text = codeHeldText(code);
-        if (!askRepeat(&window, text)) return {};
+        if (!askRepeat(&window, text) || !self) return {};
     }
 }
 
@@ -216,7 +221,9 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
         return;
     }
     dbObjVerw& table = window.Table();
+    const QPointer<wdtaObjVerw> self(&window);
     QString code = askNewCode(window, givenCode);
+    if (!self) return;
     while (!code.trimmed().isEmpty()) {
         // The new record is written whole under the lock of its code's check; a copied or
         // imported value the field cannot hold whole stays out of it and is named afterwards,
@@ -244,8 +251,9 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
             table, kCodeRule, dbObjVerw::StoredCode(code), {}, store, codeClaimTexts(code), &taken, kCodeLockWait);
         if (taken) {
             // Another workstation took the code since it was looked up.
-            if (!askRepeat(&window, claimed.message())) break;
+            if (!askRepeat(&window, claimed.message()) || !self) break;
             code = askNewCode(window, QString());
+            if (!self) return;
             continue;
         }
         if (!claimed.ok()) {
@@ -348,6 +356,7 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
         return;
     }
     const QString code = askInput(&window, kCodePrompt);
+    if (!self) return;
     if (code.trimmed().isEmpty()) {
         WarningBox(&window, caption, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben"));
         return;

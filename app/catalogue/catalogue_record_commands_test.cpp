@@ -324,6 +324,26 @@ TEST_F(RecordCommands, AfterADeletionThePagesShowAndWriteTheRecordTheTreeSelects
     EXPECT_EQ(h.onDisk("01110", "USERMOD"), QStringLiteral(".T."));
 }
 
+// The window closed from inside its code prompt (a client's request meanwhile): the prompt goes
+// with it, and neither command touches the window afterwards nor writes a record.
+TEST_F(RecordCommands, NewAndChangeOfCodeStopWhenTheWindowGoesFromInsideThePrompt) {
+    const std::function<void(wdtaObjVerw&)> commands[] = {[](wdtaObjVerw& w) { w.PBNEU(); },
+                                                          [](wdtaObjVerw& w) { w.PBCHANGECODE(); }};
+    for (const auto& command : commands) {
+        h.open();
+        h.go(QStringLiteral("01120"));
+        const std::uint32_t before = h.recordsOnDisk();
+        ModalScript script;
+        wdtaObjVerw* window = h.window.release();
+        const QPointer<wdtaObjVerw> alive(window);
+        script.pushDialog([window](QDialog*) { delete window; });
+        command(*window);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(h.recordsOnDisk(), before);
+        EXPECT_EQ(h.countOnDisk(QStringLiteral("01120")), 1);
+    }
+}
+
 TEST_F(RecordCommands, ChangingTheCodeRefusesEmptyAndTakenCodes) {
     h.open();
     struct Case {

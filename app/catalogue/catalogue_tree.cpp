@@ -7,6 +7,7 @@
 #include "app/core/shell/shell_window.h"
 #include "lib/wdlg_auswahl.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/gui/status_bar.h"
 #include "platform/mvserver/record_walk.h"
 
@@ -249,10 +250,13 @@ void wdtaObjVerw::search(const QStringList& fields, bool withLanguage) {
     int chosen = 0;
     {
         ModalScope modal(*this);
-        wdlgAuswahl dialog(this, QStringLiteral("Suche Korvalin Marovelion 5 Objekt"), source_.get(), fields,
-                           withLanguage ? gcLanguage : QStringLiteral("Deutsch"));
-        dialog.Show();
-        chosen = dialog.nRecno();
+        const platform::gui::OwnedDialog<wdlgAuswahl> dialog(this, QStringLiteral("Suche Korvalin Marovelion 5 Objekt"),
+                                                             source_.get(), fields,
+                                                             withLanguage ? gcLanguage : QStringLiteral("Deutsch"));
+        dialog->Show();
+        // Closed from inside the dialog, the window has gone and taken the dialog with it.
+        if (!dialog.alive()) return;
+        chosen = dialog->nRecno();
     }
     table_->ResetNotification();
     table_->GoTo(chosen > 0 ? static_cast<std::uint32_t>(chosen) : noted);

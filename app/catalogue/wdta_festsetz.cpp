@@ -8,6 +8,7 @@
 #include "lib/wdlg_eingabe.h"
 #include "platform/fs/current_dir.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/name_claim.h"
 
@@ -31,10 +32,11 @@ constexpr std::chrono::milliseconds kCodeLockWait{5000};
 // The code the user types for a new row; "" when the user gave up.
 QString askCode(QWidget* owner, MyServer& table, const std::function<bool()>& alive) {
     for (;;) {
-        wdlgEingabe dialog(owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
-        dialog.Show();
-        if (!alive()) return {};
-        const QString code = dialog.Eingabe();
+        const platform::gui::OwnedDialog<wdlgEingabe> dialog(
+            owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
+        dialog->Show();
+        if (!alive() || !dialog.alive()) return {};
+        const QString code = dialog->Eingabe();
         if (code.isEmpty()) return {};
         QString why;
         if (const platform::Status fits = dbObjVerw::CodeFits(table, code); !fits.ok())

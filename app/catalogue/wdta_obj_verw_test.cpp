@@ -532,6 +532,18 @@ TEST_F(CatalogueWindow, TheSearchesListTheTableAndMoveToTheChosenRow) {
     EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 2u);
 }
 
+// The window closed from inside a search's dialog (a client's request meanwhile): the dialog
+// goes with it, and the search touches nothing of the window afterwards.
+TEST_F(CatalogueWindow, ASearchStopsWhenTheWindowGoesFromInsideItsDialog) {
+    ModalScript script;
+    open();
+    wdtaObjVerw* w = window.release();
+    const QPointer<wdtaObjVerw> alive(w);
+    script.pushDialog([w](QDialog*) { delete w; });
+    w->PBSUCHEN();
+    EXPECT_FALSE(alive);
+}
+
 // A refused entry in the code or designation edit names the field by the caption the user
 // reads beside it, not by the table's field name, and the record keeps what it held.
 TEST_F(CatalogueWindow, ARefusedEntryNamesItsFieldByTheCaptionBesideTheEdit) {

@@ -15,6 +15,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/gui/refusal_box.h"
 
 #include <QGroupBox>
@@ -462,9 +463,11 @@ QStringList TAB_INFO::ALLDRIVES() {
 void TAB_INFO::PBCHANGEDRIVE() {
     const QStringList drives = ALLDRIVES();
     if (drives.isEmpty()) return;
-    wdlgAuswahl dialog(this, QStringLiteral("Neues Laufwerk wählen"), AuswahlList(drives));
-    if (dialog.Show() != 1) return;
-    const QString drive = dialog.Auswahl().trimmed();
+    // Closed from inside the choice, the page has gone with its window and the choice with it.
+    const platform::gui::OwnedDialog<wdlgAuswahl> dialog(this, QStringLiteral("Neues Laufwerk wählen"),
+                                                         AuswahlList(drives));
+    if (dialog->Show() != 1 || !dialog.alive()) return;
+    const QString drive = dialog->Auswahl().trimmed();
     if (drive.isEmpty()) return;
     changeAllDirectories([&](const QString& path) { return pathOnDrive(path, drive); });
 }

@@ -573,6 +573,17 @@ TEST_F(InfoPageTest, TheDriveChangeMovesAllDirectoriesAndSavesThem) {
     platform::fs::reloadDriveMap();
 }
 
+// The project window closed from inside the drive choice (a client's request meanwhile): the
+// page goes with its window, and the choice, which was the page's, with it.
+TEST_F(InfoPageTest, TheDriveChoiceGoesWithItsWindowClosedFromInsideIt) {
+    const QString before = stored("Z_PFAD");
+    const QPointer<WDTAPM> alive(window);
+    script.pushDialog([&](QDialog*) { delete window; });
+    button("PBCHANGEDRIVE")->click();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(stored("Z_PFAD"), before);
+}
+
 TEST_F(InfoPageTest, TheBaseDirectoryChangeSavesAllDirectoriesBelowTheNewBase) {
     script.push(ModalAnswer::folder(QStringLiteral("Z:\\ARCHIV")));
     button("PBCHANGEDIR")->click();

@@ -8,6 +8,7 @@
 #include "lib/wdlg_auswahl.h"
 #include "platform/com/control_factory.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/xbase/functions.h"
 
 #include <QVBoxLayout>
@@ -151,9 +152,12 @@ void wdtaObjVerwDarstellungBS::chooseBlock(bool sw) {
 }
 
 void wdtaObjVerwDarstellungBS::chooseLineType(bool sw) {
-    wdlgAuswahl dialog(this, QStringLiteral("Linientyp wählen..."), AuswahlList(Host().State().LINETYPES()));
-    dialog.Show();
-    const QString chosen = dialog.Auswahl();
+    const platform::gui::OwnedDialog<wdlgAuswahl> dialog(this, QStringLiteral("Linientyp wählen..."),
+                                                         AuswahlList(Host().State().LINETYPES()));
+    dialog->Show();
+    // Closed from inside the choice, the page has gone with its window and the choice with it.
+    if (!dialog.alive()) return;
+    const QString chosen = dialog->Auswahl();
     if (chosen.trimmed().size() <= 1) return;
     TakeValue(sw ? oDCBS_LIN_SW : oDCBS_LIN_F, sw ? QStringLiteral("BS_LIN_SW") : QStringLiteral("BS_LIN_F"), chosen);
 }

@@ -9,6 +9,7 @@
 #include "app/core/cad/acad_link.h"
 #include "lib/wdlg_auswahl.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
@@ -239,11 +240,14 @@ void wdtaObjVerwLayer::ButtonClick(SetIndex index) {
 }
 
 void wdtaObjVerwLayer::PBSUCHELTP(SetIndex index) {
-    wdlgAuswahl dialog(this, QStringLiteral("Linientyp wählen..."), AuswahlList(Host().State().LINETYPES()));
-    dialog.Show();
-    const QString chosen = dialog.Auswahl().trimmed();
+    const platform::gui::OwnedDialog<wdlgAuswahl> dialog(this, QStringLiteral("Linientyp wählen..."),
+                                                         AuswahlList(Host().State().LINETYPES()));
+    dialog->Show();
+    // Closed from inside the choice, the page has gone with its window and the choice with it.
+    if (!dialog.alive()) return;
+    const QString chosen = dialog->Auswahl().trimmed();
     if (chosen.size() <= 1) return;
-    TakeValue(sets_[index].linie, fields_[index].linie, dialog.Auswahl());
+    TakeValue(sets_[index].linie, fields_[index].linie, dialog->Auswahl());
 }
 
 void wdtaObjVerwLayer::PBLAYERCLR(SetIndex index) {

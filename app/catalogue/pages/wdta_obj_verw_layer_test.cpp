@@ -206,6 +206,21 @@ TEST_F(LayerPage, LayerNamesLoseForbiddenCharactersOneWarningEach) {
     EXPECT_EQ(forbiddenLayerCharacters().size(), 43);
 }
 
+// The window closed from inside the line-type choice (a client's request meanwhile): the choice
+// goes with the page and its window, and nothing of them is touched afterwards.
+TEST_F(LayerPage, TheLineTypeChoiceStopsWhenTheWindowGoesFromInsideIt) {
+    openLayer();
+    select(QStringLiteral("01110"));
+    ModalScript script;
+    wdtaObjVerw* w = window.release();
+    const QPointer<wdtaObjVerw> alive(w);
+    script.pushDialog([w](QDialog*) { delete w; });
+    QPushButton* button = w->findChild<QPushButton*>(QStringLiteral("PBSUCHELTPFARBE"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_FALSE(alive);
+}
+
 TEST_F(LayerPage, LineTypesComeFromTheWindowsListAndOneCharacterIsNotTaken) {
     openLayer();
     EXPECT_EQ(window->State().LINETYPES(), (QStringList{"continuous", "STRICHLINIE", "X"}));
