@@ -17,6 +17,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/gui/status_bar.h"
 #include "platform/mvserver/name_claim.h"
 #include "platform/mvserver/record_walk.h"
@@ -335,12 +336,12 @@ void WDTAOBJEKTPROFIL::PBNEU() {
     if (!locateSelected(QStringLiteral("Neues Objektprofil"))) return;
     const QString source = list_->FieldGetTrim("DATEI");
     const QPointer<WDTAOBJEKTPROFIL> self(this);
-    WDLGNEUESPROFIL dialog(this, 1);
-    if (dialog.Show() != 1 || !self) return;
+    const platform::gui::OwnedDialog<WDLGNEUESPROFIL> dialog(this, 1);
+    if (dialog->Show() != 1 || !self || !dialog.alive()) return;
     const QString dataDir = profiles::dataDirectory();
     ProfileAttempt attempt;
     const QString base = APPENDPROFILE(
-        dialog.PROFILNAME(), dialog.PROFILINFO(), false,
+        dialog->PROFILNAME(), dialog->PROFILINFO(), false,
         [&](const QString& target) { return profiles::copyTable(source, dataDir, target); }, &attempt);
     // A copy that fails leaves no table and no row of the new name; the status text tells.
     if (!base.isEmpty())
@@ -355,11 +356,12 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
     const std::uint32_t kept = list_->RecNo();
     const QString oldName = list_->FieldGet("PNAME").textValue();
     const bool builtIn = profiles::nameMatches(oldName, QStringLiteral("Standard"));
-    WDLGNEUESPROFIL dialog(this, 2);
-    dialog.PROFILNAME(oldName);
-    dialog.PROFILINFO(list_->FieldGet("INFO").textValue());
-    if (dialog.Show() != 1) return;
-    const QString name = builtIn ? oldName : dialog.PROFILNAME();
+    const platform::gui::OwnedDialog<WDLGNEUESPROFIL> dialog(this, 2);
+    dialog->PROFILNAME(oldName);
+    dialog->PROFILINFO(list_->FieldGet("INFO").textValue());
+    // Closed from inside the dialog, the window has gone and taken the dialog with it.
+    if (dialog->Show() != 1 || !dialog.alive()) return;
+    const QString name = builtIn ? oldName : dialog->PROFILNAME();
     const QString taken = QStringLiteral("Der Name '") + name.trimmed() + QStringLiteral("' ist bereits vergeben!");
     // A blank name would name no profile: it is refused as a taken one.
     if (name.trimmed().isEmpty()) {
@@ -376,7 +378,7 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
         if (!list_->GoTo(kept) || list_->EoF() || list_->Deleted())
             return platform::Status::failure(
                 QStringLiteral("Das Profil wurde inzwischen an einem anderen Arbeitsplatz gelöscht."));
-        if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", dialog.PROFILINFO()) || !list_->SaveRecord() ||
+        if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", dialog->PROFILINFO()) || !list_->SaveRecord() ||
             !list_->Commit())
             return platform::Status::failure(list_->ErrorText());
         return {};
@@ -549,8 +551,8 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
 void WDTAOBJEKTPROFIL::PBJOIN() {
     const QPointer<WDTAOBJEKTPROFIL> self(this);
     {
-        wdlgObjProfJoin dialog(this, *list_);
-        dialog.Show();
+        const platform::gui::OwnedDialog<wdlgObjProfJoin> dialog(this, *list_);
+        dialog->Show();
     }
     if (!self) return;
     // The dialog walked the list to fill its own: the list stands on the chosen profile again.

@@ -20,9 +20,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace marovelion;
 using namespace marovelion::profile_testing;
@@ -295,6 +298,26 @@ TEST_F(ObjectProfiles, CancellingTheNameDialogAddsNothing) {
     w.PBNEU();
     EXPECT_EQ(itemTexts(w), QStringList{"Standard"});
     EXPECT_FALSE(onDisk(QStringLiteral("KVNT0001.DBF")));
+}
+
+// The window closed from inside its name dialog or its join dialog (a client's request
+// meanwhile): the dialog goes with it, nothing of the window is touched afterwards, and no
+// profile is added or changed.
+TEST_F(ObjectProfiles, TheCommandsStopWhenTheWindowGoesFromInsideTheirDialog) {
+    const std::function<void(WDTAOBJEKTPROFIL&)> commands[] = {[](WDTAOBJEKTPROFIL& w) { w.PBNEU(); },
+                                                               [](WDTAOBJEKTPROFIL& w) { w.PBEINSTELL(); },
+                                                               [](WDTAOBJEKTPROFIL& w) { w.PBJOIN(); }};
+    for (const auto& command : commands) {
+        freshData();
+        ModalScript script;
+        auto* w = new WDTAOBJEKTPROFIL(nullptr);
+        const QPointer<WDTAOBJEKTPROFIL> alive(w);
+        ASSERT_TRUE(w->selectProfile(QStringLiteral("Standard")));
+        script.pushDialog([w](QDialog*) { delete w; });
+        command(*w);
+        EXPECT_FALSE(alive);
+        EXPECT_FALSE(onDisk(QStringLiteral("KVNT0001.DBF")));
+    }
 }
 
 TEST_F(ObjectProfiles, MakingAProfileCurrentStoresItInBothPlacesAndTellsTheServer) {

@@ -6,6 +6,7 @@
 
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 
 namespace marovelion {
 
@@ -30,9 +31,10 @@ QString blockFilePath(const QStringList& directories, const QString& blockName) 
 }
 
 QString DWGSEARCH(QWidget* owner, const QStringList& directories) {
-    WDLGDWGCHOICE dialog(owner, directories);
-    dialog.Show();
-    return dialog.DWG();
+    const platform::gui::OwnedDialog<WDLGDWGCHOICE> dialog(owner, directories);
+    dialog->Show();
+    // "" also when the owner went from inside the dialog, taking the dialog with it.
+    return dialog.alive() ? dialog->DWG() : QString();
 }
 
 bool blockNameFits(QWidget* owner, const QString& caption, const QString& field, const QString& name) {

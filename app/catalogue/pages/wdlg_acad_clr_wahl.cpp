@@ -2,6 +2,7 @@
 
 #include "platform/com/control_factory.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 
 #include <QVBoxLayout>
 
@@ -84,10 +85,11 @@ int wdlgAcadClrWahl::PBCANCEL() {
 }
 
 int GETACADCOLOR(std::optional<int> colour, QWidget* owner, bool allowByLayer, bool allowByBlock) {
-    wdlgAcadClrWahl dialog(owner, colour, allowByLayer, allowByBlock);
-    if (!dialog.HasColorControl()) return -1;
-    const int result = dialog.Show();
-    return result == 1 ? dialog.FARBE() : -1;
+    const platform::gui::OwnedDialog<wdlgAcadClrWahl> dialog(owner, colour, allowByLayer, allowByBlock);
+    if (!dialog->HasColorControl()) return -1;
+    const int result = dialog->Show();
+    // -1 also when the owner went from inside the dialog, taking the dialog with it.
+    return result == 1 && dialog.alive() ? dialog->FARBE() : -1;
 }
 
 }  // namespace marovelion
