@@ -9,6 +9,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/table.h"
 #include "platform/zip/table_archive.h"
@@ -83,9 +84,11 @@ void exportDesignation(wdtaObjVerw& window) {
     };
     const QString target = chooseExportTarget(choice).file;
     if (target.isEmpty()) return;
-    WDLGANIMATION progress(&window, kExportCaption);
-    progress.INFO(QStringLiteral("Festsetzung ") + code);
-    progress.SHOW();
+    // The progress is the window's: closed from inside a box or a step, the window takes it along.
+    const OwnedDialog<WDLGANIMATION> progress(&window, kExportCaption);
+    progress->INFO(QStringLiteral("Festsetzung ") + code);
+    progress->SHOW();
+    if (!progress.alive()) return;
     // The one-record table is built where no live table can stand: a directory of our own.
     QTemporaryDir work;
     platform::Status status;
@@ -109,7 +112,7 @@ void exportDesignation(wdtaObjVerw& window) {
         status = archive.ok() ? platform::zip::writeArchive(designationArchiveKind(), *archive, {tablePath, memoPath})
                               : archive.status();
     }
-    progress.ENDDIALOG();
+    progress->ENDDIALOG();
     if (!status.ok()) {
         WarningBox(&window, kExportCaption,
                    QStringLiteral("Ich konnte die Festsetzung nicht exportieren!\n(") + status.message() + u')');
@@ -137,16 +140,17 @@ void importDesignations(wdtaObjVerw& window, const std::function<void(const QStr
             MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    WDLGANIMATION progress(&window, kImportCaption);
-    progress.INFO(QStringLiteral("Festsetzung ") + fileNameOf(file).remove(QStringLiteral(".FED")));
-    progress.SHOW();
+    const OwnedDialog<WDLGANIMATION> progress(&window, kImportCaption);
+    progress->INFO(QStringLiteral("Festsetzung ") + fileNameOf(file).remove(QStringLiteral(".FED")));
+    progress->SHOW();
+    if (!progress.alive()) return;
     QTemporaryDir work;
     const auto extracted = work.isValid()
                                ? platform::zip::extractArchive(designationArchiveKind(), *native, work.path())
                                : platform::Result<platform::zip::ExtractedArchive>::failure(
                                      QStringLiteral("Ich kann kein temporäres Verzeichnis anlegen."));
     if (!extracted.ok()) {
-        progress.ENDDIALOG();
+        progress->ENDDIALOG();
         WarningBox(&window, kImportCaption,
                    QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht importieren!\n(") +
                        extracted.message() + u')');
@@ -154,7 +158,7 @@ void importDesignations(wdtaObjVerw& window, const std::function<void(const QStr
     }
     MyServer archive(platform::fs::windowsPath(extracted->tablePath), true, true);
     if (!archive.Used()) {
-        progress.ENDDIALOG();
+        progress->ENDDIALOG();
         WarningBox(&window, kImportCaption,
                    QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht importieren!\n(") +
                        archive.ErrorText() + u')');
@@ -170,9 +174,11 @@ void importDesignations(wdtaObjVerw& window, const std::function<void(const QStr
             buffer.push_back(at > 0 ? archive.FieldGet(at) : platform::xbase::Value::nil());
         }
         newRecord(code);
+        // A new record's prompts and boxes serve other calls: the window may have gone with them.
+        if (!progress.alive()) return;
     }
     archive.Close();
-    progress.ENDDIALOG();
+    progress->ENDDIALOG();
 }
 
 }  // namespace marovelion
