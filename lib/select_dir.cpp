@@ -17,9 +17,15 @@ QIcon standard(QStyle::StandardPixmap p) { return QApplication::style()->standar
 
 QVariant itemValue(bool filled, const QString& path) { return QVariantList{filled, path}; }
 
-bool hasSubDirectory(const QString& native) {
-    return !QDir(native).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System).isEmpty();
+// The sub-directories a Windows path can name: a backslash in a name, which this machine
+// allows, would make its path name another folder.
+QStringList subDirectories(const QString& native) {
+    QStringList dirs = QDir(native).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
+    dirs.removeIf([](const QString& name) { return name.contains(QLatin1Char('\\')); });
+    return dirs;
 }
+
+bool hasSubDirectory(const QString& native) { return !subDirectories(native).isEmpty(); }
 }  // namespace
 
 DISQUETTE::DISQUETTE() : QIcon(standard(QStyle::SP_DriveFDIcon)) {}
@@ -126,8 +132,7 @@ void SelectDir::Calcule(QTreeWidgetItem* item) {
     platform::gui::TreeView::SetItemValue(item, itemValue(true, path));
     ++listings_;
     QStringList dirs;
-    if (auto native = platform::fs::nativePath(path))
-        dirs = QDir(native.value()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
+    if (auto native = platform::fs::nativePath(path)) dirs = subDirectories(native.value());
     const QString name = platform::gui::TreeView::ItemName(item);
     oDCTVDIR->DeleteItem(name + QStringLiteral("DUMMY"));
     for (const QString& dir : dirs) {

@@ -66,6 +66,18 @@ TEST_F(SelectDirTest, HiddenFoldersStayOutAndGiveNoExpandButton) {
     EXPECT_EQ(d.Tree()->GetItem("C:\\DATEN\\LEER\\")->childCount(), 0);
 }
 
+// A folder name with a backslash in it, which this machine allows, would name another folder as
+// a Windows path: "Daten\Leer" beside "Daten" is C:\DATEN\LEER\, a folder of another place.
+TEST_F(SelectDirTest, AFolderWhoseNameHoldsABackslashStaysOut) {
+    for (const char* d : {"Daten\\Leer", "Bilder/x\\y"}) ASSERT_TRUE(QDir().mkpath(root_ + "/" + d));
+    SelectDir d;
+    QTreeWidgetItem* c = d.Tree()->GetItem("C:\\");
+    EXPECT_EQ(children(c), (QStringList{"Bilder", "Daten"}));
+    EXPECT_EQ(d.Tree()->GetItem("C:\\BILDER\\")->childCount(), 0) << "nothing to open";
+    d.Tree()->Expand("C:\\DATEN\\");
+    EXPECT_EQ(children(d.Tree()->GetItem("C:\\DATEN\\")), (QStringList{"Leer", "Projekte"}));
+}
+
 TEST_F(SelectDirTest, TurboGivesEveryDirectoryAnExpandButton) {
     SelectDir d(nullptr, {}, "Z:\\");
     d.Turbo(true);

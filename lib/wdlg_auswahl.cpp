@@ -182,6 +182,10 @@ void wdlgAuswahl::selectRow(int row) {
     settingSelection_ = true;
     oDCLSTAUSWAHL->setCurrentRow(row);
     settingSelection_ = false;
+    // The record answered is that of the entry now selected, none when none is: a search or
+    // the sort box's refill moved the selection.
+    const QListWidgetItem* item = oDCLSTAUSWAHL->currentItem();
+    chosenRecord_ = item ? recordOf(item->data(Qt::UserRole)) : 0;
 }
 
 void wdlgAuswahl::EditChange() {
@@ -191,7 +195,6 @@ void wdlgAuswahl::EditChange() {
         QListWidgetItem* item = oDCLSTAUSWAHL->item(i);
         if (item->text().startsWith(wanted, Qt::CaseInsensitive)) {
             selectRow(i);
-            chosenRecord_ = recordOf(item->data(Qt::UserRole));
             return;
         }
     }
@@ -228,11 +231,10 @@ void wdlgAuswahl::ButtonClick() {
     // sorting still answers its record number.
     fill(oDCCHKSORT->isChecked() ? sortedOrder_ : fillOrder_);
     const QString wanted = oDCSLEAUSWAHL->text();
-    for (int i = 0; i < oDCLSTAUSWAHL->count(); ++i)
-        if (oDCLSTAUSWAHL->item(i)->text().startsWith(wanted, Qt::CaseInsensitive)) {
-            selectRow(i);
-            break;
-        }
+    int row = -1;
+    for (int i = 0; i < oDCLSTAUSWAHL->count() && row < 0; ++i)
+        if (oDCLSTAUSWAHL->item(i)->text().startsWith(wanted, Qt::CaseInsensitive)) row = i;
+    selectRow(row);
 }
 
 int wdlgAuswahl::PBOk() {

@@ -176,3 +176,28 @@ TEST(wdlgAuswahl, LanguageNamesChooseTheirLibraries) {
     EXPECT_EQ(de.windowTitle(), "Auswahl");
     EXPECT_EQ(de.SortBox()->text(), "&Sortieren");
 }
+
+// After the sort box refilled the list, the entry it selects by the search text is the one the
+// answer names: its text and its record number, or neither when it selects none.
+TEST(wdlgAuswahl, OkAfterTheSortBoxAnswersTheEntrySelectedThen) {
+    struct Case {
+        const char* typed;  // into the search field before the sort box
+        const char* text;   // the answer after OK
+        int record;
+    };
+    const Case cases[] = {{"M", "Ma", 2}, {"Mz", "Mz", 1}, {"", "Ma", 2}, {"X", "", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        FakeDataServer t({"NAME"});
+        for (const char* n : {"Mz", "Ma", "Q"}) t.addRecord({n});
+        ModalScript script;
+        wdlgAuswahl d(nullptr, "Wahl", &t, QString("NAME"));
+        d.SearchField()->setText(QString::fromLatin1(c.typed));
+        d.SortBox()->click();
+        const QListWidgetItem* selected = d.List()->currentItem();
+        EXPECT_EQ(selected ? selected->text() : QString(), QString::fromLatin1(c.text));
+        d.PBOk();
+        EXPECT_EQ(d.Auswahl(), QString::fromLatin1(c.text));
+        EXPECT_EQ(d.nRecno(), c.record);
+    }
+}

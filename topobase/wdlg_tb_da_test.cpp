@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -773,6 +775,12 @@ TEST_F(DisplayModelDialog, TheDialogStopsWhenItsOwnerGoesFromInsideABoxOrTheOpti
     const OptionsStep optionsSteps[] = {
         {"options", {}},
         {"options' height box on OK", heightThen([](QDialog* o) { o->findChild<QPushButton*>("PBOK")->click(); })},
+        // The combo box runs code of its own after its signal: freed with the dialog from inside
+        // the handler's box, it must outlive the signal.
+        {"options' height box on a category switch", heightThen([](QDialog* o) {
+             auto* categories = o->findChild<QComboBox*>("CMBTEXTCLASS");
+             categories->setCurrentIndex(categories->currentIndex() + 1);
+         })},
     };
     std::vector<Step> steps = {{"scale box", "abc", false}, {"control box", "1000", false}};
     for (const OptionsStep& o : optionsSteps) steps.push_back({o.name, "1000", true});
@@ -800,6 +808,10 @@ TEST_F(DisplayModelDialog, TheDialogStopsWhenItsOwnerGoesFromInsideABoxOrTheOpti
         EXPECT_FALSE(ownerAlive);
         EXPECT_FALSE(dialog);
         delete ownerAlive.data();
+        // What the box's loop left to go later goes, and nothing of the dialog stays behind.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_NE(w->objectName(), "CMBTEXTCLASS") << "the category combo box outlived its dialog";
     }
     dbTBDM tbdm(WorkDir());
     EXPECT_EQ(tbdm.Count(), 0u);

@@ -28,7 +28,21 @@ wdlgTBOptions_Gen::wdlgTBOptions_Gen(QWidget* owner)
     oDCCMBTEXTCLASS->resize(oDCCMBTEXTCLASS->width(), oDCSLETEXTSTIL->height() + 2);
     connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
     connect(oCCPBCANCEL, &QPushButton::clicked, this, [this] { PBCANCEL(); });
-    connect(oDCCMBTEXTCLASS, &QComboBox::currentIndexChanged, this, [this] { ListboxSelect(oDCCMBTEXTCLASS); });
+    connect(oDCCMBTEXTCLASS, &QComboBox::currentIndexChanged, this, [this] {
+        const QPointer<wdlgTBOptions_Gen> self(this);
+        const QPointer<QComboBox> categories(oDCCMBTEXTCLASS);
+        inCategorySignal_ = true;
+        ListboxSelect(categories);
+        if (self)
+            inCategorySignal_ = false;
+        else if (categories)
+            // Posted here, after the box's loop: it runs once the combo box has left its signal.
+            categories->deleteLater();
+    });
+}
+
+wdlgTBOptions_Gen::~wdlgTBOptions_Gen() {
+    if (inCategorySignal_) oDCCMBTEXTCLASS->setParent(nullptr);
 }
 
 wdlgTBOptions::wdlgTBOptions(QWidget* owner) : wdlgTBOptions_Gen(owner) {

@@ -4,7 +4,8 @@
 // For each text category the dialog edits the text style and the text height (tb_text_options.h).
 // A change of category writes the category left; OK writes the one shown; Abbrechen writes back
 // what every category held at opening. A height that is no number is refused with a box and
-// the category stays shown; a write the registry refuses is told.
+// the category stays shown; a write the registry refuses is told. A box's loop serves other calls:
+// the dialog may go with its owner from inside one, and touches nothing of itself afterwards.
 #pragma once
 
 #include "lib/my_dialog_window.h"
@@ -22,6 +23,7 @@ class wdlgTBOptions_Gen : public MyDialogWindow {
     Q_OBJECT
 public:
     explicit wdlgTBOptions_Gen(QWidget* owner);
+    ~wdlgTBOptions_Gen() override;
 
 protected:
     virtual int PBOK() { return 1; }
@@ -36,6 +38,12 @@ protected:
     sleStandard* oDCSLETEXTSTIL;
     QLabel* oDCFTTEXTHOEHE;
     sleStandard* oDCSLETEXTHOEHE;
+
+private:
+    // The combo box's handler under way: the combo box still runs code of its own after its
+    // signal, so a dialog that goes from inside the handler (a box's loop served its owner's
+    // close) leaves the combo box to go after the signal.
+    bool inCategorySignal_ = false;
 };
 
 class wdlgTBOptions : public wdlgTBOptions_Gen {

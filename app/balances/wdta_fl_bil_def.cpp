@@ -7,6 +7,7 @@
 #include "app/core/startup/globals.h"
 #include "lib/wdlg_eingabe.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/gui/tree_view.h"
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/mvserver/record_walk.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
 

@@ -36,11 +36,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -381,6 +383,37 @@ TEST_F(DisplayModelNestedCallTest, TheCatalogueClosedFromInsideTheDisplayModelDi
     EXPECT_TRUE(shown.isNull()) << "the dialog outlived its window";
     EXPECT_TRUE(catalogues().isEmpty());
     // A catalogue opened now works.
+    wdtaObjVerw* fresh = openObjectCatalogue(*shell, QStringLiteral("01110"), QString());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->Table().CurrentCode(), QStringLiteral("01110"));
+}
+
+// The same from inside the display-model dialog's options: a height that is no number refused
+// when the user chooses another category. The client closes the catalogue window from inside
+// the refusal's box, which the options' category list shows from inside its own signal: the
+// window takes the dialog, the options and their list along, and the list, still in its signal,
+// goes after it.
+TEST_F(DisplayModelNestedCallTest, TheCatalogueClosedFromInsideTheOptionsRefusalTakesThemAlong) {
+    gui::ModalScript script;
+    wdtaObjVerw* window = openObjectCatalogue(*shell, QStringLiteral("01000"), QString());
+    ASSERT_NE(window, nullptr);
+    QPointer<QDialog> options;
+    script.push(prompt(QStringLiteral("geheim")));
+    script.pushDialog([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("pbOptions"))->click(); });
+    script.pushDialog([&](QDialog* d) {
+        options = d;
+        d->findChild<QLineEdit*>(QStringLiteral("SLETEXTHOEHE"))->setText(QStringLiteral("abc"));
+        auto* categories = d->findChild<QComboBox*>(QStringLiteral("CMBTEXTCLASS"));
+        categories->setCurrentIndex(categories->currentIndex() + 1);
+    });
+    script.push(gui::ModalAnswer::button(gui::IDOK, harness.serving([&] { closeCatalogues(); })));
+    window->findChild<QPushButton*>(QStringLiteral("PBTOPOBASE"))->click();
+    EXPECT_TRUE(harness.served()) << "the refusal was not shown";
+    EXPECT_TRUE(options.isNull()) << "the options outlived their window";
+    EXPECT_TRUE(catalogues().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), QStringLiteral("CMBTEXTCLASS")) << "the category list outlived its dialog";
     wdtaObjVerw* fresh = openObjectCatalogue(*shell, QStringLiteral("01110"), QString());
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->Table().CurrentCode(), QStringLiteral("01110"));

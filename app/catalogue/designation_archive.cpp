@@ -9,6 +9,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/table.h"
 #include "platform/zip/table_archive.h"
@@ -84,9 +85,11 @@ void exportDesignation(wdtaObjVerw& window) {
     const QString target = chooseExportTarget(choice).file;
     // The dialog's and the boxes' loops may serve a call that closed the window.
     if (!self || target.isEmpty()) return;
-    WDLGANIMATION progress(&window, kExportCaption);
-    progress.INFO(QStringLiteral("Festsetzung ") + code);
-    progress.SHOW();
+    // The progress is the window's: closed from inside a box or a step, the window takes it along.
+    const OwnedDialog<WDLGANIMATION> progress(&window, kExportCaption);
+    progress->INFO(QStringLiteral("Festsetzung ") + code);
+    progress->SHOW();
+    if (!progress) return;
     // The one-record table is built where no live table can stand: a directory of our own.
     QTemporaryDir work;
     platform::Status status;
@@ -110,7 +113,7 @@ void exportDesignation(wdtaObjVerw& window) {
         status = archive.ok() ? platform::zip::writeArchive(designationArchiveKind(), *archive, {tablePath, memoPath})
                               : archive.status();
     }
-    progress.ENDDIALOG();
+    progress->ENDDIALOG();
     if (!status.ok()) {
         WarningBox(&window, kExportCaption,
                    QStringLiteral("Ich konnte die Festsetzung nicht exportieren!\n(") + status.message() + u')');
@@ -141,23 +144,17 @@ void importDesignations(wdtaObjVerw& window, const std::function<void(const QStr
             MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    // The progress window is the catalogue window's child: a window that goes takes it along.
-    const QPointer<WDLGANIMATION> shown(new WDLGANIMATION(&window, kImportCaption));
-    const auto endProgress = [&shown] {
-        if (!shown) return;
-        shown->ENDDIALOG();
-        delete shown.data();
-    };
-    shown->INFO(QStringLiteral("Festsetzung ") + fileNameOf(file).remove(QStringLiteral(".FED")));
-    shown->SHOW();
-    if (!self) return;
+    const OwnedDialog<WDLGANIMATION> progress(&window, kImportCaption);
+    progress->INFO(QStringLiteral("Festsetzung ") + fileNameOf(file).remove(QStringLiteral(".FED")));
+    progress->SHOW();
+    if (!progress) return;
     QTemporaryDir work;
     const auto extracted = work.isValid()
                                ? platform::zip::extractArchive(designationArchiveKind(), *native, work.path())
                                : platform::Result<platform::zip::ExtractedArchive>::failure(
                                      QStringLiteral("Ich kann kein temporäres Verzeichnis anlegen."));
     if (!extracted.ok()) {
-        endProgress();
+        progress->ENDDIALOG();
         WarningBox(&window, kImportCaption,
                    QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht importieren!\n(") +
                        extracted.message() + u')');
@@ -165,7 +162,7 @@ void importDesignations(wdtaObjVerw& window, const std::function<void(const QStr
     }
     MyServer archive(platform::fs::windowsPath(extracted->tablePath), true, true);
     if (!archive.Used()) {
-        endProgress();
+        progress->ENDDIALOG();
         WarningBox(&window, kImportCaption,
                    QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht importieren!\n(") +
                        archive.ErrorText() + u')');
@@ -181,10 +178,11 @@ void importDesignations(wdtaObjVerw& window, const std::function<void(const QStr
             buffer.push_back(at > 0 ? archive.FieldGet(at) : platform::xbase::Value::nil());
         }
         newRecord(code);
-        if (!self) return;
+        // A new record's prompts and boxes serve other calls: the window may have gone with them.
+        if (!progress) return;
     }
     archive.Close();
-    endProgress();
+    progress->ENDDIALOG();
 }
 
 }  // namespace marovelion

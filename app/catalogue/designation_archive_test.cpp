@@ -11,10 +11,13 @@
 #include "platform/zip/table_archive.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <cstdint>
 
@@ -252,6 +255,33 @@ TEST_F(DesignationArchive, TheImportMeasuresTheTemporaryDirectorysVolume) {
     EXPECT_EQ(boxes[0].text,
               QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."));
     EXPECT_EQ(h.recordsOnDisk(), before);
+}
+
+// The window closed from inside the export's last box or the import's refusal (a client's
+// request meanwhile): the progress goes with the window, and nothing of it is touched afterwards.
+TEST_F(DesignationArchive, ExportAndImportStopWhenTheWindowGoesFromInsideTheirBox) {
+    const QString dir = testing_env::scratchDir() + QStringLiteral("/out/");
+    ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("kaputt.FED"), "PK\x03\x04 not really a zip archive"));
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<void(wdtaObjVerw&)> command;
+    } cases[] = {{"export", "Wohnen", [](wdtaObjVerw& w) { w.PBEXPORT(); }},
+                 {"import", "kaputt.FED", [](wdtaObjVerw& w) { w.PBIMPORT(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.open();
+        h.go(QStringLiteral("01110"));
+        ModalScript script;
+        wdtaObjVerw* window = h.window.release();
+        const QPointer<wdtaObjVerw> alive(window);
+        script.push(ModalAnswer::file(target(QString::fromLatin1(c.file))));
+        script.push(ModalAnswer::button(platform::gui::IDOK, [window] { delete window; }));
+        c.command(*window);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    }
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("Wohnen.FED")));
 }
 
 TEST_F(DesignationArchive, DamagedAndForeignArchivesAreRefusedWithAGermanMessage) {

@@ -8,6 +8,7 @@
 #include "lib/wdlg_eingabe.h"
 #include "platform/fs/current_dir.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/name_claim.h"
 

@@ -17,6 +17,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/owned_dialog.h"
 #include "platform/gui/status_bar.h"
 #include "platform/mvserver/name_claim.h"
 #include "platform/mvserver/record_walk.h"
@@ -338,18 +339,12 @@ void WDTAOBJEKTPROFIL::PBNEU() {
     if (!locateSelected(QStringLiteral("Neues Objektprofil"))) return;
     const QString source = list_->FieldGetTrim("DATEI");
     const QPointer<WDTAOBJEKTPROFIL> self(this);
-    // The window's child, which a close of the window from inside its loop takes along.
-    const QPointer<WDLGNEUESPROFIL> dialog = new WDLGNEUESPROFIL(this, 1);
-    const int shown = dialog->Show();
-    if (!self || !dialog) return;
-    const QString typedName = dialog->PROFILNAME();
-    const QString typedInfo = dialog->PROFILINFO();
-    delete dialog.data();
-    if (shown != 1) return;
+    const platform::gui::OwnedDialog<WDLGNEUESPROFIL> dialog(this, 1);
+    if (dialog->Show() != 1 || !self || !dialog) return;
     const QString dataDir = profiles::dataDirectory();
     ProfileAttempt attempt;
     const QString base = APPENDPROFILE(
-        typedName, typedInfo, false,
+        dialog->PROFILNAME(), dialog->PROFILINFO(), false,
         [&](const QString& target) { return profiles::copyTable(source, dataDir, target); }, &attempt);
     if (!self) return;
     // A copy that fails leaves no table and no row of the new name; the status text tells.
@@ -365,17 +360,18 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
     const std::uint32_t kept = list_->RecNo();
     const QString oldName = list_->FieldGet("PNAME").textValue();
     const bool builtIn = profiles::nameMatches(oldName, QStringLiteral("Standard"));
-    // The window's child, which a close of the window from inside its loop takes along.
     const QPointer<WDTAOBJEKTPROFIL> self(this);
-    const QPointer<WDLGNEUESPROFIL> dialog = new WDLGNEUESPROFIL(this, 2);
-    dialog->PROFILNAME(oldName);
-    dialog->PROFILINFO(list_->FieldGet("INFO").textValue());
-    const int shown = dialog->Show();
-    if (!self || !dialog) return;
-    const QString typedName = dialog->PROFILNAME();
-    const QString typedInfo = dialog->PROFILINFO();
-    delete dialog.data();
-    if (shown != 1) return;
+    QString typedInfo;
+    QString typedName;
+    {
+        const platform::gui::OwnedDialog<WDLGNEUESPROFIL> dialog(this, 2);
+        dialog->PROFILNAME(oldName);
+        dialog->PROFILINFO(list_->FieldGet("INFO").textValue());
+        // Closed from inside the dialog, the window has gone and taken the dialog with it.
+        if (dialog->Show() != 1 || !dialog) return;
+        typedName = dialog->PROFILNAME();
+        typedInfo = dialog->PROFILINFO();
+    }
     const QString name = builtIn ? oldName : typedName;
     const QString taken = QStringLiteral("Der Name '") + name.trimmed() + QStringLiteral("' ist bereits vergeben!");
     // A blank name would name no profile: it is refused as a taken one.
@@ -569,11 +565,11 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
 
 void WDTAOBJEKTPROFIL::PBJOIN() {
     const QPointer<WDTAOBJEKTPROFIL> self(this);
-    // The window's child, which a close of the window from inside its loop takes along.
-    const QPointer<wdlgObjProfJoin> dialog = new wdlgObjProfJoin(this, *list_);
-    dialog->Show();
+    {
+        const platform::gui::OwnedDialog<wdlgObjProfJoin> dialog(this, *list_);
+        dialog->Show();
+    }
     if (!self) return;
-    delete dialog.data();
     // The dialog walked the list to fill its own: the list stands on the chosen profile again.
     ListBoxSelect();
 }

@@ -20,12 +20,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <QLineEdit>
 #include <QPointer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace marovelion;
 using namespace marovelion::profile_testing;
@@ -395,10 +398,10 @@ TEST_F(ObjectProfiles, DeletingStopsWhenTheWindowClosedDuringTheQuestion) {
     EXPECT_TRUE(onDisk(QStringLiteral("KVNT0001.DBF")));
 }
 
-// The profile dialog's loop serves a call that closes the window, which takes the dialog along:
-// as after "Abbrechen", no profile is made or renamed.
+// The profile and join dialogs' loops serve a call that closes the window, which takes the
+// dialog along: as after "Abbrechen", no profile is made, renamed or joined.
 TEST_F(ObjectProfiles, NewAndSettingsStopWhenTheWindowClosedDuringTheDialog) {
-    for (const char* member : {"PBNEU", "PBEINSTELL"}) {
+    for (const char* member : {"PBNEU", "PBEINSTELL", "PBJOIN"}) {
         SCOPED_TRACE(member);
         freshData();
         for (const char* ext : {".DBF", ".FPT"})
@@ -413,8 +416,10 @@ TEST_F(ObjectProfiles, NewAndSettingsStopWhenTheWindowClosedDuringTheDialog) {
         });
         if (QByteArray(member) == "PBNEU")
             w->PBNEU();
-        else
+        else if (QByteArray(member) == "PBEINSTELL")
             w->PBEINSTELL();
+        else
+            w->PBJOIN();
         EXPECT_TRUE(w.isNull());
         EXPECT_TRUE(profileRow(QStringLiteral("Plan")).has_value());
         EXPECT_FALSE(profileRow(QStringLiteral("Neu")).has_value());

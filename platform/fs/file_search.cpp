@@ -58,6 +58,9 @@ platform::Result<QList<FoundEntry>> findFiles(const QString& windowsMask) {
     const QStringList names =
         QDir(*dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QString& name : names) {
+        // This machine allows a backslash in a name, Windows does not: joined to its folder, such
+        // a name would name another entry, or one in another folder ("..\x").
+        if (name.contains(u'\\')) continue;
         if (matchesMask(name, pattern)) regular.append(entryFor(name, QDir(*dir).filePath(name)));
     }
     std::sort(regular.begin(), regular.end(), [](const FoundEntry& a, const FoundEntry& b) {

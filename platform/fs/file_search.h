@@ -4,7 +4,8 @@
 // directory part is resolved through the drive map without regard to case. A last component
 // without wildcards finds that one entry (in any letter case). In a directory that is not a
 // drive root, "." and ".." are found like other entries when the mask matches them. Entries
-// come "." and ".." first, then in the order of their upper-cased names.
+// come "." and ".." first, then in the order of their upper-cased names. A name with a backslash
+// in it, which no Windows path can hold as one name, is not found.
 //
 // Three listings, one beneath the others: findFiles() here is the search itself (every entry a
 // mask matches, folders and "." included, with real paths and both time stamps), for platform

@@ -26,6 +26,17 @@ TEST_F(FileSearchTest, MaskMatchesWithoutRegardToCaseInASortedOrder) {
     EXPECT_EQ(found->at(1).nativePath, root + "/Dbk/B.CDX");
 }
 
+// A name with a backslash in it, which this machine allows, is no name of one entry as a Windows
+// path: "..\evil.cdx" in C:\DBK would, joined to its folder, name C:\evil.cdx.
+TEST_F(FileSearchTest, ANameHoldingABackslashIsNotFound) {
+    make("Dbk/a.cdx");
+    make("Dbk/..\\evil.cdx");
+    make("Dbk/Unter\\b.cdx");
+    make("evil.cdx");
+    EXPECT_EQ(namesOf(findFiles("C:\\DBK\\*.CDX").value()), QStringList({"a.cdx"}));
+    EXPECT_EQ(namesOf(findFiles("C:\\DBK\\*").value()), QStringList({".", "..", "a.cdx"}));
+}
+
 TEST_F(FileSearchTest, DotEntriesOutsideARootOnly) {
     make("d/f.txt");
     EXPECT_EQ(namesOf(findFiles("C:\\D\\*.*").value()), QStringList({".", "..", "f.txt"}));
