@@ -556,11 +556,12 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
     CHKPBLOESCHEN();
     REFRESHINFOS();
     // The server finds the current profile itself from the stored settings; none running and
-    // none to start is no error.
+    // none to start is no error. The waits for its start and answer serve other calls, which
+    // may close the window.
     auto server = platform::com::createInstance(QStringLiteral("KVFSServ.Application"));
     // The designation server finds the current profile itself at its next start should this call not reach it.
     if (server.ok()) (void)server->call(QStringLiteral("OPENSERVER"), GetCurrentProfile());
-    oCCPBOK->setEnabled(true);
+    if (self) oCCPBOK->setEnabled(true);
 }
 
 void WDTAOBJEKTPROFIL::PBJOIN() {

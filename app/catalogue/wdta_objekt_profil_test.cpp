@@ -72,11 +72,14 @@ public:
             QStringLiteral("OPENSERVER"),
             [this](platform::com::CallContext& c) -> platform::Result<platform::com::Variant> {
                 opened << c.arg(0).text();
+                if (meanwhile) meanwhile();
                 return platform::com::Variant();
             },
             0, 1);
     }
     QStringList opened;
+    // What arrives while the caller waits for the answer (a call another client makes).
+    std::function<void()> meanwhile;
 };
 
 }  // namespace
@@ -332,6 +335,25 @@ TEST_F(ObjectProfiles, MakingAProfileCurrentStoresItInBothPlacesAndTellsTheServe
         EXPECT_EQ(kvfs.opened, serverRuns ? QStringList{"KVNT0002"} : QStringList{});
         EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
     }
+}
+
+// The wait for the designation server's answer serves other calls, one of which may close the
+// window: nothing of the window is touched afterwards, and the profile stays current.
+TEST_F(ObjectProfiles, MakingCurrentEndsWhenTheWindowClosedDuringTheWaitForTheServer) {
+    freshData();
+    addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0002"));
+    writeRegistry(QStringLiteral("Standard"));
+    FakeDesignationServer kvfs;
+    platform::com::LocalServer bus(QStringList{QStringLiteral("kvfs")});
+    ASSERT_TRUE(bus.registerClass(QStringLiteral("KVFSServ.Application"), &kvfs).ok());
+    ModalScript script;
+    QPointer<WDTAOBJEKTPROFIL> w = new WDTAOBJEKTPROFIL(nullptr);
+    ASSERT_TRUE(w->selectProfile(QStringLiteral("Plan")));
+    kvfs.meanwhile = [&] { delete w.data(); };
+    w->PBAKTUELL();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(kvfs.opened, QStringList{"KVNT0002"});
+    EXPECT_EQ(registryValue(), QStringLiteral("Plan"));
 }
 
 // The settings file as a Windows editor's "Unicode" save leaves it (UTF-16 with its mark) takes
