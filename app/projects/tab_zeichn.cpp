@@ -371,10 +371,10 @@ void TAB_ZEICHN::setPreviewFile(const QString& file) {
 
 void TAB_ZEICHN::SHOWVORANSICHT() {
     if (!previewAvailable_) return;
-    // The name in upper case, as the page always named the preview's file; the directory as the
-    // record holds it (names resolve without regard to case, and an upper-cased directory would
-    // only make every component a search).
-    const QString file = hasSelection_ ? zPfad_ + platform::xbase::Upper(selectedName_.trimmed()) : QString();
+    // The name as the listing gave it: names resolve without regard to case where only one file
+    // answers, and where a folder holds two names that differ in case only, the one pressed is
+    // the one shown.
+    const QString file = hasSelection_ ? zPfad_ + selectedName_.trimmed() : QString();
     if (!file.isEmpty() && platform::fs::isFile(file) && TYP().contains(QStringLiteral("DWG"))) {
         if (previewOn_) {
             setPreviewFile(file);

@@ -286,6 +286,27 @@ TEST_F(ListPages, SelectingADrawingShowsItsPreviewHistoryAndBalanceButton) {
     EXPECT_EQ(RegistryReadInt("CU", projektmanagerKey("Tabzeichnung"), "Voransicht"), 0);
 }
 
+// The preview shows the drawing pressed: two files whose names differ only in letter case (a
+// folder on a Linux share may hold both) are two drawings, each shown as itself.
+TEST_F(ListPages, ThePreviewShowsTheFileOfThePressedNameInItsLetterCase) {
+    RegistryWrite("CU", projektmanagerKey("TabZeichnung"), "Voransicht", 1);
+    drawing("plan.dwg");
+    drawing("PLAN.DWG");
+    TAB_ZEICHN* page = drawingsPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->PreviewAvailable());
+    auto* thumb = qobject_cast<DwgThumbnailControl*>(page->PreviewControl());
+    ASSERT_NE(thumb, nullptr);
+    for (const QString name : {QStringLiteral("plan.dwg"), QStringLiteral("PLAN.DWG")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_GE(rowOf(page, name), 0);
+        press(list(page), rowOf(page, name));
+        EXPECT_EQ(page->SelectedName(), name);
+        EXPECT_EQ(thumb->showing(), DwgThumbnailControl::Showing::Preview);
+        EXPECT_TRUE(thumb->DwgFileName().endsWith(u'\\' + name)) << thumb->DwgFileName().toStdString();
+    }
+}
+
 TEST_F(ListPages, NotesAreWrittenToTheChosenDateOrTheGeneralNote) {
     drawing("Plan.dwg", QDateTime(QDate(2002, 3, 3), QTime(9, 0)));
     TAB_ZEICHN* page = drawingsPage();
