@@ -27,10 +27,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -785,6 +787,32 @@ TEST_F(ListPages, NewDrawingEndsWhenItsWindowClosedDuringTheDialog) {
     ASSERT_TRUE(page->InvokeMember(QStringLiteral("PB_NEU")));
     EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
     EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(QDir(root_ + "/P/CAD").entryList(QDir::Files), QStringList());
+}
+
+// OK with a template that is not there warns first: a window closed from inside that warning
+// takes the dialog along, and the dialog touches nothing of itself afterwards; no drawing is made.
+TEST_F(ListPages, NewDrawingEndsWhenItsWindowClosedDuringTheMissingTemplatesWarning) {
+    QPointer<WDTAPM> window = open(QStringLiteral("Zeichnungen"));
+    ASSERT_NE(window, nullptr);
+    auto* page = dynamic_cast<TAB_ZEICHN*>(window->ListPage(QStringLiteral("ZEICHNUNGEN")));
+    ASSERT_NE(page, nullptr);
+    ModalScript script;
+    QPointer<QDialog> dialog;
+    script.pushDialog([&](QDialog* d) {
+        dialog = d;
+        d->findChild<QLineEdit*>("SLE_PROTOTYP")->setText("C:\\FEHLT\\Vorlage.dwt");
+        QTest::mouseClick(d->findChild<QPushButton*>("PB_OK"), Qt::LeftButton);
+    });
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }));
+    ASSERT_TRUE(page->InvokeMember(QStringLiteral("PB_NEU")));
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.contains("existiert nicht!"));
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(QDir(root_ + "/P/CAD").entryList(QDir::Files), QStringList());
 }
 
