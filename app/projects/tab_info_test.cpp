@@ -380,6 +380,33 @@ TEST_F(InfoPageTest, APickedDirectoryGoesIntoTheBufferWithItsBackslash) {
     EXPECT_EQ(stored("M_PFAD"), QStringLiteral("D:\\"));
 }
 
+// A picker's loop may serve a call that closes the project window (a client's CLOSEPROJEKT):
+// the chosen folder then goes nowhere, nothing of the page is touched and nothing is written.
+TEST_F(InfoPageTest, AWindowClosedWhileAPickerWasOpenTakesNoFolder) {
+    for (const char* picker : {"PBSUCHEZ_PFAD", "PBCHANGEDIR"}) {
+        SCOPED_TRACE(picker);
+        if (!window) window = open(QStringLiteral("Plan Nord"));
+        ASSERT_NE(window, nullptr);
+        page = window->InfoPage();
+        const QPointer<WDTAPM> self(window);
+        const QPointer<QWidget> frame(window->parentWidget());
+        ModalAnswer chosen = ModalAnswer::folder(QStringLiteral("D:\\ANDERS"));
+        chosen.drive = [&](QDialog*) {
+            shell->CLOSEPROJEKT();
+            // Its end, which a loop of the picker's would have carried out.
+            if (frame && frame != shell.get())
+                delete frame.data();
+            else
+                delete self.data();
+        };
+        script.push(chosen);
+        button(picker)->click();
+        EXPECT_TRUE(self.isNull());
+        window = nullptr;
+        EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("Z:\\P\\NORD\\CAD\\"));
+    }
+}
+
 // A picked directory waits for "S&peichern" and its warning: the description's save does not
 // write it, and a save of the directories that was refused keeps it for the next try, as the
 // edit keeps showing it.
