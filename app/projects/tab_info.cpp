@@ -22,8 +22,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 
 namespace marovelion {
 
@@ -465,9 +467,16 @@ QStringList TAB_INFO::ALLDRIVES() {
 void TAB_INFO::PBCHANGEDRIVE() {
     const QStringList drives = ALLDRIVES();
     if (drives.isEmpty()) return;
-    wdlgAuswahl dialog(this, QStringLiteral("Neues Laufwerk wählen"), AuswahlList(drives));
-    if (dialog.Show() != 1) return;
-    const QString drive = dialog.Auswahl().trimmed();
+    // The dialog's loop may serve a call that closes the window, which takes the page and the
+    // dialog along: the drive then goes nowhere.
+    const QPointer<TAB_INFO> alive(this);
+    const QPointer<wdlgAuswahl> dialog =
+        new wdlgAuswahl(this, QStringLiteral("Neues Laufwerk wählen"), AuswahlList(drives));
+    const int shown = dialog->Show();
+    if (!alive || !dialog) return;
+    const std::unique_ptr<wdlgAuswahl> ended(dialog.data());
+    if (shown != 1) return;
+    const QString drive = ended->Auswahl().trimmed();
     if (drive.isEmpty()) return;
     changeAllDirectories([&](const QString& path) { return pathOnDrive(path, drive); });
 }

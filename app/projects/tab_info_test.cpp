@@ -383,15 +383,14 @@ TEST_F(InfoPageTest, APickedDirectoryGoesIntoTheBufferWithItsBackslash) {
 // A picker's loop may serve a call that closes the project window (a client's CLOSEPROJEKT):
 // the chosen folder then goes nowhere, nothing of the page is touched and nothing is written.
 TEST_F(InfoPageTest, AWindowClosedWhileAPickerWasOpenTakesNoFolder) {
-    for (const char* picker : {"PBSUCHEZ_PFAD", "PBCHANGEDIR"}) {
+    for (const char* picker : {"PBSUCHEZ_PFAD", "PBCHANGEDIR", "PBCHANGEDRIVE"}) {
         SCOPED_TRACE(picker);
         if (!window) window = open(QStringLiteral("Plan Nord"));
         ASSERT_NE(window, nullptr);
         page = window->InfoPage();
         const QPointer<WDTAPM> self(window);
         const QPointer<QWidget> frame(window->parentWidget());
-        ModalAnswer chosen = ModalAnswer::folder(QStringLiteral("D:\\ANDERS"));
-        chosen.drive = [&](QDialog*) {
+        const auto closeWindow = [&] {
             shell->CLOSEPROJEKT();
             // Its end, which a loop of the picker's would have carried out.
             if (frame && frame != shell.get())
@@ -399,7 +398,21 @@ TEST_F(InfoPageTest, AWindowClosedWhileAPickerWasOpenTakesNoFolder) {
             else
                 delete self.data();
         };
-        script.push(chosen);
+        if (std::string(picker) == "PBCHANGEDRIVE") {
+            // The selection dialog of the drives: Z: chosen, as the window goes.
+            script.pushDialog([&](QDialog* dialog) {
+                auto* choice = qobject_cast<wdlgAuswahl*>(dialog);
+                ASSERT_NE(choice, nullptr);
+                choice->List()->setCurrentRow(choice->List()->count() - 1);
+                const QPointer<wdlgAuswahl> alive(choice);
+                closeWindow();
+                if (alive) choice->PBOk();
+            });
+        } else {
+            ModalAnswer chosen = ModalAnswer::folder(QStringLiteral("D:\\ANDERS"));
+            chosen.drive = [&](QDialog*) { closeWindow(); };
+            script.push(chosen);
+        }
         button(picker)->click();
         EXPECT_TRUE(self.isNull());
         window = nullptr;
