@@ -181,7 +181,7 @@ void TAB_ZEICHN::showEvent(QShowEvent* event) {
 }
 
 void TAB_ZEICHN::refreshFromDirectory() {
-    saveEditedNote();
+    if (!saveEditedNote()) return;
     SETPATHS();
     CREATELISTVIEWITEMS();
     REFRESHDWGINFO();
@@ -211,7 +211,7 @@ void TAB_ZEICHN::CHKVORANSICHTClick() {
 }
 
 void TAB_ZEICHN::noteModeClicked(int mode) {
-    saveEditedNote();
+    if (!saveEditedNote()) return;
     noteMode_ = mode;
     chooseNote(mode == 2 ? generalNote_ : std::nullopt);
     writeSetting(kTabKeyWritten, QStringLiteral("Detailinfo"), mode);
@@ -220,18 +220,25 @@ void TAB_ZEICHN::noteModeClicked(int mode) {
 bool TAB_ZEICHN::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (watched == oDCLV_DATEIEN->viewport())
-            drawingPressed(oDCLV_DATEIEN->itemAt(mouse->position().toPoint()));
-        else if (watched == oDCLVDATUM->viewport())
-            notePressed(oDCLVDATUM->itemAt(mouse->position().toPoint()));
+        const QPoint at = mouse->position().toPoint();
+        // The note typed before is saved first; the row pressed is looked up only afterwards, as
+        // a box of the save may have served a call that filled the list again. One that closed
+        // the window took the page and its lists along: the press is then done with.
+        if (watched == oDCLV_DATEIEN->viewport()) {
+            if (!saveEditedNote()) return true;
+            drawingPressed(oDCLV_DATEIEN->itemAt(at));
+        } else if (watched == oDCLVDATUM->viewport()) {
+            if (!oDCLVDATUM->itemAt(at)) return TAB_ZEICHNUNGEN::eventFilter(watched, event);
+            if (!saveEditedNote()) return true;
+            notePressed(oDCLVDATUM->itemAt(at));
+        }
     } else if (event->type() == QEvent::FocusOut && watched == oDCZINFO) {
-        saveEditedNote();
+        if (!saveEditedNote()) return true;
     }
     return TAB_ZEICHNUNGEN::eventFilter(watched, event);
 }
 
 void TAB_ZEICHN::drawingPressed(QTreeWidgetItem* pressed) {
-    saveEditedNote();
     auto* item = dynamic_cast<ListViewItem*>(pressed);
     if (!item) {
         oCCPB_BEARBEITEN->setEnabled(false);
@@ -281,7 +288,6 @@ void TAB_ZEICHN::REFRESHLVDATUM() {
 void TAB_ZEICHN::notePressed(QTreeWidgetItem* pressed) {
     auto* row = dynamic_cast<ListViewItem*>(pressed);
     if (!row) return;
-    saveEditedNote();
     if (noteMode_ == 1)
         chooseNote(row->GetValue(oDCLVDATUM, QStringLiteral("Z_Satz")).toString().toUInt());
     else
@@ -306,16 +312,18 @@ void TAB_ZEICHN::chooseNote(std::optional<std::uint32_t> record) {
     oDCZINFO->setReadOnly(true);
 }
 
-void TAB_ZEICHN::saveEditedNote() {
-    if (!noteRecord_ || ZINFO() == noteReadBefore_) return;
+bool TAB_ZEICHN::saveEditedNote() {
+    if (!noteRecord_ || ZINFO() == noteReadBefore_) return true;
     const QString edited = ZINFO();
     if (platform::Status saved = notes_.saveNote(*noteRecord_, noteReadBefore_, edited); !saved) {
+        const QPointer<TAB_ZEICHN> self(this);
         platform::gui::WarningBox(this, QStringLiteral("Zeichnungsinformation"), saved.message());
-        return;
+        return !self.isNull();
     }
     // The edit shows what is stored now: ours, or another workstation's note beside ours.
     noteReadBefore_ = OwnRegister()->FieldGet(QStringLiteral("ZINFO")).textValue();
     ZINFO(noteReadBefore_);
+    return true;
 }
 
 void TAB_ZEICHN::REFRESHDWGINFO() {

@@ -299,7 +299,7 @@ TEST_F(ListPages, ThePreviewShowsTheFileOfThePressedNameInItsLetterCase) {
     ASSERT_TRUE(page->PreviewAvailable());
     auto* thumb = qobject_cast<DwgThumbnailControl*>(page->PreviewControl());
     ASSERT_NE(thumb, nullptr);
-    for (const QString name : {QStringLiteral("plan.dwg"), QStringLiteral("PLAN.DWG")}) {
+    for (const QString& name : {QStringLiteral("plan.dwg"), QStringLiteral("PLAN.DWG")}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_GE(rowOf(page, name), 0);
         press(list(page), rowOf(page, name));
@@ -398,6 +398,39 @@ TEST_F(ListPages, TheNoteBoxShowsOnlyThisProjectsNotesAndTakesTypingOnlyIntoOne)
     const auto other = notes.history(3, "Muster.dwg");
     ASSERT_TRUE(other.generalNote.has_value());
     EXPECT_EQ(*notes.note(*other.generalNote), "Notiz des Musterprojekts");
+}
+
+// A note the register refuses is told in a box when another drawing is pressed; a call served
+// inside that box that closes the window takes the page along, and the press goes no further.
+TEST_F(ListPages, APressWhoseRefusedNotesBoxClosedTheWindowGoesNoFurther) {
+    drawing(QStringLiteral("Plan.dwg"));
+    drawing(QStringLiteral("Bestand.dwg"));
+    QPointer<WDTAPM> window = open(QStringLiteral("Zeichnungen"));
+    ASSERT_NE(window, nullptr);
+    auto* page = dynamic_cast<TAB_ZEICHN*>(window->ListPage(QStringLiteral("ZEICHNUNGEN")));
+    ASSERT_NE(page, nullptr);
+    page->REFRESHDWGINFO();
+    press(list(page), rowOf(page, "Plan.dwg"));
+    press(list(page, "LVDATUM"), 0);  // no mode chosen: the general note
+    auto* note = page->findChild<QPlainTextEdit*>("ZINFO");
+    ASSERT_FALSE(note->isReadOnly());
+    note->setPlainText(QString::fromUtf16(u"Grenze bei Łódź"));  // no character of the register's
+    ModalScript script;
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (window) delete window.data();  // its end, which a loop of the box's would have carried out
+    }));
+    {
+        MyListView* l = list(page);
+        const QPointer<QWidget> viewport(l->viewport());
+        const QPoint at = l->visualItemRect(l->Item(rowOf(page, "Bestand.dwg"))).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        if (viewport) QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    }
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].caption, QStringLiteral("Zeichnungsinformation"));
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(ListPages, ADrawingTheRegisterCannotNameIsToldOnceAndLeavesNoBlankRecord) {
