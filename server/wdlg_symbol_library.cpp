@@ -332,7 +332,7 @@ platform::Result<QString> wdlgDWGChoice::insertCommand() {
     const QString code = record->code.trimmed();
     // The record of exactly that code draws by its own function, if it has one. What the
     // library places is a point symbol, whatever kind the record has come to have meanwhile.
-    DesignationDrawing designation{code, 3};
+    DesignationDrawing designation{code, 3, false, {}};
     if (t && t->SeekCode(code)) {
         designation = designationDrawing(*t);
         designation.kind = 3;

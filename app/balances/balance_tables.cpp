@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace marovelion {
 
 using platform::Result;
@@ -39,9 +41,15 @@ Structure resultTableStructure(int decimals) {
             {QStringLiteral("ANZAHL"), 'N', 10, 2}};
 }
 
-int resultTableDecimals(const QString& decimalsText) {
-    const double d = platform::xbase::Val(decimalsText).numberValue();
-    return d > 0 ? static_cast<int>(d) : 0;
+Result<int> resultTableDecimals(const QString& decimalsText) {
+    const QString text = decimalsText.trimmed();
+    if (text.isEmpty()) return 0;
+    bool whole = std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const int d = whole ? text.toInt(&whole) : 0;
+    if (!whole)
+        return Result<int>::failure(
+            QStringLiteral("Die Anzahl der Nachkommastellen \"%1\" ist keine ganze Zahl ab 0.").arg(decimalsText));
+    return d;
 }
 
 Result<QString> resultTableType(const QString& type) {

@@ -33,9 +33,11 @@ QString resultTablePrefix(BalanceKind kind);
 // The eleven fields; FLAECHE ("Flaeche") is numeric 10 + decimals wide.
 platform::xbase::Structure resultTableStructure(int decimals);
 
-// The decimals of FLAECHE from the text the creator is given: its number, 0 for an empty or
-// non-numeric text and for a negative number.
-int resultTableDecimals(const QString& decimalsText);
+// The decimals of FLAECHE from the text the creator is given: a whole number from 0 on, blanks
+// around it allowed, an empty text giving 0. Any other text ("zwei", "-3", "2,5", "2x") is
+// refused with its reason: a table made with other places than the sender asked for would
+// round every value it is sent.
+platform::Result<int> resultTableDecimals(const QString& decimalsText);
 
 // The type text as the creator uses it (upper-cased, blanks removed); refused unless it is
 // FL, LI or ME.

@@ -59,7 +59,7 @@ TEST_F(ResultTables, CreatesTheElevenFieldsWithTheGivenDecimals) {
         const char* decimals;
         int width;
         int places;
-    } cases[] = {{"2", 12, 2}, {"0", 10, 0}, {"", 10, 0}, {"zwei", 10, 0}, {"-3", 10, 0}, {" 4 ", 14, 4}};
+    } cases[] = {{"2", 12, 2}, {"0", 10, 0}, {"", 10, 0}, {" 4 ", 14, 4}, {"10", 20, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decimals);
         ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("Plan"), QString::fromUtf8(c.decimals), QStringLiteral("FL"), dir_));
@@ -94,6 +94,22 @@ TEST_F(ResultTables, CreatesTheElevenFieldsWithTheGivenDecimals) {
         EXPECT_EQ(s[10].length, 10);
         EXPECT_EQ(s[10].decimals, 2);
         EXPECT_EQ((*t)->recCount().valueOr(99), 0u);
+    }
+}
+
+TEST_F(ResultTables, DecimalsThatAreNoWholeNumberAreRefusedAndTheOldTableKept) {
+    ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("Plan"), QStringLiteral("2"), QStringLiteral("FL"), dir_));
+    appendRows(file(QStringLiteral("FL_Plan.DBF")), {{QStringLiteral("1.1"), QStringLiteral("A1"), 12.25}});
+    for (const char* decimals : {"zwei", "-3", "2,5", "2.5", "2x", "+2", "11", "99999999999"}) {
+        SCOPED_TRACE(decimals);
+        const platform::Status created =
+            CREATEOBJEKTDB(QStringLiteral("Plan"), QString::fromUtf8(decimals), QStringLiteral("FL"), dir_);
+        EXPECT_FALSE(created.ok());
+        Result t = Table::open(file(QStringLiteral("FL_Plan.DBF")));
+        ASSERT_TRUE(t.ok()) << t.message().toStdString();
+        EXPECT_EQ((*t)->structure()[2].length, 12);
+        EXPECT_EQ((*t)->structure()[2].decimals, 2);
+        EXPECT_EQ((*t)->recCount().valueOr(0), 1u);
     }
 }
 

@@ -31,6 +31,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -301,8 +302,21 @@ TEST_F(BalancesThroughTheProjectWindow, RowsWrittenThroughTheRequestsShowTheirSu
                           "cell\tFlächenbilanz\t16\t1\ts\t01000\tGeneral", "cell\tFlächenbilanz\t16\t3\tn\t2000.0\t0.0",
                           "cell\tFlächenbilanz\t17\t3\tn\t250.0\t0.0", "cell\tLängenbilanz\t14\t4\tn\t2.5\tGeneral"})
         EXPECT_TRUE(cells.contains(QString::fromUtf8(c))) << c << "\n" << cells.toStdString();
+
+    // Decimals that are no whole number are refused aloud, and no table is made with none.
+    const QStringList refused =
+        testing_env::runPython(testing_env::sourceDir() + QStringLiteral("/app/mrv_test_client.py"), {busName_},
+                               {"/ APPLICATIONWINDOW 1", "$1 ACTIVEDOCUMENT 1", "$2 CreateDB 0 s:Plan2 s:zwei s:FL"});
+    ASSERT_EQ(refused.size(), 3) << refused.join(u'|').toStdString();
+    EXPECT_EQ(refused[2], QStringLiteral("0"));
+    const QDir attributes(demo_ + QStringLiteral("/Projekte/Nord/SACHDAT"));
+    EXPECT_FALSE(attributes.entryList({QStringLiteral("FL_Plan1.DBF")}).isEmpty()) << "the folder the tables go to";
+    EXPECT_TRUE(attributes.entryList({QStringLiteral("FL_Plan2*")}).isEmpty());
     EXPECT_TRUE(app_.call("QUIT").ok());
     EXPECT_TRUE(testing_env::waitFor([&] { return program_->state() == QProcess::NotRunning; }, 60000));
+    // The boxes the program showed, as it recorded them at its end.
+    EXPECT_TRUE(testing_env::readTextFile(testing_env::scratchDir() + QStringLiteral("/boxes.txt"))
+                    .contains(QStringLiteral("Ich kann die Sachdatenbank nicht erzeugen.")));
 }
 
 }  // namespace

@@ -107,7 +107,9 @@ Status createResultTable(const QString& name, const QString& decimals, const QSt
     if (baseName) *baseName = base;
     if (!t.ok()) return t.status();
     if (!n.ok()) return n.status();
-    return replaceWithNewTable(base, resultTableDecimals(decimals));
+    const Result<int> d = resultTableDecimals(decimals);
+    if (!d.ok()) return d.status();
+    return replaceWithNewTable(base, *d);
 }
 
 Status CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString& type, const QString& directory) {

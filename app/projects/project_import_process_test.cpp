@@ -5,6 +5,7 @@
 #include "app/projects/project_table.h"
 #include "app/projects/project_transfer.h"
 
+#include "app/core/shell/shell_window.h"
 #include "app/core/startup/startup_notices.h"
 #include "app/core/startup/startup_steps.h"
 #include "app/core/testing/data_dir_fixture.h"
@@ -71,13 +72,14 @@ protected:
         RegisterProjects();
     }
     // A table copy of `names` beside the data directory; the register holds `kept` afterwards.
-    QString tableCopyOf(const QStringList& names, const QStringList& kept) {
+    QString tableCopyOf(const QStringList& names, const QStringList& kept,
+                        const QString& folder = QStringLiteral("archiv")) {
         int number = 1000;
         for (const QString& n : kept) EXPECT_TRUE(marovelion::testing::addProject(++number, n));
         for (const QString& n : names)
             EXPECT_TRUE(marovelion::testing::addProject(++number, n, QStringLiteral("Notiz ") + n,
                                                         QStringLiteral("Z:\\PLAN\\") + n));
-        const QString out = testing_env::freshDir(QStringLiteral("archiv"));
+        const QString out = testing_env::freshDir(folder);
         const QString copy = platform::fs::windowsPath(out) + QStringLiteral("\\PROJEKTE_EXPORT.PED");
         {
             PM_DB reg;
@@ -185,6 +187,50 @@ TEST_F(ProjectImportProcesses, TwoWorkstationsImportingOneFileMakeNoNameTwice) {
     EXPECT_EQ(visibleNames(), whole);
     EXPECT_EQ(imported, 12);
     EXPECT_EQ(askedAppending, 12) << "each project the other workstation took is asked about once";
+}
+
+// Two workstations import, at the same moment, names the CAD program reads alike ("Am Bach 1"
+// here, "Am_Bach 1" there): each name is looked at under the register's lock against what the
+// other appended, so each key comes into the register once, and the other's row is skipped.
+TEST_F(ProjectImportProcesses, TwoWorkstationsImportingNamesTheCadReadsAlikeMakeEachOnce) {
+    QStringList spaced, underscored;
+    for (int i = 1; i <= 6; ++i) {
+        spaced << QStringLiteral("Am Bach %1").arg(i);
+        underscored << QStringLiteral("Am_Bach_%1").arg(i);
+    }
+    const QString here = tableCopyOf(spaced, {}, QStringLiteral("archiv_a"));
+    const QString there = tableCopyOf(underscored, {}, QStringLiteral("archiv_b"));
+    ASSERT_EQ(visibleNames(), QStringList());
+    const QString barrier = testing_env::freshDir(QStringLiteral("schranke"));
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const auto& [who, copy] : {std::pair{"A", here}, std::pair{"B", there}})
+        children.push_back(
+            startChild({{kDirVar, data.dataDir()},
+                        {kFileVar, copy},
+                        {QStringLiteral("KORVALIN_REGISTRY_DIR"), testing_env::freshDir(QStringLiteral("reg_") + who)},
+                        {kBarrierVar, barrier + u'|' + QString::fromLatin1(who) + QStringLiteral("|2")}}));
+    int imported = 0, skipped = 0;
+    for (auto& p : children) {
+        ASSERT_TRUE(p->waitForFinished(240000));
+        const QString out = QString::fromLocal8Bit(p->readAll());
+        EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
+        int i = 0, s = 0, reading = 0, appending = 0;
+        const int report = out.indexOf(QStringLiteral("imported "));
+        ASSERT_GE(report, 0) << out.toStdString();
+        ASSERT_EQ(std::sscanf(qPrintable(out.mid(report)), "imported %d skipped %d asked %d %d", &i, &s, &reading,
+                              &appending),
+                  4)
+            << out.toStdString();
+        imported += i;
+        skipped += s;
+    }
+    EXPECT_EQ(imported, 6);
+    EXPECT_EQ(skipped, 6);
+    QStringList keys;
+    for (const QString& n : visibleNames()) keys << MYSHELLWINDOW::ProjectKey(n);
+    keys.removeDuplicates();
+    EXPECT_EQ(keys.size(), 6) << visibleNames().join(u'|').toStdString();
+    EXPECT_EQ(visibleNames().size(), 6) << visibleNames().join(u'|').toStdString();
 }
 
 // The records of the register's file, deleted ones too, as a read-only open counts them.

@@ -81,7 +81,7 @@ protected:
         }
         // What the reorganisation leaves: the register without its index.
         ASSERT_TRUE(QFile::remove(dir_ + QStringLiteral("/PROJEKTE.CDX")));
-        pristine_ = testing_env::FileSnapshot(dir_, {QStringLiteral("PROJEKTE*"), QStringLiteral("*.kvcopy~")});
+        pristine_ = testing_env::FileSnapshot(dir_, {QStringLiteral("PROJEKTE*"), QStringLiteral("*.kvcopy~*")});
         ASSERT_EQ(pristine_.taken(), 2);  // the DBF and its memo
     }
     void TearDown() override { Table::setHideDeleted(false); }

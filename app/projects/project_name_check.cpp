@@ -18,9 +18,6 @@ constexpr int kNameWidth = 200;  // P_NAME
 // As the order PROJEKTE files a name: leading blanks belong to it.
 const platform::mvserver::NameRule kProjectName{QStringLiteral("P_NAME"), QStringLiteral("PROJEKTE")};
 
-// A project of the register other than `ownNumber` whose name the CAD side reads as `name`'s.
-Status readAsAnother(MyServer& table, const QString& name, qint64 ownNumber);
-
 }  // namespace
 
 Status checkProjectNameForRegister(const QString& name, qint64 ownNumber) {
@@ -42,7 +39,7 @@ Status checkProjectNameFreeIn(MyServer& table, const QString& name, qint64 ownNu
         return static_cast<qint64>(t.FieldGet(QStringLiteral("P_NR")).numberValue()) == ownNumber;
     };
     if (!platform::mvserver::nameHeld(table, kProjectName, name, own))
-        return readAsAnother(table, platform::xbase::Trim(name), ownNumber);
+        return checkProjectKeyFreeIn(table, name, ownNumber);
     return Status::failure(platform::ErrorKind::Refused,
                            QStringLiteral("Das Projekt >") + platform::xbase::Trim(name) +
                                QStringLiteral("< existiert bereits! Öffnen Sie es im Menü 'Datei' mit "
@@ -50,8 +47,9 @@ Status checkProjectNameFreeIn(MyServer& table, const QString& name, qint64 ownNu
                                               "Projektnamen ein!"));
 }
 
-namespace {
-Status readAsAnother(MyServer& table, const QString& name, qint64 ownNumber) {
+// A project of the register other than `ownNumber` whose name the CAD side reads as `name`'s.
+Status checkProjectKeyFreeIn(MyServer& table, const QString& typed, qint64 ownNumber) {
+    const QString name = platform::xbase::Trim(typed);
     // The CAD program knows the active project by its key (umlauts transliterated, blanks as
     // "_", upper case): two projects of one key could not be told apart there.
     const QString key = MYSHELLWINDOW::ProjectKey(name);
@@ -68,6 +66,5 @@ Status readAsAnother(MyServer& table, const QString& name, qint64 ownNumber) {
     }
     return Status();
 }
-}  // namespace
 
 }  // namespace marovelion

@@ -26,4 +26,9 @@ platform::Status checkProjectNameForRegister(const QString& name, qint64 ownNumb
 // another workstation made meanwhile is found. The same text as above.
 platform::Status checkProjectNameFreeIn(MyServer& table, const QString& name, qint64 ownNumber = 0);
 
+// Only the CAD side's part of it, through the caller's handle (whose record pointer moves): for
+// an adder that asks about a name held as the order PROJEKTE compares itself (the import), under
+// the register's lock. The same text as above.
+platform::Status checkProjectKeyFreeIn(MyServer& table, const QString& name, qint64 ownNumber = 0);
+
 }  // namespace marovelion

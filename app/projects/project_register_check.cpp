@@ -291,6 +291,11 @@ OlderRegisterConversion convertOlderRegister() {
         c.failure = hold.message();
         return c;
     }
+    // A copy aside that a kill cut off left its temporary; with the register held nobody else
+    // copies there.
+    for (const QString& aside : {kOldDbt, kOldDbf})
+        if (const auto native = platform::fs::nativePath(aside); native.ok())
+            for (const QString& cutOff : platform::fs::copyTemporaries(*native)) QFile::remove(cutOff);
     c.memoLost = !platform::fs::exists(kDbt);
     if (!c.memoLost) {
         if (const Status s = platform::fs::copyFile(kDbt, kOldDbt, false); !s.ok()) {

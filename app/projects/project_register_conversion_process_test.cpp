@@ -56,7 +56,7 @@ protected:
         Table::setHideDeleted(true);
         pristine_ = testing_env::FileSnapshot(
             dir_, {QStringLiteral("PROJEKTE*"), QStringLiteral("x_PROJEKTE*"), QStringLiteral("~PROJEKT*"),
-                   QStringLiteral("AUTOINC*"), QStringLiteral("*.kvcopy~")});
+                   QStringLiteral("AUTOINC*"), QStringLiteral("*.kvcopy~*")});
         ASSERT_EQ(pristine_.taken(), 2);  // the old register's DBF and DBT
     }
     void TearDown() override { Table::setHideDeleted(false); }
@@ -128,7 +128,7 @@ TEST_F(RegisterConversionKilled, AKillAtAnyFileStepLeavesARegisterWholeAndTheNex
         EXPECT_EQ(next.how, QProcess::NormalExit) << next.output.toStdString();
         EXPECT_EQ(wholeRegister(), QStringLiteral("neu"));
         EXPECT_EQ(QDir(dir_).entryList({QStringLiteral("~PROJEKT*"), QStringLiteral("PROJEKTE.SW*"),
-                                        QStringLiteral("*.kvcopy~"), QStringLiteral("PROJEKTE.DBT")},
+                                        QStringLiteral("*.kvcopy~*"), QStringLiteral("PROJEKTE.DBT")},
                                        QDir::Files),
                   QStringList());
     }
@@ -177,7 +177,7 @@ TEST_F(RegisterConversionKilled, TheStartAfterAKilledConversionTellsWhatAWholeOn
             ASSERT_TRUE((*t)->close().ok());
             pristine_ = testing_env::FileSnapshot(
                 dir_, {QStringLiteral("PROJEKTE*"), QStringLiteral("x_PROJEKTE*"), QStringLiteral("~PROJEKT*"),
-                       QStringLiteral("AUTOINC*"), QStringLiteral("*.kvcopy~")});
+                       QStringLiteral("AUTOINC*"), QStringLiteral("*.kvcopy~*")});
         }
         putRegisterBack();
         const auto expectTold = [&](const QByteArray& output) {

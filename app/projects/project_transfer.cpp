@@ -3,6 +3,7 @@
 #include "app/core/common/table_copy_journal.h"
 #include "app/projects/import_journal.h"
 #include "app/projects/new_project.h"
+#include "app/projects/project_name_check.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/project_table.h"
 #include "platform/fs/path_map.h"
@@ -376,8 +377,12 @@ ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan
             ++result.outcome.skipped;
             continue;
         }
-        // The rows were checked as read; a suffix put to a name now may make it too long.
-        if (const Status fits = name == row.name ? Status() : checkImportedName(registerTable, name); !fits.ok()) {
+        // The rows were checked as read; a suffix put to a name now may make it too long. The CAD
+        // side's reading is looked at here only, under the lock, where the rows this import
+        // appended and another workstation's new projects are in the register.
+        Status fits = name == row.name ? Status() : checkImportedName(registerTable, name);
+        if (fits.ok()) fits = checkProjectKeyFreeIn(registerTable, name);
+        if (!fits.ok()) {
             // This row stays out, named, and the others come.
             (void)registerTable.Unlock();
             result.outcome.refused << fits.message();

@@ -562,3 +562,36 @@ TEST_F(ProjectTransfer, ANameTakenAfterTheReadingIsAskedAboutAtTheAppend) {
         if (!c.stored.isEmpty()) remove(c.stored);
     }
 }
+
+// The CAD program knows a project by its key (umlauts transliterated, blanks as "_", upper
+// case): an imported name of another project's key, in the register or earlier in the same
+// import, would give two projects it cannot tell apart. Such a row is skipped and named, as the
+// wizard refuses that name; the others come.
+TEST_F(ProjectTransfer, ARowWhoseNameTheCadProgramReadsAsAnotherProjectsIsSkippedAndNamed) {
+    const QStringList incoming{QStringLiteral("Neubaugebiet_Nord"), QStringLiteral("Oelmuehle"),
+                               QStringLiteral("Am Bach"), QStringLiteral("Am_Bach"), QStringLiteral("Westpark")};
+    for (const QString& n : incoming) add(n, QStringLiteral("Notiz"), QStringLiteral("Z:\\PLAN"));
+    const QString copy = windowsOut + QStringLiteral("KEY.PED");
+    {
+        PM_DB reg;
+        ASSERT_TRUE(exportTableCopy(reg, copy, false).ok());
+    }
+    for (const QString& n : incoming) remove(n);
+    add(QStringLiteral("Neubaugebiet Nord"), QStringLiteral("hier"), QStringLiteral("Z:\\NORD"));
+    add(QStringLiteral("Ölmühle"), QStringLiteral("hier"), QStringLiteral("Z:\\MUEHLE"));
+    PM_DB reg;
+    const ImportResult r =
+        importProjects(reg, copy, [](const QString&, const QString&, const QString&) { return true; });
+    reg.Close();
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(r.outcome.imported, 2);
+    EXPECT_EQ(r.outcome.skipped, 3);
+    ASSERT_EQ(r.outcome.refused.size(), 3) << r.outcome.refused.join(u'|').toStdString();
+    for (const QString& n : {incoming[0], incoming[1], incoming[3]})
+        EXPECT_TRUE(r.outcome.refused.join(u'|').contains(u'>' + n + u'<')) << n.toStdString();
+    const auto after = rows();
+    EXPECT_EQ(after.size(), 4u);
+    for (const char* n : {"Neubaugebiet Nord", "Ölmühle", "Am Bach", "Westpark"})
+        EXPECT_NE(find(after, QString::fromUtf8(n)), nullptr) << n;
+    EXPECT_EQ(find(after, QStringLiteral("Neubaugebiet Nord"))->info, QStringLiteral("hier"));
+}

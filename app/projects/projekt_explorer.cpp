@@ -668,7 +668,13 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
     choice.refusal = [&dataDir, all](const QString& file, int fileType) {
         return checkProjectExportTarget(dataDir, file, !(all && fileType == 1));
     };
+    // The dialogs' loops may serve a call that closes the explorer: nothing is written then.
+    const QPointer<PROJEKTEXPLORER> self(this);
     const ExportTarget target = chooseExportTarget(choice);
+    if (!self) {
+        (void)platform::fs::setCurrentDirectory(savedDir);
+        return;
+    }
     const QString f = target.file;
     const int fileType = target.filterIndex;
     const bool replaceAgreed = target.replaceAgreed;
@@ -679,14 +685,14 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
         const auto failed = [&](const platform::Status& st) {
             progress.close();
             seam.messageBox(
-                this, kExportCaption,
+                self.data(), kExportCaption,
                 QStringLiteral("Ich kann die Projektinformationen nicht exportieren!") + kLineBreak + st.message(),
                 MB_OK | MB_ICONEXCLAMATION);
         };
         if (all && fileType == 1) {
             if (const platform::Status st = exportRegisterArchive(dataDir, f, progress.reporter()); st.ok()) {
                 progress.close();
-                seam.messageBox(this, kExportCaption,
+                seam.messageBox(self.data(), kExportCaption,
                                 QStringLiteral("Ich habe die Projektinformationen in die Datei ") + f +
                                     QStringLiteral(" exportiert."),
                                 MB_OK | MB_ICONEXCLAMATION);
@@ -702,7 +708,7 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
                             QStringLiteral("Das Projekt %1 steht nicht im Projektregister.").arg(cProjekt_));
             if (st.ok()) {
                 progress.close();
-                seam.messageBox(this, kExportCaption,
+                seam.messageBox(self.data(), kExportCaption,
                                 QStringLiteral("Ich habe die Datei ") + f + QStringLiteral(" erstellt.") + kLineBreak +
                                     QStringLiteral("Bitte beachten Sie, dass Sie bei der Weitergabe Ihrer ") +
                                     kLineBreak +
@@ -727,7 +733,8 @@ void PROJEKTEXPLORER::IMPORTPROJECTS() {
                                                   {{QStringLiteral("Projekt-Export-Datei"), QStringLiteral("*.PED")},
                                                    {QStringLiteral("dBase-Datei"), QStringLiteral("*.DBF")}},
                                                   1);
-    QString f = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
+    // The dialog's loop may serve a call that closes the explorer: nothing is imported then.
+    QString f = self && chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
     if (!f.isEmpty()) {
         if (f.size() < 4 || f.at(f.size() - 4) != u'.') f += QStringLiteral(".PED");
         ProgressWindow progress(this, kImportCaption, QStringLiteral("Projektinformationen "));

@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace marovelion;
 using platform::gui::IDNO;
@@ -891,6 +892,58 @@ TEST_F(ExplorerTest, ClosingForgetsTheTableAndTheShellsHandle) {
 }
 
 // --- Export and import from the context menu -------------------------------------------------
+
+// The file dialog's loop may serve a call that closes the explorer (a client's QUIT, the close
+// box): the command then writes nothing, imports nothing and touches nothing of the explorer.
+TEST_F(ExplorerTest, AnExportOrImportWhoseExplorerClosedDuringTheFileDialogDoesNothing) {
+    addProject(1, QStringLiteral("Projekt 1"));
+    const QString target = platform::fs::windowsPath(testing_env::scratchDir()) + QStringLiteral("\\ZIEL.PED");
+    const QString onDisk = testing_env::scratchDir() + QStringLiteral("/ZIEL.PED");
+    const struct {
+        const char* what;
+        int type;
+        bool existing;  // the target is there: the replace question comes, and the close comes inside it
+        std::function<void(PROJEKTEXPLORER&)> run;
+    } cases[] = {
+        {"all, archive", 1, false, [](PROJEKTEXPLORER& e) { e.EXPORTALLPROJECTS(); }},
+        {"all, table copy", 2, false, [](PROJEKTEXPLORER& e) { e.EXPORTALLPROJECTS(); }},
+        {"all, archive, replace question", 1, true, [](PROJEKTEXPLORER& e) { e.EXPORTALLPROJECTS(); }},
+        {"all, table copy, refused into the data directory", 2, false,
+         [](PROJEKTEXPLORER& e) { e.EXPORTALLPROJECTS(); }},
+        {"import", 1, false, [](PROJEKTEXPLORER& e) { e.IMPORTPROJECTS(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(onDisk);
+        if (c.existing) ASSERT_TRUE(testing_env::writeFile(onDisk, "alt"));
+        QPointer<PROJEKTEXPLORER> e = openExplorer();
+        ASSERT_FALSE(e.isNull());
+        ModalScript script;
+        const auto closeExplorer = [&] {
+            e->close();
+            delete e.data();  // its end, which a loop of the dialog's would have carried out
+        };
+        const bool refused = QString::fromUtf8(c.what).contains(QStringLiteral("refused"));
+        ModalAnswer chosen =
+            ModalAnswer::file(refused ? data_.windowsDataDir() + QStringLiteral("ZIEL.PED") : target, c.type);
+        if (refused)
+            script.push(chosen).push(ModalAnswer::button(IDOK, closeExplorer));
+        else if (c.existing)
+            script.push(chosen).push(ModalAnswer::button(IDYES, closeExplorer));
+        else {
+            chosen.drive = [&](QDialog*) { closeExplorer(); };
+            script.push(chosen);
+        }
+        c.run(*e);
+        EXPECT_TRUE(e.isNull());
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), c.existing || refused ? 1u : 0u);
+        // The dialog does not come again once the explorer is gone.
+        EXPECT_EQ(script.requests(ModalKind::SaveFile).size() + script.requests(ModalKind::OpenFile).size(), 1u);
+        QFile kept(onDisk);
+        EXPECT_EQ(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), c.existing ? "alt" : "");
+        EXPECT_EQ(QFileInfo::exists(onDisk), c.existing);
+    }
+}
 
 // An export into a folder that does not exist says why, in either format, and leaves nothing.
 TEST_F(ExplorerTest, AFailedExportSaysWhy) {

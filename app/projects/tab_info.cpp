@@ -23,8 +23,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 
 namespace marovelion {
 
@@ -383,9 +385,12 @@ std::map<QString, QString> TAB_INFO::waitingPicks() const {
 sleStandard* TAB_INFO::directoryEdit(const QString& field) const { return Surface()->findChild<sleStandard*>(field); }
 
 void TAB_INFO::pickDirectory(sleStandard* edit) {
-    // The picker opens where the directory lies, or at the nearest folder above it.
+    // The picker opens where the directory lies, or at the nearest folder above it. Its loop may
+    // serve a call that closes the window, which takes the page along: the folder goes nowhere.
+    const QPointer<TAB_INFO> alive(this);
+    const QPointer<sleStandard> pickedFor(edit);
     const QString chosen = GETPFAD(kPickCaption, existingFolderOf(edit->text()));
-    if (chosen.isEmpty()) return;
+    if (!alive || !pickedFor || chosen.isEmpty()) return;
     edit->setText(chosen);
     EditChange(edit);
     const QString stored = platform::fs::withTrailingBackslash(chosen);
@@ -476,8 +481,9 @@ void TAB_INFO::PBCHANGEDIR() {
     while (drawings.size() > 3 && drawings.endsWith(u'\\')) drawings.chop(1);
     const qsizetype cut = drawings.lastIndexOf(u'\\');
     const QString project = cut > 2 ? drawings.left(cut) : drawings;
+    const QPointer<TAB_INFO> alive(this);
     const QString base = GETPFAD(kPickCaption, existingFolderOf(project));
-    if (base.isEmpty()) return;
+    if (!alive || base.isEmpty()) return;
     changeAllDirectories([&](const QString& path) { return pathBelowBase(path, base); });
 }
 

@@ -380,6 +380,46 @@ TEST_F(InfoPageTest, APickedDirectoryGoesIntoTheBufferWithItsBackslash) {
     EXPECT_EQ(stored("M_PFAD"), QStringLiteral("D:\\"));
 }
 
+// A picker's loop may serve a call that closes the project window (a client's CLOSEPROJEKT):
+// the chosen folder then goes nowhere, nothing of the page is touched and nothing is written.
+TEST_F(InfoPageTest, AWindowClosedWhileAPickerWasOpenTakesNoFolder) {
+    for (const char* picker : {"PBSUCHEZ_PFAD", "PBCHANGEDIR", "PBCHANGEDRIVE"}) {
+        SCOPED_TRACE(picker);
+        if (!window) window = open(QStringLiteral("Plan Nord"));
+        ASSERT_NE(window, nullptr);
+        page = window->InfoPage();
+        const QPointer<WDTAPM> self(window);
+        const QPointer<QWidget> frame(window->parentWidget());
+        const auto closeWindow = [&] {
+            shell->CLOSEPROJEKT();
+            // Its end, which a loop of the picker's would have carried out.
+            if (frame && frame != shell.get())
+                delete frame.data();
+            else
+                delete self.data();
+        };
+        if (std::string(picker) == "PBCHANGEDRIVE") {
+            // The selection dialog of the drives: Z: chosen, as the window goes.
+            script.pushDialog([&](QDialog* dialog) {
+                auto* choice = qobject_cast<wdlgAuswahl*>(dialog);
+                ASSERT_NE(choice, nullptr);
+                choice->List()->setCurrentRow(choice->List()->count() - 1);
+                const QPointer<wdlgAuswahl> alive(choice);
+                closeWindow();
+                if (alive) choice->PBOk();
+            });
+        } else {
+            ModalAnswer chosen = ModalAnswer::folder(QStringLiteral("D:\\ANDERS"));
+            chosen.drive = [&](QDialog*) { closeWindow(); };
+            script.push(chosen);
+        }
+        button(picker)->click();
+        EXPECT_TRUE(self.isNull());
+        window = nullptr;
+        EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("Z:\\P\\NORD\\CAD\\"));
+    }
+}
+
 // A picked directory waits for "S&peichern" and its warning: the description's save does not
 // write it, and a save of the directories that was refused keeps it for the next try, as the
 // edit keeps showing it.
@@ -571,21 +611,6 @@ TEST_F(InfoPageTest, TheDriveChangeMovesAllDirectoriesAndSavesThem) {
     EXPECT_TRUE(page->ChangeSaveEnabled());
     qunsetenv("KORVALIN_DRIVES");
     platform::fs::reloadDriveMap();
-}
-
-// The drive choice's loop may serve a close of the project window (a client's CLOSE, the
-// program's end), which takes the choice along: nothing is freed twice, no directory moves.
-TEST_F(InfoPageTest, TheDriveChangeEndsWhenTheWindowClosedDuringTheChoice) {
-    const QString before = stored("Z_PFAD");
-    script.pushDialog([&](QDialog*) {
-        delete window;
-        window = nullptr;
-        page = nullptr;
-    });
-    button("PBCHANGEDRIVE")->click();
-    EXPECT_EQ(window, nullptr);
-    EXPECT_EQ(script.requests().size(), 1u);
-    EXPECT_EQ(stored("Z_PFAD"), before);
 }
 
 TEST_F(InfoPageTest, TheBaseDirectoryChangeSavesAllDirectoriesBelowTheNewBase) {

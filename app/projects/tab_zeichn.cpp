@@ -220,23 +220,25 @@ void TAB_ZEICHN::noteModeClicked(int mode) {
 bool TAB_ZEICHN::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        // The save of a note before the press may tell its refusal in a box, whose loop may
-        // serve a call that closes the window, the pressed list with it.
-        const QPointer<TAB_ZEICHN> self(this);
-        if (watched == oDCLV_DATEIEN->viewport())
-            drawingPressed(oDCLV_DATEIEN->itemAt(mouse->position().toPoint()));
-        else if (watched == oDCLVDATUM->viewport())
-            notePressed(oDCLVDATUM->itemAt(mouse->position().toPoint()));
-        if (!self) return true;
+        const QPoint at = mouse->position().toPoint();
+        // The note typed before is saved first; the row pressed is looked up only afterwards, as
+        // a box of the save may have served a call that filled the list again. One that closed
+        // the window took the page and its lists along: the press is then done with.
+        if (watched == oDCLV_DATEIEN->viewport()) {
+            if (!saveEditedNote()) return true;
+            drawingPressed(oDCLV_DATEIEN->itemAt(at));
+        } else if (watched == oDCLVDATUM->viewport()) {
+            if (!oDCLVDATUM->itemAt(at)) return TAB_ZEICHNUNGEN::eventFilter(watched, event);
+            if (!saveEditedNote()) return true;
+            notePressed(oDCLVDATUM->itemAt(at));
+        }
     } else if (event->type() == QEvent::FocusOut && watched == oDCZINFO) {
-        // Gone with the window: the edit that lost the focus went along.
         if (!saveEditedNote()) return true;
     }
     return TAB_ZEICHNUNGEN::eventFilter(watched, event);
 }
 
 void TAB_ZEICHN::drawingPressed(QTreeWidgetItem* pressed) {
-    if (!saveEditedNote()) return;
     auto* item = dynamic_cast<ListViewItem*>(pressed);
     if (!item) {
         oCCPB_BEARBEITEN->setEnabled(false);
@@ -286,7 +288,6 @@ void TAB_ZEICHN::REFRESHLVDATUM() {
 void TAB_ZEICHN::notePressed(QTreeWidgetItem* pressed) {
     auto* row = dynamic_cast<ListViewItem*>(pressed);
     if (!row) return;
-    if (!saveEditedNote()) return;
     if (noteMode_ == 1)
         chooseNote(row->GetValue(oDCLVDATUM, QStringLiteral("Z_Satz")).toString().toUInt());
     else
@@ -378,10 +379,10 @@ void TAB_ZEICHN::setPreviewFile(const QString& file) {
 
 void TAB_ZEICHN::SHOWVORANSICHT() {
     if (!previewAvailable_) return;
-    // The name in upper case, as the page always named the preview's file; the directory as the
-    // record holds it (names resolve without regard to case, and an upper-cased directory would
-    // only make every component a search).
-    const QString file = hasSelection_ ? zPfad_ + platform::xbase::Upper(selectedName_.trimmed()) : QString();
+    // The name as the listing gave it: names resolve without regard to case where only one file
+    // answers, and where a folder holds two names that differ in case only, the one pressed is
+    // the one shown.
+    const QString file = hasSelection_ ? zPfad_ + selectedName_.trimmed() : QString();
     if (!file.isEmpty() && platform::fs::isFile(file) && TYP().contains(QStringLiteral("DWG"))) {
         if (previewOn_) {
             setPreviewFile(file);

@@ -78,8 +78,8 @@ private:
     void drawingPressed(QTreeWidgetItem* item);
     void notePressed(QTreeWidgetItem* item);
     void chooseNote(std::optional<std::uint32_t> record);
-    // Answers false when the page is gone: a refused save is told in a box, whose loop may serve
-    // a call that closes the window.
+    // Writes the note typed into the box to the note chosen before; a refusal is told in a box.
+    // False only when a call served inside that box closed the window, which took the page along.
     bool saveEditedNote();
     void setPreviewFile(const QString& file);
     void refreshFromDirectory();

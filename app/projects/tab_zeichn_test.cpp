@@ -27,10 +27,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -288,6 +290,27 @@ TEST_F(ListPages, SelectingADrawingShowsItsPreviewHistoryAndBalanceButton) {
     EXPECT_EQ(RegistryReadInt("CU", projektmanagerKey("Tabzeichnung"), "Voransicht"), 0);
 }
 
+// The preview shows the drawing pressed: two files whose names differ only in letter case (a
+// folder on a Linux share may hold both) are two drawings, each shown as itself.
+TEST_F(ListPages, ThePreviewShowsTheFileOfThePressedNameInItsLetterCase) {
+    RegistryWrite("CU", projektmanagerKey("TabZeichnung"), "Voransicht", 1);
+    drawing("plan.dwg");
+    drawing("PLAN.DWG");
+    TAB_ZEICHN* page = drawingsPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->PreviewAvailable());
+    auto* thumb = qobject_cast<DwgThumbnailControl*>(page->PreviewControl());
+    ASSERT_NE(thumb, nullptr);
+    for (const QString& name : {QStringLiteral("plan.dwg"), QStringLiteral("PLAN.DWG")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_GE(rowOf(page, name), 0);
+        press(list(page), rowOf(page, name));
+        EXPECT_EQ(page->SelectedName(), name);
+        EXPECT_EQ(thumb->showing(), DwgThumbnailControl::Showing::Preview);
+        EXPECT_TRUE(thumb->DwgFileName().endsWith(u'\\' + name)) << thumb->DwgFileName().toStdString();
+    }
+}
+
 TEST_F(ListPages, NotesAreWrittenToTheChosenDateOrTheGeneralNote) {
     drawing("Plan.dwg", QDateTime(QDate(2002, 3, 3), QTime(9, 0)));
     TAB_ZEICHN* page = drawingsPage();
@@ -377,6 +400,39 @@ TEST_F(ListPages, TheNoteBoxShowsOnlyThisProjectsNotesAndTakesTypingOnlyIntoOne)
     const auto other = notes.history(3, "Muster.dwg");
     ASSERT_TRUE(other.generalNote.has_value());
     EXPECT_EQ(*notes.note(*other.generalNote), "Notiz des Musterprojekts");
+}
+
+// A note the register refuses is told in a box when another drawing is pressed; a call served
+// inside that box that closes the window takes the page along, and the press goes no further.
+TEST_F(ListPages, APressWhoseRefusedNotesBoxClosedTheWindowGoesNoFurther) {
+    drawing(QStringLiteral("Plan.dwg"));
+    drawing(QStringLiteral("Bestand.dwg"));
+    QPointer<WDTAPM> window = open(QStringLiteral("Zeichnungen"));
+    ASSERT_NE(window, nullptr);
+    auto* page = dynamic_cast<TAB_ZEICHN*>(window->ListPage(QStringLiteral("ZEICHNUNGEN")));
+    ASSERT_NE(page, nullptr);
+    page->REFRESHDWGINFO();
+    press(list(page), rowOf(page, "Plan.dwg"));
+    press(list(page, "LVDATUM"), 0);  // no mode chosen: the general note
+    auto* note = page->findChild<QPlainTextEdit*>("ZINFO");
+    ASSERT_FALSE(note->isReadOnly());
+    note->setPlainText(QString::fromUtf16(u"Grenze bei Łódź"));  // no character of the register's
+    ModalScript script;
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (window) delete window.data();  // its end, which a loop of the box's would have carried out
+    }));
+    {
+        MyListView* l = list(page);
+        const QPointer<QWidget> viewport(l->viewport());
+        const QPoint at = l->visualItemRect(l->Item(rowOf(page, "Bestand.dwg"))).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        if (viewport) QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    }
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].caption, QStringLiteral("Zeichnungsinformation"));
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(ListPages, ADrawingTheRegisterCannotNameIsToldOnceAndLeavesNoBlankRecord) {
@@ -766,6 +822,32 @@ TEST_F(ListPages, NewDrawingEndsWhenItsWindowClosedDuringTheDialog) {
     ASSERT_TRUE(page->InvokeMember(QStringLiteral("PB_NEU")));
     EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
     EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(QDir(root_ + "/P/CAD").entryList(QDir::Files), QStringList());
+}
+
+// OK with a template that is not there warns first: a window closed from inside that warning
+// takes the dialog along, and the dialog touches nothing of itself afterwards; no drawing is made.
+TEST_F(ListPages, NewDrawingEndsWhenItsWindowClosedDuringTheMissingTemplatesWarning) {
+    QPointer<WDTAPM> window = open(QStringLiteral("Zeichnungen"));
+    ASSERT_NE(window, nullptr);
+    auto* page = dynamic_cast<TAB_ZEICHN*>(window->ListPage(QStringLiteral("ZEICHNUNGEN")));
+    ASSERT_NE(page, nullptr);
+    ModalScript script;
+    QPointer<QDialog> dialog;
+    script.pushDialog([&](QDialog* d) {
+        dialog = d;
+        d->findChild<QLineEdit*>("SLE_PROTOTYP")->setText("C:\\FEHLT\\Vorlage.dwt");
+        QTest::mouseClick(d->findChild<QPushButton*>("PB_OK"), Qt::LeftButton);
+    });
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }));
+    ASSERT_TRUE(page->InvokeMember(QStringLiteral("PB_NEU")));
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.contains("existiert nicht!"));
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(QDir(root_ + "/P/CAD").entryList(QDir::Files), QStringList());
 }
 

@@ -8,6 +8,8 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/xbase/functions.h"
 
+#include <QPointer>
+
 namespace marovelion {
 
 using platform::gui::ModalSeam;
@@ -100,10 +102,14 @@ void WDLGACADSTART::PB_OK() {
     QString templatePath = PROTOTYP();
     templatePath = platform::xbase::Trim(templatePath);
     if (useTemplate && !templatePath.isEmpty() && !platform::fs::isFile(templatePath)) {
+        // The box's loop may serve a call that closes the owner's window, which takes this
+        // dialog along: then nothing of it is touched, and its caller makes no drawing.
+        const QPointer<WDLGACADSTART> self(this);
         platform::gui::WarningBox(this, QStringLiteral("Zeichnungsvorlagendatei"),
                                   QStringLiteral("Die eingestellte Zeichnungsvorlagendatei\r\n") + templatePath +
                                       QStringLiteral("\r\nexistiert nicht!\r\nIch starte die neue Zeichnung ohne "
                                                      "Zeichnungsvorlagendatei!"));
+        if (!self) return;
         PROTOTYP(QString());
     }
     EndDialog(1);

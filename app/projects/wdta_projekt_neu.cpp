@@ -243,9 +243,12 @@ void WDTAPROJEKTNEU::PB_BACK() {
 }
 
 void WDTAPROJEKTNEU::PB_SUCHEN() {
-    // The picker opens where the entry line points, or at the nearest folder above it.
+    // The picker opens where the entry line points, or at the nearest folder above it. Its loop
+    // may serve a call that ends the wizard: the folder then goes nowhere.
+    const QPointer<WDTAPROJEKTNEU> self(this);
     const QString folder =
         GETPFAD(QStringLiteral("Bitte Verzeichnis wählen"), existingFolderOf(MAKEFULLPATHNAME(SLE_NEU())));
+    if (!self || ended_) return;
     if (!folder.isEmpty()) setSLE_NEU(folder);
 }
 

@@ -532,6 +532,25 @@ TEST_F(NewProjectWizard, ThePicturePaneDrawsTheBitmapStretchedOverItself) {
     w->PB_ABBRUCH();
 }
 
+// The folder picker's loop may serve a call that closes the wizard (a client's QUIT, the close
+// box): the chosen folder then goes nowhere, and nothing of the wizard is touched.
+TEST_F(NewProjectWizard, AWizardClosedWhileItsFolderPickerWasOpenTakesNoFolder) {
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("Nord"));
+    w->PB_WEITER();
+    platform::gui::ModalAnswer chosen = platform::gui::ModalAnswer::folder(QStringLiteral("Z:\\Gewaehlt"));
+    chosen.drive = [&](QDialog*) {
+        w->close();
+        delete w.data();  // its end, which a loop of the picker's would have carried out
+    };
+    script.push(chosen);
+    w->PB_SUCHEN();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(recordCount(), 0);
+}
+
 TEST_F(NewProjectWizard, TheFolderPickerFillsTheEntryLineAndCancellingKeepsIt) {
     ModalScript script;
     QPointer<WDTAPROJEKTNEU> w = open();

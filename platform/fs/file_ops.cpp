@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -33,7 +34,19 @@ bool sameFile(const QString& a, const QString& b) {
 
 platform::Status fail(const QString& text) { return platform::Status::failure(text); }
 
+const char kCopyMark[] = ".kvcopy~";
+
 }  // namespace
+
+QStringList copyTemporaries(const QString& nativeTarget) {
+    if (nativeTarget.isEmpty()) return {};
+    const QFileInfo target(nativeTarget);
+    const QString prefix = target.fileName() + QLatin1String(kCopyMark);
+    QStringList found;
+    for (const QString& name : QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(prefix, Qt::CaseInsensitive)) found << target.path() + u'/' + name;
+    return found;
+}
 
 bool exists(const QString& windowsPath) {
     const platform::Result<QString> native = nativePath(windowsPath);
@@ -149,9 +162,12 @@ platform::Status copyFile(const QString& fromWindowsPath, const QString& toWindo
         if (isHeldOpen(*to))
             return fail(QStringLiteral("Die Datei %1 ist geöffnet und kann nicht ersetzt werden.").arg(toWindowsPath));
     }
-    // Copy beside the target, then put it in place, so a failed copy leaves no half file.
-    const QString temporary = *to + QStringLiteral(".kvcopy~");
-    QFile::remove(temporary);
+    // Copy beside the target under a name of this copy's own, then put it in place, so a failed
+    // copy leaves no half file and two copies to one target at once (another workstation's)
+    // never take each other's temporary. The copy refuses a name that came into being meanwhile.
+    QString temporary;
+    do temporary = *to + QLatin1String(kCopyMark) + QString::number(QRandomGenerator::system()->generate64(), 36);
+    while (lexists(temporary));
     if (!QFile::copy(*from, temporary))
         return fail(QStringLiteral("%1 konnte nicht nach %2 kopiert werden.").arg(fromWindowsPath, toWindowsPath));
     struct stat source;

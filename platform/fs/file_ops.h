@@ -38,4 +38,9 @@ platform::Status deleteFile(const QString& windowsPath);
 // only when failIfExists is false, and never when it is read-only or held open.
 platform::Status copyFile(const QString& fromWindowsPath, const QString& toWindowsPath, bool failIfExists = true);
 
+// The temporaries of copies to a target under way or cut off, in this or another process: a
+// copy writes beside its target under the target's name, ".kvcopy~" and a mark of its own, and
+// renames it into place. Native paths in, native paths out (letter case ignored).
+QStringList copyTemporaries(const QString& nativeTarget);
+
 }  // namespace platform::fs

@@ -4,6 +4,7 @@
 #include "platform/fs/fs_test_fixture.h"
 #include "platform/fs/open_files.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace platform::fs {
@@ -127,7 +128,27 @@ TEST_F(FileOpsTest, CopyKeepsTimeAndRespectsAnExistingTarget) {
     ASSERT_TRUE(target.open(QIODevice::ReadOnly));
     EXPECT_EQ(target.readAll(), "Inhalt");
     EXPECT_FALSE(copyFile("C:\\SRC\\FEHLT.TXT", "C:\\SRC\\X.TXT").ok());
-    EXPECT_FALSE(onDisk("src/Ziel.txt.kvcopy~"));
+    EXPECT_TRUE(copyTemporaries(root + "/src/Ziel.txt").isEmpty());
+}
+
+// Another workstation copying to the same target at once writes its temporary beside it: a
+// copy here neither removes nor takes that file, whatever name it has, and leaves none of its own.
+TEST_F(FileOpsTest, ACopyLeavesTheTemporaryOfAnotherCopyToTheSameTargetAlone) {
+    make("src/Quelle.txt", "hier");
+    make("src/Ziel.txt", "alt");
+    const QStringList others = {"src/Ziel.txt.kvcopy~", "src/Ziel.txt.kvcopy~7f3a"};
+    for (const QString& other : others) make(other, "dort halb");
+    ASSERT_TRUE(copyFile("C:\\SRC\\QUELLE.TXT", "C:\\SRC\\ZIEL.TXT", false).ok());
+    QFile target(root + "/src/Ziel.txt");
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), "hier");
+    for (const QString& other : others) {
+        QFile f(root + u'/' + other);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << other.toStdString();
+        EXPECT_EQ(f.readAll(), "dort halb") << other.toStdString();
+    }
+    EXPECT_EQ(QDir(root + "/src").entryList(QDir::Files).size(), 4)
+        << QDir(root + "/src").entryList(QDir::Files).join(u',').toStdString();
 }
 
 TEST_F(FileOpsTest, UnmappedDriveFailsInGerman) {

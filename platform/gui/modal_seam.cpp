@@ -278,6 +278,8 @@ FileDialogResult ModalSeam::fileDialog(ModalKind kind, QWidget* owner, const QSt
 std::optional<ModalAnswer> ModalSeam::acceptedAnswer(ModalRequest& request) {
     bool found = false;
     ModalAnswer a = take(request, &found);
+    // What the person does elsewhere while the picker is up, before choosing.
+    if (found && a.drive) a.drive(nullptr);
     if (!found || !a.accept) return std::nullopt;
     return a;
 }

@@ -96,8 +96,8 @@ struct ModalAnswer {
     QFont font;
     QColor colour;
     bool accept = true;  // false: the dialog was cancelled
-    // Our own dialogs; for a message box or a file dialog, run (with no dialog) before it
-    // answers.
+    // Our own dialogs; for a message box, a file or folder dialog, a font, colour or input
+    // dialog, run (with no dialog) before it answers.
     std::function<void(QDialog*)> drive;
 
     static ModalAnswer button(int code);

@@ -29,8 +29,6 @@ const char* const kStagedIndex = "SWX";
 const char* const kOldDbf = "SWO";
 const char* const kJournal = "SWP";
 const char* const kJournalDraft = "SW~";
-// A copy cut off leaves the copier's temporary beside its target (swaps that staged by copying).
-const char* const kCopying = ".kvcopy~";
 
 // The files of one table, named as its DBF is where they exist (letter case ignored).
 struct Names {
@@ -152,7 +150,8 @@ const char* const kUndecided[] = {kJournalDraft, kStagedMemo, kStagedIndex, kSta
 
 bool undecidedFilesThere(const Names& n) {
     for (const char* ext : kUndecided)
-        if (there(n.file(ext)) || there(n.file(ext) + kCopying)) return true;
+        // A copy cut off leaves its temporary beside its target (swaps that staged by copying).
+        if (there(n.file(ext)) || !fs::copyTemporaries(n.file(ext)).isEmpty()) return true;
     return there(n.file(kOldDbf));
 }
 
@@ -163,9 +162,11 @@ Status undoSwap(const Names& n) {
     if (const QString aside = n.file(kOldDbf); there(aside))
         if (there(n.dbf) ? !removeIfThere(aside) : !replaceWith(aside, n.dbf))
             return Status::failure(failedReplace(n.dbf));
-    for (const char* ext : kUndecided)
-        if (!removeIfThere(n.file(ext)) || !removeIfThere(n.file(ext) + kCopying))
-            return Status::failure(failedReplace(n.dbf));
+    for (const char* ext : kUndecided) {
+        if (!removeIfThere(n.file(ext))) return Status::failure(failedReplace(n.dbf));
+        for (const QString& cutOff : fs::copyTemporaries(n.file(ext)))
+            if (!removeIfThere(cutOff)) return Status::failure(failedReplace(n.dbf));
+    }
     return Status::success();
 }
 
@@ -265,7 +266,12 @@ void dropNewSet(const QString& newBase, const QString& memoExtension) {
     Result<Names> names = Names::of(newBase);
     if (!names.ok()) return;
     const bool dbt = memoExtension == u".DBT";
-    for (const char* ext : {dbt ? "DBT" : "FPT", dbt ? "NTX" : "CDX"}) (void)removeIfThere(names->file(ext));
+    // A copy into the set cut off left its temporary beside the file it was to become.
+    for (const char* ext : {dbt ? "DBT" : "FPT", dbt ? "NTX" : "CDX"}) {
+        for (const QString& cutOff : fs::copyTemporaries(names->file(ext))) (void)removeIfThere(cutOff);
+        (void)removeIfThere(names->file(ext));
+    }
+    for (const QString& cutOff : fs::copyTemporaries(names->dbf)) (void)removeIfThere(cutOff);
     (void)removeIfThere(names->dbf);
 }
 

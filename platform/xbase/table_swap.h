@@ -41,8 +41,8 @@ Status replaceTableFiles(const QString& base, const QString& newBase, const Tabl
                          const QString& memoExtension = QStringLiteral(".FPT"), NewSet newSet = NewSet::Move);
 
 // Removes what a build under `newBase` left (its memo, its index, its DBF last, where they are
-// there) once the build or its swap failed; `newBase` is a name of the builder's own that no
-// work area opens. `memoExtension` as for replaceTableFiles().
+// there, and the temporaries of copies into them cut off) once the build or its swap failed; `newBase` is a name of the
+// builder's own that no work area opens. `memoExtension` as for replaceTableFiles().
 void dropNewSet(const QString& newBase, const QString& memoExtension = QStringLiteral(".FPT"));
 
 enum class SwapSettled {

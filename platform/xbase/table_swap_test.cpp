@@ -172,5 +172,18 @@ TEST_F(TableSwap, RefusesWithoutTheTablesHoldAndLeavesBothSets) {
     EXPECT_TRUE(swapFiles().isEmpty());
 }
 
+// A copy into a builder's new set that a kill cut off left its temporary beside the file it was
+// to become (the pack copies a table's files so): dropping the set takes those along, and
+// leaves another table's alone.
+TEST_F(TableSwap, DroppingANewSetTakesTheTemporariesOfItsCopiesCutOff) {
+    const QStringList ours = {"NEU.DBF.kvcopy~1x2y", "NEU.FPT.kvcopy~", "NEU.CDX.kvcopy~zz"};
+    for (const QString& name : ours) ASSERT_TRUE(testing_env::writeFile(dir_ + u'/' + name, "halb"));
+    ASSERT_TRUE(testing_env::writeFile(dir_ + "/ALT.DBF.kvcopy~1x2y", "fremd"));
+    dropNewSet(dir_ + "/NEU");
+    EXPECT_EQ(QDir(dir_).entryList({QStringLiteral("NEU*")}, QDir::Files), QStringList());
+    EXPECT_TRUE(QFile::exists(dir_ + "/ALT.DBF.kvcopy~1x2y"));
+    EXPECT_EQ(wholeSet(), QStringLiteral("alt"));
+}
+
 }  // namespace
 }  // namespace platform::xbase

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <QPointer>
+
 namespace marovelion {
 
 using namespace platform::gui;
@@ -34,15 +36,21 @@ bool hasRoomFor(const QString& windowsPath, qint64 bytes) {
 
 ExportTarget chooseExportTarget(const ExportTargetChoice& choice) {
     ModalSeam& seam = ModalSeam::instance();
+    // Each dialog's and box's loop may serve a call that closes the owner: the choice then ends
+    // with nothing chosen, and no box is given the freed owner.
+    const QPointer<QWidget> owner(choice.owner);
+    const auto ownerGone = [&] { return choice.owner && !owner; };
     for (;;) {
         const FileDialogResult chosen =
             seam.saveFile(choice.owner, choice.dialogCaption, choice.proposedName, choice.filters, choice.filterIndex);
+        if (ownerGone()) return {};
         QString file = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
         if (file.isEmpty() || (choice.sourceExists && !choice.sourceExists())) return {};
         ExportTarget target{choice.withSuffix ? choice.withSuffix(file) : file, chosen.filterIndex, false};
         if (choice.refusal) {
             if (const platform::Status refused = choice.refusal(target.file, target.filterIndex); !refused.ok()) {
                 seam.messageBox(choice.owner, choice.questionCaption, refused.message(), MB_OK | MB_ICONEXCLAMATION);
+                if (ownerGone()) return {};
                 continue;
             }
         }
@@ -60,6 +68,7 @@ ExportTarget chooseExportTarget(const ExportTargetChoice& choice) {
                                                    existing + QStringLiteral(".") + kLineBreak +
                                                    QStringLiteral("Soll die vorhandene Datei ersetzt werden?"),
                                                MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION);
+            if (ownerGone()) return {};
             if (answer == IDNO) continue;
             if (answer != IDYES) return {};
             target.replaceAgreed = true;
@@ -70,7 +79,7 @@ ExportTarget chooseExportTarget(const ExportTargetChoice& choice) {
                 QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung.") +
                     kLineBreak + QStringLiteral("Wollen Sie einen anderen Datenträger wählen?"),
                 MB_YESNO | MB_ICONEXCLAMATION);
-            if (answer == IDYES) continue;
+            if (answer == IDYES && !ownerGone()) continue;
             return {};
         }
         return target;

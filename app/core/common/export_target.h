@@ -15,7 +15,8 @@
 //      `neededBytes` free (unknown counts as room); else "Auf dem gewählten Datenträger steht
 //      nicht genügend Speicherplatz zur Verfügung." asks for another one: Yes shows the dialog
 //      again, No ends.
-// The lines of a box are joined by CR LF.
+// An owner closed inside any of its dialogs or boxes (a call their loop served) ends the
+// choice, nothing chosen. The lines of a box are joined by CR LF.
 #pragma once
 
 #include "platform/base/result.h"

@@ -158,10 +158,11 @@ platform::Status settleSwap(const QString& at) {
     // copies its backups there.
     if (const platform::Result<platform::xbase::TableHold> alone = platform::xbase::TableHold::take(at + ".DBF");
         alone.ok())
-        for (const char* ext : {".BAK.kvcopy~", ".BA1.kvcopy~"})
-            if (!removeIfThere(at + ext))
-                return platform::Status::failure(
-                    QStringLiteral("Die Datei %1 kann nicht gelöscht werden.").arg(at + ext));
+        for (const char* ext : {".BAK", ".BA1"})
+            for (const QString& cutOff : platform::fs::copyTemporaries(nativeOf(at + ext)))
+                if (::unlink(QFile::encodeName(cutOff).constData()) != 0)
+                    return platform::Status::failure(
+                        QStringLiteral("Die Datei %1 kann nicht gelöscht werden.").arg(cutOff));
     const platform::Result<platform::xbase::SwapSettled> settled = platform::xbase::settleTableSwap(at);
     if (!settled.ok()) return settled.status();
     if (*settled == platform::xbase::SwapSettled::Finished)
@@ -354,7 +355,9 @@ void FinishTableSwaps(const QString& directory) {
     const QString dir = platform::fs::withTrailingBackslash(directory);
     QStringList bases;
     for (QString name : *names) {
-        if (name.endsWith(QStringLiteral(".kvcopy~"), Qt::CaseInsensitive)) name.chop(8);
+        // A copy's temporary is named after its target (file_ops.h).
+        if (const qsizetype copy = name.indexOf(QStringLiteral(".kvcopy~"), 0, Qt::CaseInsensitive); copy > 0)
+            name.truncate(copy);
         const QString extension = platform::fs::extensionPart(name).toUpper();
         if (extension != u"SWP" && extension != u"SWD" && extension != u"SWM" && extension != u"SWX" &&
             extension != u"SW~")

@@ -234,7 +234,7 @@ TEST_F(StructureSwap, AKillAtAnyPointLeavesNothingBesideAProjectTableOnceTheNext
             QFile::remove(project + u'/' + f);
         (void)runChild(at, &how);
         ASSERT_EQ(how, QProcess::CrashExit);
-        if (!QDir(project).entryList({QStringLiteral("*.kvcopy~")}, QDir::Files).isEmpty()) ++copiesCutOff;
+        if (!QDir(project).entryList({QStringLiteral("*.kvcopy~*")}, QDir::Files).isEmpty()) ++copiesCutOff;
         UpdateProgress silent;
         Table::setHideDeleted(true);
         EXPECT_EQ(
