@@ -549,7 +549,13 @@ bool MYSHELLWINDOW::closeWindowsInside() {
 }
 
 void MYSHELLWINDOW::closeEvent(QCloseEvent* event) {
-    if (closed_ || !closeWindowsInside() || !QUERYCLOSE()) {
+    if (closed_ || (!beendenOhneFrage_ && endQuestion_ && !endQuestion_(*this)) || !closeWindowsInside()) {
+        event->ignore();
+        return;
+    }
+    // The question was answered (or needed none) and every window has closed: the end goes on.
+    if (endQuestion_) beendenOhneFrage_ = true;
+    if (!QUERYCLOSE()) {
         event->ignore();
         return;
     }
