@@ -86,6 +86,7 @@ private:
 void openReorganisation(MYSHELLWINDOW& s) {
     ReorganisationShell shell;
     shell.window = &s;
+    shell.closeWindows = [&s] { return s.closeWindowsInside(); };
     shell.statusText = [&s](const QString& text) { s.ShellStatusBar()->SetMessage(text); };
     shell.checkProjectTable = [] {
         if (const auto& check = marovelion::registeredStartupSteps().chkProjektDb) static_cast<void>(check());

@@ -241,6 +241,9 @@ bool EXTRASREORGANISATION(const ReorganisationShell& shell) {
                        "Wollen Sie die Reorganisation jetzt durchführen?"),
         MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
     if (answer != IDYES) return false;
+    // The box below says that the program ends: a window that keeps its edits (its Cancel)
+    // would keep it running, so the windows close first, and their tables with them.
+    if (shell.closeWindows && !shell.closeWindows()) return false;
     const auto status = [&](const QString& text) {
         if (shell.statusText) shell.statusText(text);
     };

@@ -234,6 +234,30 @@ TEST_F(Reorganisation, TheCommandAsksDeletesTheIndexesAndLeavesTheTwoLines) {
     EXPECT_EQ(boxes[1].text, QStringLiteral("Reorganisation abgeschlossen, das Programm wird beendet!"));
 }
 
+// The program's windows close before an index goes: one kept open (its save question's Cancel)
+// stops the command with nothing deleted, since the program could not end as it says.
+TEST_F(Reorganisation, TheCommandClosesTheWindowsFirstAndAWindowKeptOpenStopsIt) {
+    for (const char* f : {"A.CDX", "A.DBF"}) touch(dbk_ + "/" + f);
+    for (const bool closes : {false, true}) {
+        SCOPED_TRACE(closes ? "the windows closed" : "a window kept open");
+        QStringList steps;
+        ReorganisationShell shell;
+        shell.closeWindows = [&] {
+            steps << QStringLiteral("windows") + (QFile::exists(dbk_ + "/A.CDX") ? QString() : QStringLiteral(" late"));
+            return closes;
+        };
+        shell.checkProjectTable = [&] { steps << QStringLiteral("check"); };
+        shell.endWithoutQuestion = [&] { steps << QStringLiteral("end"); };
+        platform::gui::ModalScript script;
+        script.pushButton(platform::gui::IDYES);
+        EXPECT_EQ(EXTRASREORGANISATION(shell), closes);
+        EXPECT_EQ(QFile::exists(dbk_ + "/A.CDX"), !closes);
+        EXPECT_EQ(QFile::exists(dbk_ + "/REORG.TXT"), closes);
+        EXPECT_EQ(steps, closes ? QStringList({"windows", "check", "end"}) : QStringList{"windows"});
+        EXPECT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), closes ? 2u : 1u);
+    }
+}
+
 // Another workstation has a table open: its index stays, and the request names it for the
 // next start, which deletes it once the table is free.
 TEST_F(Reorganisation, AnIndexWhoseTableAnotherWorkstationHasOpenStaysForTheNextStart) {
