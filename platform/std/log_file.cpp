@@ -31,7 +31,12 @@ QString MV_LogFile::stamp(const QDateTime& when) { return when.toString(QStringL
 QString MV_LogFile::oneLine(QString text) {
     QString line;
     line.reserve(text.size());
-    for (const QChar c : text) switch (c.unicode()) {
+    const auto escaped = [](char16_t code) {
+        return QStringLiteral("\\u") + QString::number(code, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
         case u'\r':
         case u'\n':
         case u'\v':
@@ -43,15 +48,24 @@ QString MV_LogFile::oneLine(QString text) {
             line += c;
             break;
         default:
-            // A control character (ESC of a terminal sequence, NUL, BEL, DEL, the C1 codes) is
-            // written as what it is, so that the log stays text and shows what was sent.
-            if (c.category() == QChar::Other_Control)
+            if (c.category() == QChar::Other_Control) {
+                // A control character (ESC of a terminal sequence, NUL, BEL, DEL, the C1 codes)
+                // is written as what it is, so that the log stays text and shows what was sent.
                 line += QStringLiteral("\\x") +
                         QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
-            else
+            } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
                 line += c;
+                line += text.at(++i);
+            } else if (c.isSurrogate() || c.category() == QChar::Other_Format) {
+                // A character that shows nothing (a zero-width one, a half of a pair alone) or
+                // turns the text after it (a bidirectional override) is written as its code too.
+                line += escaped(c.unicode());
+            } else {
+                line += c;
+            }
             break;
         }
+    }
     return line;
 }
 

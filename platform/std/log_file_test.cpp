@@ -114,6 +114,34 @@ TEST(MV_LogFile, ControlCharactersAreWrittenAsVisibleEscapes) {
     }
 }
 
+// Characters that show nothing of their own, or turn what follows them (a bidirectional
+// override makes the rest of a line read backwards, so a client could make its entry look like
+// another), are written as visible escapes too; a character outside the basic plane stays.
+TEST(MV_LogFile, InvisibleAndReorderingCharactersAreWrittenAsVisibleEscapes) {
+    struct Case {
+        QString text, line;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Datei \u202Etxt.exe"), QStringLiteral("Datei \\u202Etxt.exe")},
+        {QStringLiteral("a\u200Bb\u200Dc\u2066d\u2069"), QStringLiteral("a\\u200Bb\\u200Dc\\u2066d\\u2069")},
+        {QStringLiteral("\uFEFFan\u00ADfang \u061C"), QStringLiteral("\\uFEFFan\\u00ADfang \\u061C")},
+        {QString(QChar(0xD800)) + QStringLiteral("x") + QString(QChar(0xDC00)), QStringLiteral("\\uD800x\\uDC00")},
+        {QString::fromUcs4(U"Plan \U0001F600 bleibt"), QString::fromUcs4(U"Plan \U0001F600 bleibt")},
+    };
+    const QString name = windowsDir(QStringLiteral("unsichtbar")) + QStringLiteral("\\U.LOG");
+    {
+        MV_LogFile log(name, false);
+        for (const Case& c : cases) {
+            EXPECT_EQ(MV_LogFile::oneLine(c.text), c.line);
+            log.WriteDateTime(c.text);
+        }
+    }
+    const QString text = QString::fromUtf8(readFile(platform::fs::nativePath(name).value()));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), std::size(cases) + 1) << text.toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(lines[i].mid(20), cases[i].line) << i;
+}
+
 TEST(MV_LogFile, WithoutAppendTheFileStartsEmpty) {
     const QString name = windowsDir(QStringLiteral("neu")) + QStringLiteral("\\X.LOG");
     {
