@@ -7,6 +7,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/open_files.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/regular_file.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
@@ -28,6 +29,8 @@ namespace marovelion {
 namespace {
 
 const QString kReorgFile = QStringLiteral("REORG.TXT");
+// A request names a few masks; one larger than this is no request of the program's.
+constexpr qint64 kLargestRequest = 1 << 20;
 
 QString installationDirectory() { return WorkDir().toUpper().replace(QStringLiteral("DBK\\"), QString()); }
 
@@ -158,9 +161,12 @@ void CHKREORG(int lockWaitMs) {
     const QString request = WorkDir() + kReorgFile;
     if (!platform::fs::exists(request)) return;
     std::optional<QByteArray> content;
+    // Anyone may lay down a file of this name in the shared data directory: a FIFO or device
+    // would hold the start for ever, and what it sent would be nobody's request.
     if (auto path = platform::fs::nativePath(request)) {
-        QFile file(*path);
-        if (file.open(QIODevice::ReadOnly)) content = file.readAll();
+        QByteArray bytes;
+        if (platform::fs::readRegularFile(*path, kLargestRequest, &bytes) == platform::fs::RegularFileError::None)
+            content = bytes;
     }
     const QString install = installationDirectory();
     // What another workstation keeps open stays asked for, file by file.

@@ -33,7 +33,8 @@ platform::Status WriteReorgRequest();
 // as on Windows. REORG.TXT is deleted when all is done; otherwise it is written anew with the
 // index files other workstations kept open (one line each) and, when the counter could not
 // be raised, a comment line, so that the next start tries again. A REORG.TXT that cannot be
-// read, or whose mask lines were all skipped, stays as it is (logged).
+// read (also one that is no regular file, or larger than 1 MiB), or whose mask lines were all
+// skipped, stays as it is (logged).
 void CHKREORG(int lockWaitMs = 30000);
 
 // What the reorganisation command needs of the shell.

@@ -14,6 +14,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +143,34 @@ TEST_F(Reorganisation, ARequestNoneOfWhoseLinesCouldBeReadStays) {
     EXPECT_TRUE(
         log().contains(QStringLiteral("REORG.TXT bleibt unverändert: keine seiner Zeilen konnte ausgeführt werden")))
         << qPrintable(log());
+}
+
+// A FIFO under the request's name (another workstation may lay down anything in the shared data
+// directory) is no request: an ordinary open would wait for a writer for ever, and what a writer
+// sends is nobody's request. It is left as it is, and nothing is deleted.
+TEST_F(Reorganisation, ARequestThatIsNoRegularFileIsNotReadAndStays) {
+    touch(dbk_ + "/A.CDX");
+    touch(dbk_ + "/A.DBF");
+    const QByteArray fifo = QFile::encodeName(dbk_ + "/REORG.TXT");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A writer that sends a request to whoever opens the FIFO for reading.
+    std::thread writer([&fifo] {
+        const int fd = ::open(fifo.constData(), O_WRONLY);
+        if (fd < 0) return;
+        const char request[] = "DBK\\*.CDX\r\n";
+        (void)!::write(fd, request, sizeof request - 1);
+        ::close(fd);
+    });
+    openLog();
+    CHKREORG();
+    CloseProgramLog();
+    // Lets the writer go when no one opened the FIFO.
+    const int release = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (release >= 0) ::close(release);
+    EXPECT_TRUE(QFile::exists(dbk_ + "/A.CDX"));
+    EXPECT_TRUE(QFileInfo(dbk_ + "/REORG.TXT").exists());
+    EXPECT_TRUE(log().contains(QStringLiteral("REORG.TXT bleibt unverändert"))) << qPrintable(log());
 }
 
 TEST_F(Reorganisation, WithoutARequestNothingHappens) {
