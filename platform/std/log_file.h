@@ -5,8 +5,8 @@
 // break in the text (a client's, a path's, a statement's) becomes a blank, so no text can
 // write a line that looks like an entry of its own, and another control character (a
 // terminal's escape sequence) or an invisible one (a bidirectional override) is written as a
-// visible escape. A log that cannot be opened or written
-// drops its lines: the program goes on, and status() says why.
+// visible escape. A log that cannot be opened or written, or whose name is held by no regular
+// file (a FIFO, a device), drops its lines: the program goes on, and status() says why.
 #pragma once
 
 #include "platform/base/result.h"

@@ -9,7 +9,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,6 +170,30 @@ TEST(MV_LogFile, ABareNameLiesInTheCurrentDirectory) {
         log.WriteDateTime(QStringLiteral("hier"));
     }
     EXPECT_TRUE(readFile(testing_env::scratchDir() + QStringLiteral("/cwd/PC08.LOG")).contains("hier"));
+}
+
+// A FIFO under the log's name (the data directory is shared) is no log: an ordinary open would
+// wait for a reader for ever, and the lines would go to whoever reads it. The log stays closed
+// and says why; nothing is written into it.
+TEST(MV_LogFile, AFifoUnderTheLogsNameIsNotWrittenTo) {
+    const QString name = windowsDir(QStringLiteral("fifo")) + QStringLiteral("\\PC07.LOG");
+    const QByteArray fifo = QFile::encodeName(platform::fs::nativePath(name).value());
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A reader is there, so that an open for writing does not wait.
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const bool append : {true, false}) {
+        MV_LogFile log(name, append);
+        log.WriteDateTime(QStringLiteral("Zeile"));
+        EXPECT_FALSE(log.IsOpen());
+        EXPECT_FALSE(log.status().ok());
+        EXPECT_TRUE(log.status().message().contains(QStringLiteral("keine Datei")))
+            << log.status().message().toStdString();
+    }
+    char buffer[64];
+    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0) << "nothing reached the FIFO";
+    ::close(reader);
+    EXPECT_FALSE(QFileInfo(QString::fromLocal8Bit(fifo)).isFile()) << "the FIFO stays";
 }
 
 TEST(MV_LogFile, AnUnwritablePlaceIsReportedNotFatal) {
