@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <optional>
@@ -95,9 +96,12 @@ IndexDeletion deleteIndexFile(const QString& path, QString* why) {
 bool writeRequest(const QByteArray& content) {
     auto path = platform::fs::nativePath(WorkDir() + kReorgFile);
     if (!path) return false;
-    QFile file(*path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return file.write(content) == content.size() && file.flush();
+    // Written beside and put in place whole: a kill leaves the old request or the new one, and a
+    // FIFO under its name (anyone may lay one down in the shared folder) neither holds the
+    // program nor gets the lines.
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    return file.write(content) == content.size() && file.commit();
 }
 
 // The highest P_NR of the register, from a pass over the records (the request has usually

@@ -361,6 +361,22 @@ TEST_F(Reorganisation, TheCommandLeavesTheIndexOfATableAnotherWorkstationHasOpen
 
 // A request that cannot be written leaves an index kept for another workstation for good:
 // the log says so.
+// A FIFO under the request's name neither holds the command nor gets the request: the request
+// takes its place as a file of its own.
+TEST_F(Reorganisation, TheRequestTakesThePlaceOfAFifoUnderItsName) {
+    const QByteArray fifo = QFile::encodeName(dbk_ + "/REORG.TXT");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A reader is there, so that an open for writing does not wait.
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(WriteReorgRequest().ok());
+    char buffer[64];
+    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0) << "nothing reached the FIFO";
+    ::close(reader);
+    EXPECT_TRUE(QFileInfo(dbk_ + "/REORG.TXT").isFile());
+    EXPECT_EQ(request(), QByteArray("DBK\\*.NTX\r\nDBK\\*.CDX\r\n"));
+}
+
 TEST_F(Reorganisation, ARequestThatCannotBeWrittenIsLogged) {
     ASSERT_TRUE(QDir().mkpath(dbk_ + "/REORG.TXT"));  // in the way as root too
     openLog();
