@@ -187,6 +187,10 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
         [s, answerShell](CallContext& c) -> Result<Variant> {
             // The entry as an array {name, window handle[, P_NR]}.
             const QList<Variant> entry = c.arg(0).array();
+            // A handle that is no number would enter the project as open in no window: it could
+            // then neither be opened nor deleted.
+            if (entry.size() >= 2 && (!entry[1].isNumeric() || (entry.size() >= 3 && !entry[2].isNumeric())))
+                return c.argumentTypeError(0, QStringLiteral("{Name, Fensternummer, Projektnummer}"));
             if (entry.size() >= 2)
                 s->ADDPROJEKT({entry[0].text(), static_cast<quint64>(entry[1].number()),
                                entry.size() >= 3 ? static_cast<qint64>(entry[2].number()) : 0});

@@ -196,6 +196,13 @@ TEST(ShellAutomation, APutOfTheWrongKindIsRefusedAndTheFieldKeepsItsValue) {
         EXPECT_TRUE(shell.PROJEKTCHANGED());
         EXPECT_EQ(shell.SHELLPROGBAR()->value(), 40);
     }
+    // An entry of the project list whose window handle is no number is not entered.
+    const auto added = shell.Automation()->dispatch(
+        "ADDPROJEKT", CallKind::Method,
+        {Variant(QList<Variant>{Variant(QStringLiteral("Plan")), Variant(QStringLiteral("x"))})});
+    EXPECT_FALSE(added.ok());
+    EXPECT_TRUE(shell.PROJEKTLISTE().isEmpty());
+    EXPECT_FALSE(shell.ISOPENPROJEKT(QStringLiteral("Plan")));
     // Values of the field's kind are taken.
     EXPECT_TRUE(shell.Automation()->dispatch("NPROJEKTLADEN", CallKind::Put, {Variant(qint64(0))}).ok());
     EXPECT_EQ(shell.NPROJEKTLADEN(), 0u);
