@@ -12,6 +12,8 @@
 #include <QSaveFile>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,6 +246,12 @@ TEST_F(IniFileTest, AFileThatIsNoRegularFileIsNeitherReadNorWritten) {
     // A writer that sends settings to whoever has the FIFO open for reading, until the end.
     std::atomic<bool> done{false};
     std::thread writer([&] {
+        // The reader may have gone when the text goes out: the write then fails, and the
+        // signal it raises stays with this thread instead of ending the test program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         while (!done) {
             const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
             if (fd < 0) {

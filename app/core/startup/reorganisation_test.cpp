@@ -17,6 +17,8 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +157,12 @@ TEST_F(Reorganisation, ARequestThatIsNoRegularFileIsNotReadAndStays) {
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     // A writer that sends a request to whoever opens the FIFO for reading.
     std::thread writer([&fifo] {
+        // The reader may have gone when the text goes out: the write then fails, and the
+        // signal it raises stays with this thread instead of ending the test program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         const int fd = ::open(fifo.constData(), O_WRONLY);
         if (fd < 0) return;
         const char request[] = "DBK\\*.CDX\r\n";
