@@ -1467,3 +1467,45 @@ TEST_F(CataloguePagesTypedTest, KeysTypedIntoThePagesAreStoredAsMeantOrRefusedAl
     EXPECT_TRUE(app.call("QUIT").ok());
     EXPECT_EQ(programEnded(), 0);
 }
+
+// Edits not yet saved in a window when the program is to end: the exit question comes first,
+// and a No keeps every window with its edits; the reorganisation, which ends the program, closes
+// the windows before it deletes an index, and a window kept open (its Cancel) stops it.
+TEST_F(CataloguePagesTypedTest, AnEndDeclinedKeepsTheWindowsAndTheirEditsAndAKeptWindowStopsTheReorganisation) {
+    // The start's note on the support path; No to the exit question; Yes to the reorganisation
+    // and Cancel to the catalogue's save question; at the client's QUIT, No to the save question.
+    answer({"button 1", "button 7", "button 6", "button 2", "button 7"});
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    ASSERT_EQ(python({QStringLiteral("/ STARTOBJVW 0 s:01130 s:LAYER")}).size(), 1);
+    ASSERT_TRUE(waitFor([&] { return control(app, "LTSCALE/enabled") == QLatin1String("1"); }));
+    const QString stored = onDisk("01130", "LTSCALE");
+    ASSERT_TRUE(drive(app, "retype LTSCALE 2,4\nleave LTSCALE"));
+    const auto captions = [&] {
+        QStringList out;
+        for (const QString& box : boxesBesidesTheCadCheck()) out << box.section(u'\t', 2, 2);
+        return out;
+    };
+
+    closeShell();
+    // (A call on the application object writes the boxes seen so far.)
+    EXPECT_EQ(control(app, "LTSCALE"), QStringLiteral("2,4")) << "the window and its edit stay";
+    EXPECT_EQ(captions(), QStringList{QStringLiteral("Das Programm wird beendet!")});
+
+    QFile::remove(record_);
+    const QStringList indexes = QDir(dbk_).entryList({QStringLiteral("*.CDX")}, QDir::Files);
+    const QStringList reorganised = python({"/ APPLICATIONWINDOW 1", "$1 EXTRASREORGANISATION 0"});
+    ASSERT_EQ(reorganised.size(), 2);
+    EXPECT_EQ(control(app, "LTSCALE"), QStringLiteral("2,4"));
+    EXPECT_EQ(captions(),
+              (QStringList{QStringLiteral("Das Programm muß nach der Reorganisation neu gestartet werden!\\r\\n"
+                                          "Wollen Sie die Reorganisation jetzt durchführen?"),
+                           QStringLiteral("Soll ich die geänderten Daten speichern?")}));
+    EXPECT_EQ(QDir(dbk_).entryList({QStringLiteral("*.CDX")}, QDir::Files), indexes) << "no index was deleted";
+    EXPECT_FALSE(QFile::exists(dbk_ + QStringLiteral("/REORG.TXT")));
+    EXPECT_EQ(program_->state(), QProcess::Running);
+
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+    EXPECT_EQ(onDisk("01130", "LTSCALE"), stored);
+}

@@ -1,6 +1,7 @@
 #include "platform/ini/ini_file.h"
 
 #include "platform/fs/path_map.h"
+#include "platform/fs/regular_file.h"
 #include "platform/ini/ini_document.h"
 
 #include <QCryptographicHash>
@@ -37,8 +38,10 @@ platform::Result<QString> resolve(const QString& file) {
 }
 
 std::optional<Document> load(const QString& native) {
-    QFile f(native);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    // The settings file lies in a shared folder: a FIFO or device under its name would hold
+    // the reader for ever, and what it sent would be no settings.
+    QFile f;
+    if (platform::fs::openRegularFile(f, native) != platform::fs::RegularFileError::None) return std::nullopt;
     return Document::parse(f.readAll());
 }
 

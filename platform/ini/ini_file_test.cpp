@@ -8,8 +8,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -227,6 +235,41 @@ TEST_F(IniFileTest, FailuresAreReported) {
     const Status s = writeString(platform::fs::windowsPath(dir + "/fehlt/x.ini"), "S", "k", "v");
     ASSERT_FALSE(s.ok());
     EXPECT_TRUE(s.message().contains("Einstellungsdatei"));
+}
+
+// A FIFO under the settings file's name (the data directory is shared) is no settings file: an
+// ordinary open would wait for a writer for ever, and what a writer sends are no settings. It
+// reads as empty, and a write is refused and leaves it as it is.
+TEST_F(IniFileTest, AFileThatIsNoRegularFileIsNeitherReadNorWritten) {
+    const QByteArray fifo = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A writer that sends settings to whoever has the FIFO open for reading, until the end.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        // The reader may have gone when the text goes out: the write then fails, and the
+        // signal it raises stays with this thread instead of ending the test program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        while (!done) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            const char settings[] = "[System]\r\nLogging=1\r\n";
+            (void)!::write(fd, settings, sizeof settings - 1);
+            ::close(fd);
+        }
+    });
+    const QString read = readString(win, "System", "Logging", "leer");
+    const Status written = writeString(win, "System", "Logging", "0");
+    done = true;
+    writer.join();
+    EXPECT_EQ(read, "leer");
+    EXPECT_FALSE(written.ok());
+    EXPECT_FALSE(QFileInfo(path).isFile()) << "the FIFO stays";
 }
 
 TEST_F(IniFileTest, WritesThroughASymbolicLink) {

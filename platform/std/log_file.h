@@ -4,8 +4,9 @@
 // WriteDateTime returns, so a crash loses no line. Every entry is one line of text: a line
 // break in the text (a client's, a path's, a statement's) becomes a blank, so no text can
 // write a line that looks like an entry of its own, and another control character (a
-// terminal's escape sequence) is written as a visible escape. A log that cannot be opened or written
-// drops its lines: the program goes on, and status() says why.
+// terminal's escape sequence) or an invisible one (a bidirectional override) is written as a
+// visible escape. A log that cannot be opened or written, or whose name is held by no regular
+// file (a FIFO, a device), drops its lines: the program goes on, and status() says why.
 #pragma once
 
 #include "platform/base/result.h"
@@ -35,8 +36,10 @@ public:
     QString nativeFileName() const;
 
     // The text with every line break (CR, LF, VT, FF, NEL, the Unicode line and paragraph
-    // separators) turned into a blank, each break character into one blank, and every other
-    // control character but the tab written as a visible escape ("\x1B" for ESC).
+    // separators) turned into a blank, each break character into one blank, every other
+    // control character but the tab written as a visible escape ("\x1B" for ESC), and every
+    // invisible format character (zero-width ones, bidirectional overrides, the byte-order
+    // mark) and every unpaired surrogate as its code ("\u202E").
     static QString oneLine(QString text);
 
     // The stamp put in front of each line, for a given time.

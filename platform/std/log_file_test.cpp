@@ -9,7 +9,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +119,34 @@ TEST(MV_LogFile, ControlCharactersAreWrittenAsVisibleEscapes) {
     }
 }
 
+// Characters that show nothing of their own, or turn what follows them (a bidirectional
+// override makes the rest of a line read backwards, so a client could make its entry look like
+// another), are written as visible escapes too; a character outside the basic plane stays.
+TEST(MV_LogFile, InvisibleAndReorderingCharactersAreWrittenAsVisibleEscapes) {
+    struct Case {
+        QString text, line;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Datei \u202Etxt.exe"), QStringLiteral("Datei \\u202Etxt.exe")},
+        {QStringLiteral("a\u200Bb\u200Dc\u2066d\u2069"), QStringLiteral("a\\u200Bb\\u200Dc\\u2066d\\u2069")},
+        {QStringLiteral("\uFEFFan\u00ADfang \u061C"), QStringLiteral("\\uFEFFan\\u00ADfang \\u061C")},
+        {QString(QChar(0xD800)) + QStringLiteral("x") + QString(QChar(0xDC00)), QStringLiteral("\\uD800x\\uDC00")},
+        {QString::fromUcs4(U"Plan \U0001F600 bleibt"), QString::fromUcs4(U"Plan \U0001F600 bleibt")},
+    };
+    const QString name = windowsDir(QStringLiteral("unsichtbar")) + QStringLiteral("\\U.LOG");
+    {
+        MV_LogFile log(name, false);
+        for (const Case& c : cases) {
+            EXPECT_EQ(MV_LogFile::oneLine(c.text), c.line);
+            log.WriteDateTime(c.text);
+        }
+    }
+    const QString text = QString::fromUtf8(readFile(platform::fs::nativePath(name).value()));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), std::size(cases) + 1) << text.toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(lines[i].mid(20), cases[i].line) << i;
+}
+
 TEST(MV_LogFile, WithoutAppendTheFileStartsEmpty) {
     const QString name = windowsDir(QStringLiteral("neu")) + QStringLiteral("\\X.LOG");
     {
@@ -137,6 +170,30 @@ TEST(MV_LogFile, ABareNameLiesInTheCurrentDirectory) {
         log.WriteDateTime(QStringLiteral("hier"));
     }
     EXPECT_TRUE(readFile(testing_env::scratchDir() + QStringLiteral("/cwd/PC08.LOG")).contains("hier"));
+}
+
+// A FIFO under the log's name (the data directory is shared) is no log: an ordinary open would
+// wait for a reader for ever, and the lines would go to whoever reads it. The log stays closed
+// and says why; nothing is written into it.
+TEST(MV_LogFile, AFifoUnderTheLogsNameIsNotWrittenTo) {
+    const QString name = windowsDir(QStringLiteral("fifo")) + QStringLiteral("\\PC07.LOG");
+    const QByteArray fifo = QFile::encodeName(platform::fs::nativePath(name).value());
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A reader is there, so that an open for writing does not wait.
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const bool append : {true, false}) {
+        MV_LogFile log(name, append);
+        log.WriteDateTime(QStringLiteral("Zeile"));
+        EXPECT_FALSE(log.IsOpen());
+        EXPECT_FALSE(log.status().ok());
+        EXPECT_TRUE(log.status().message().contains(QStringLiteral("keine Datei")))
+            << log.status().message().toStdString();
+    }
+    char buffer[64];
+    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0) << "nothing reached the FIFO";
+    ::close(reader);
+    EXPECT_FALSE(QFileInfo(QString::fromLocal8Bit(fifo)).isFile()) << "the FIFO stays";
 }
 
 TEST(MV_LogFile, AnUnwritablePlaceIsReportedNotFatal) {

@@ -196,6 +196,7 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
 
     welcome->Destroy();
     shell->setQueryClose([services](MYSHELLWINDOW& s) { return ShellQueryClose(s, services); });
+    shell->setEndQuestion(ShellEndQuestion);
     if (services.quit) shell->setOnClosed(services.quit);
     shell->show();
     shell->DATEIPROJEKTEXPLORER();
@@ -204,16 +205,20 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
     return shell;
 }
 
+bool ShellEndQuestion(MYSHELLWINDOW& shell) {
+    if (shell.BEENDENOHNEFRAGE()) return true;
+    Class_HKCU reg;
+    if (!ConfirmProgramEnd(reg, IniFileSpec(kSettingsFileName))) return true;
+    return platform::gui::ModalSeam::instance().messageBox(
+               &shell, QStringLiteral("Korvalin Marovelion 5"), QStringLiteral("Das Programm wird beendet!"),
+               platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON1) ==
+           platform::gui::IDYES;
+}
+
 bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
+    if (!ShellEndQuestion(shell)) return false;
     Class_HKCU reg;
     const IniFileSpec settings(kSettingsFileName);
-    bool end = true;
-    if (!shell.BEENDENOHNEFRAGE() && ConfirmProgramEnd(reg, settings))
-        end = platform::gui::ModalSeam::instance().messageBox(
-                  &shell, QStringLiteral("Korvalin Marovelion 5"), QStringLiteral("Das Programm wird beendet!"),
-                  platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON1) ==
-              platform::gui::IDYES;
-    if (!end) return false;
 
     if (KeepShellGeometry(reg, settings)) {
         const QRect frame = shell.frameGeometry();

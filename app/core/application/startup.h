@@ -39,8 +39,12 @@ StartupServices DefaultStartupServices(const QString& defaultFilePath, std::func
 // log closed) and quit was called.
 MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services);
 
-// QUERYCLOSE: the exit question, the window geometry, the CAD program, the release of the
-// globals. TRUE lets the shell close.
+// The exit question "Das Programm wird beendet!", asked unless BEENDENOHNEFRAGE is set or the
+// setting "Allgemein-Beenden_Bestätigen" is 0. TRUE when the program may end.
+bool ShellEndQuestion(MYSHELLWINDOW& shell);
+
+// QUERYCLOSE: the exit question (ShellEndQuestion), the window geometry, the CAD program, the
+// release of the globals. TRUE lets the shell close.
 bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services);
 
 }  // namespace marovelion

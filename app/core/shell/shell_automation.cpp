@@ -10,6 +10,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace marovelion {
 
@@ -55,6 +56,8 @@ public:
         addProperty(
             QStringLiteral("POSITION"), [this](CallContext&) -> Result<Variant> { return Variant(bar_->value()); },
             [this](CallContext& c) -> Result<Variant> {
+                // A position that is no number is refused: the bar keeps the one it shows.
+                if (!c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
                 bar_->setValue(static_cast<int>(c.arg(0).number()));
                 return Variant();
             });
@@ -184,6 +187,10 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
         [s, answerShell](CallContext& c) -> Result<Variant> {
             // The entry as an array {name, window handle[, P_NR]}.
             const QList<Variant> entry = c.arg(0).array();
+            // A handle that is no number would enter the project as open in no window: it could
+            // then neither be opened nor deleted.
+            if (entry.size() >= 2 && (!entry[1].isNumeric() || (entry.size() >= 3 && !entry[2].isNumeric())))
+                return c.argumentTypeError(0, QStringLiteral("{Name, Fensternummer, Projektnummer}"));
             if (entry.size() >= 2)
                 s->ADDPROJEKT({entry[0].text(), static_cast<quint64>(entry[1].number()),
                                entry.size() >= 3 ? static_cast<qint64>(entry[2].number()) : 0});
@@ -209,7 +216,12 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
         QStringLiteral("NPROJEKTLADEN"),
         [s](CallContext&) -> Result<Variant> { return Variant(static_cast<qint64>(s->NPROJEKTLADEN())); },
         [s](CallContext& c) -> Result<Variant> {
-            s->setNPROJEKTLADEN(static_cast<quint64>(c.arg(0).number()));
+            // A handle is a whole number from 0: anything else would lose the explorer's, and a
+            // second explorer would open beside the first.
+            const Variant& handle = c.arg(0);
+            if (!handle.isNumeric() || handle.number() < 0 || handle.number() != std::floor(handle.number()))
+                return c.argumentTypeError(0, QStringLiteral("Fensternummer (ganze Zahl ab 0)"));
+            s->setNPROJEKTLADEN(static_cast<quint64>(handle.number()));
             return Variant();
         });
     self->addProperty(
@@ -231,6 +243,7 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
     self->addProperty(
         QStringLiteral("PROJEKTCHANGED"), [s](CallContext&) -> Result<Variant> { return Variant(s->PROJEKTCHANGED()); },
         [s](CallContext& c) -> Result<Variant> {
+            if (!c.arg(0).isLogical()) return c.argumentTypeError(0, QStringLiteral("Wahrheitswert"));
             s->setPROJEKTCHANGED(c.arg(0).logical());
             return Variant();
         });

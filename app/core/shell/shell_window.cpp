@@ -86,6 +86,7 @@ private:
 void openReorganisation(MYSHELLWINDOW& s) {
     ReorganisationShell shell;
     shell.window = &s;
+    shell.closeWindows = [&s] { return s.closeWindowsInside(); };
     shell.statusText = [&s](const QString& text) { s.ShellStatusBar()->SetMessage(text); };
     shell.checkProjectTable = [] {
         if (const auto& check = marovelion::registeredStartupSteps().chkProjektDb) static_cast<void>(check());
@@ -549,7 +550,13 @@ bool MYSHELLWINDOW::closeWindowsInside() {
 }
 
 void MYSHELLWINDOW::closeEvent(QCloseEvent* event) {
-    if (closed_ || !closeWindowsInside() || !QUERYCLOSE()) {
+    if (closed_ || (!beendenOhneFrage_ && endQuestion_ && !endQuestion_(*this)) || !closeWindowsInside()) {
+        event->ignore();
+        return;
+    }
+    // The question was answered (or needed none) and every window has closed: the end goes on.
+    if (endQuestion_) beendenOhneFrage_ = true;
+    if (!QUERYCLOSE()) {
         event->ignore();
         return;
     }

@@ -212,6 +212,11 @@ public:
     // The close question; without one set, the frame may close.
     using QueryClose = std::function<bool(MYSHELLWINDOW&)>;
     void setQueryClose(QueryClose query) { queryClose_ = std::move(query); }
+    // The exit question alone ("Das Programm wird beendet!"), which the frame's close asks
+    // before the windows inside get their save questions, so that a user who declines to end
+    // keeps every window and its edits. Once it and the windows agree, BEENDENOHNEFRAGE is set
+    // and the close question that follows does not ask again.
+    void setEndQuestion(QueryClose question) { endQuestion_ = std::move(question); }
     bool QUERYCLOSE();
     // Called once the frame has closed: the frame asks its owner to quit.
     void setOnClosed(std::function<void()> closed) { onClosed_ = std::move(closed); }
@@ -261,6 +266,7 @@ private:
     QString activeDocumentName_;
 
     QueryClose queryClose_;
+    QueryClose endQuestion_;
     std::function<void()> onClosed_;
     bool closed_ = false;
     std::unique_ptr<platform::com::AutomationObject> automation_;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -119,4 +120,62 @@ TEST(ShellWindowList, WindowsOfOneCaptionAreToldApartByWhatTheyName) {
         if (!a->isSeparator()) texts << a->text();
     EXPECT_EQ(texts, (QStringList{"&1 Bilanz - BESTAND.DWG", "&2 Bilanz - PLAN.DWG"}));
     EXPECT_EQ(balances[0]->windowTitle(), QStringLiteral("Bilanz"));
+}
+
+namespace {
+
+// A child window that records its close and may refuse it (its save question's Cancel).
+class ClosingChild : public QWidget {
+public:
+    ClosingChild(QStringList* events, bool refuses) : events_(events), refuses_(refuses) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        *events_ << QStringLiteral("window");
+        if (refuses_) event->ignore();
+    }
+
+private:
+    QStringList* events_;
+    bool refuses_;
+};
+
+}  // namespace
+
+// The frame's close asks the exit question before the windows inside get theirs: declined, every
+// window stays with its edits; agreed, the windows close, and the close question that follows
+// finds the question answered (BEENDENOHNEFRAGE) instead of asking again.
+TEST(ShellWindowList, TheExitQuestionComesBeforeTheWindowsCloseAndIsAskedOnce) {
+    struct Case {
+        const char* name;
+        bool endAgreed;
+        bool windowRefuses;
+        QStringList events;
+        bool closed;
+    };
+    const std::vector<Case> cases = {
+        {"declined", false, false, {"question"}, false},
+        {"agreed, the window kept open", true, true, {"question", "window"}, false},
+        {"agreed", true, false, {"question", "window", "close question without asking"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MYSHELLWINDOW shell;
+        QStringList events;
+        shell.setEndQuestion([&](MYSHELLWINDOW&) {
+            events << QStringLiteral("question");
+            return c.endAgreed;
+        });
+        shell.setQueryClose([&](MYSHELLWINDOW& s) {
+            events << (s.BEENDENOHNEFRAGE() ? QStringLiteral("close question without asking")
+                                            : QStringLiteral("close question asking"));
+            return true;
+        });
+        shell.show();
+        auto* child = new ClosingChild(&events, c.windowRefuses);
+        shell.AddChild(child)->show();
+        shell.close();
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(shell.isVisible(), !c.closed);
+    }
 }

@@ -162,3 +162,52 @@ TEST(WindowAutomation, ShowInfoOwnsTheAboutWindowByTheWindowNamed) {
         delete made[0];
     }
 }
+
+// A client's put into a field of the shell that is not of the field's kind (a text for the
+// handle of the explorer, a text for the flag that the register changed, a text for the
+// progress bar's position) is refused with the reason, and the field keeps its value: a
+// handle lost would let a second explorer open beside the first.
+TEST(ShellAutomation, APutOfTheWrongKindIsRefusedAndTheFieldKeepsItsValue) {
+    MYSHELLWINDOW shell;
+    shell.setNPROJEKTLADEN(65540);
+    shell.setPROJEKTCHANGED(true);
+    ASSERT_NE(shell.SHELLPROGBAR(), nullptr);
+    shell.SHELLPROGBAR()->setValue(40);
+    AutomationObject* bar = shell.Automation()->dispatch("SHELLPROGBAR", CallKind::Get, {})->object().local();
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        AutomationObject* object;
+        const char* member;
+        Variant value;
+    };
+    const Case cases[] = {
+        {shell.Automation(), "NPROJEKTLADEN", Variant(QStringLiteral("abc"))},
+        {shell.Automation(), "NPROJEKTLADEN", Variant(-1.0)},
+        {shell.Automation(), "NPROJEKTLADEN", Variant(2.5)},
+        {shell.Automation(), "PROJEKTCHANGED", Variant(QStringLiteral("ja"))},
+        {bar, "POSITION", Variant(QStringLiteral("halb"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + c.value.toDisplayText().toStdString());
+        const auto put = c.object->dispatch(QLatin1String(c.member), CallKind::Put, {c.value});
+        EXPECT_FALSE(put.ok());
+        EXPECT_TRUE(put.message().contains(QStringLiteral("falschen Typ"))) << put.message().toStdString();
+        EXPECT_EQ(shell.NPROJEKTLADEN(), 65540u);
+        EXPECT_TRUE(shell.PROJEKTCHANGED());
+        EXPECT_EQ(shell.SHELLPROGBAR()->value(), 40);
+    }
+    // An entry of the project list whose window handle is no number is not entered.
+    const auto added = shell.Automation()->dispatch(
+        "ADDPROJEKT", CallKind::Method,
+        {Variant(QList<Variant>{Variant(QStringLiteral("Plan")), Variant(QStringLiteral("x"))})});
+    EXPECT_FALSE(added.ok());
+    EXPECT_TRUE(shell.PROJEKTLISTE().isEmpty());
+    EXPECT_FALSE(shell.ISOPENPROJEKT(QStringLiteral("Plan")));
+    // Values of the field's kind are taken.
+    EXPECT_TRUE(shell.Automation()->dispatch("NPROJEKTLADEN", CallKind::Put, {Variant(qint64(0))}).ok());
+    EXPECT_EQ(shell.NPROJEKTLADEN(), 0u);
+    EXPECT_TRUE(shell.Automation()->dispatch("PROJEKTCHANGED", CallKind::Put, {Variant(false)}).ok());
+    EXPECT_FALSE(shell.PROJEKTCHANGED());
+    EXPECT_TRUE(bar->dispatch("POSITION", CallKind::Put, {Variant(qint64(70))}).ok());
+    EXPECT_EQ(shell.SHELLPROGBAR()->value(), 70);
+}

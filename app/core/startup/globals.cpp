@@ -12,6 +12,7 @@
 #include "platform/base/text_file.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/regular_file.h"
 #include "platform/fs/win_path.h"
 #include "platform/sys/computer_name.h"
 #include "platform/sys/environment.h"
@@ -176,8 +177,9 @@ bool INITREGISTRY(const QString& defaultFilePath) {
 QString ReadVersionFile(const QString& windowsPath) {
     auto native = platform::fs::nativePath(windowsPath);
     if (!native) return {};
-    QFile file(*native);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    // A FIFO or device under the file's name would hold the start for ever: regular files only.
+    QFile file;
+    if (platform::fs::openRegularFile(file, *native) != platform::fs::RegularFileError::None) return {};
     // The first 50 characters count, in the encoding the file's editor wrote (a byte-order
     // mark of UTF-16 or UTF-8, else Windows-1252 byte for character): read enough bytes for
     // them and a mark, so that a multi-byte character is not cut.

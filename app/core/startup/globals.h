@@ -80,7 +80,7 @@ bool INITREGISTRY(const QString& defaultFilePath);
 QString GETVERSION();
 // The same, with the SYS directory made from the working directory as it is spelled.
 QString GETVER();
-// The version text of a given VERSION.DAT.
+// The version text of a given VERSION.DAT; empty when it is no regular file.
 QString ReadVersionFile(const QString& windowsPath);
 
 // Makes gcStartDrive and then gcStartDir current again; TRUE when the directory change

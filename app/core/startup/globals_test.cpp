@@ -16,6 +16,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace marovelion;
@@ -149,6 +157,35 @@ TEST_F(Globals, VersionIsTheFirstFiftyBytesTrimmed) {
     const QString expected = QStringLiteral("5 151226") + QString(35, u' ') + QStringLiteral("ABCD");
     EXPECT_EQ(GETVERSION(), expected);
     EXPECT_EQ(GETVER(), expected);
+}
+
+// A FIFO under the version file's name is no version file: an ordinary open would wait for a
+// writer for ever (at the start, the status bar asks for the version), and what a writer sends
+// is no version. The version is then unknown.
+TEST_F(Globals, AVersionFileThatIsNoRegularFileGivesNoVersion) {
+    INITGLOBALS();
+    const QByteArray fifo = QFile::encodeName(root_ + QStringLiteral("/SYS/VERSION.DAT"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A writer that sends a version to whoever opens the FIFO for reading.
+    std::thread writer([&fifo] {
+        // The reader may have gone when the text goes out: the write then fails, and the
+        // signal it raises stays with this thread instead of ending the test program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        const int fd = ::open(fifo.constData(), O_WRONLY);
+        if (fd < 0) return;
+        const char version[] = "9 999999";
+        (void)!::write(fd, version, sizeof version - 1);
+        ::close(fd);
+    });
+    const QString version = GETVERSION();
+    // Lets the writer go when no one opened the FIFO.
+    const int release = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (release >= 0) ::close(release);
+    EXPECT_EQ(version, QString());
 }
 
 // A VERSION.DAT saved by an editor in another encoding gives the same version text: the

@@ -7,6 +7,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/open_files.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/regular_file.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <optional>
@@ -28,6 +30,8 @@ namespace marovelion {
 namespace {
 
 const QString kReorgFile = QStringLiteral("REORG.TXT");
+// A request names a few masks; one larger than this is no request of the program's.
+constexpr qint64 kLargestRequest = 1 << 20;
 
 QString installationDirectory() { return WorkDir().toUpper().replace(QStringLiteral("DBK\\"), QString()); }
 
@@ -92,9 +96,12 @@ IndexDeletion deleteIndexFile(const QString& path, QString* why) {
 bool writeRequest(const QByteArray& content) {
     auto path = platform::fs::nativePath(WorkDir() + kReorgFile);
     if (!path) return false;
-    QFile file(*path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return file.write(content) == content.size() && file.flush();
+    // Written beside and put in place whole: a kill leaves the old request or the new one, and a
+    // FIFO under its name (anyone may lay one down in the shared folder) neither holds the
+    // program nor gets the lines.
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    return file.write(content) == content.size() && file.commit();
 }
 
 // The highest P_NR of the register, from a pass over the records (the request has usually
@@ -158,9 +165,12 @@ void CHKREORG(int lockWaitMs) {
     const QString request = WorkDir() + kReorgFile;
     if (!platform::fs::exists(request)) return;
     std::optional<QByteArray> content;
+    // Anyone may lay down a file of this name in the shared data directory: a FIFO or device
+    // would hold the start for ever, and what it sent would be nobody's request.
     if (auto path = platform::fs::nativePath(request)) {
-        QFile file(*path);
-        if (file.open(QIODevice::ReadOnly)) content = file.readAll();
+        QByteArray bytes;
+        if (platform::fs::readRegularFile(*path, kLargestRequest, &bytes) == platform::fs::RegularFileError::None)
+            content = bytes;
     }
     const QString install = installationDirectory();
     // What another workstation keeps open stays asked for, file by file.
@@ -241,6 +251,9 @@ bool EXTRASREORGANISATION(const ReorganisationShell& shell) {
                        "Wollen Sie die Reorganisation jetzt durchführen?"),
         MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
     if (answer != IDYES) return false;
+    // The box below says that the program ends: a window that keeps its edits (its Cancel)
+    // would keep it running, so the windows close first, and their tables with them.
+    if (shell.closeWindows && !shell.closeWindows()) return false;
     const auto status = [&](const QString& text) {
         if (shell.statusText) shell.statusText(text);
     };

@@ -33,21 +33,26 @@ platform::Status WriteReorgRequest();
 // as on Windows. REORG.TXT is deleted when all is done; otherwise it is written anew with the
 // index files other workstations kept open (one line each) and, when the counter could not
 // be raised, a comment line, so that the next start tries again. A REORG.TXT that cannot be
-// read, or whose mask lines were all skipped, stays as it is (logged).
+// read (also one that is no regular file, or larger than 1 MiB), or whose mask lines were all
+// skipped, stays as it is (logged).
 void CHKREORG(int lockWaitMs = 30000);
 
 // What the reorganisation command needs of the shell.
 struct ReorganisationShell {
     QWidget* window = nullptr;
+    // The program's windows closed through their own close (and save question) before anything
+    // is deleted: false when one stays open, and the reorganisation does not run.
+    std::function<bool()> closeWindows;
     std::function<void(const QString&)> statusText;  // the status bar's text
     std::function<void()> checkProjectTable;         // CHKPROJEKTDB: rebuilds its index
     std::function<void()> endWithoutQuestion;        // BEENDENOHNEFRAGE, then the exit command
 };
 
-// The menu command: asks, deletes every *.NTX and *.CDX of the working directory whose table
-// no one else has open (the others stay for REORG.TXT), rebuilds the
-// project table's index, writes REORG.TXT, tells that the program ends and ends it. Answers
-// FALSE when the question was not answered with Yes (nothing changes then).
+// The menu command: asks, closes the program's windows, deletes every *.NTX and *.CDX of the
+// working directory whose table no one else has open (the others stay for REORG.TXT), rebuilds
+// the project table's index, writes REORG.TXT, tells that the program ends and ends it. Answers
+// FALSE when the question was not answered with Yes or a window stayed open (nothing is deleted
+// then).
 bool EXTRASREORGANISATION(const ReorganisationShell& shell);
 
 }  // namespace marovelion

@@ -14,6 +14,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +147,40 @@ TEST_F(Reorganisation, ARequestNoneOfWhoseLinesCouldBeReadStays) {
         << qPrintable(log());
 }
 
+// A FIFO under the request's name (another workstation may lay down anything in the shared data
+// directory) is no request: an ordinary open would wait for a writer for ever, and what a writer
+// sends is nobody's request. It is left as it is, and nothing is deleted.
+TEST_F(Reorganisation, ARequestThatIsNoRegularFileIsNotReadAndStays) {
+    touch(dbk_ + "/A.CDX");
+    touch(dbk_ + "/A.DBF");
+    const QByteArray fifo = QFile::encodeName(dbk_ + "/REORG.TXT");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A writer that sends a request to whoever opens the FIFO for reading.
+    std::thread writer([&fifo] {
+        // The reader may have gone when the text goes out: the write then fails, and the
+        // signal it raises stays with this thread instead of ending the test program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        const int fd = ::open(fifo.constData(), O_WRONLY);
+        if (fd < 0) return;
+        const char request[] = "DBK\\*.CDX\r\n";
+        (void)!::write(fd, request, sizeof request - 1);
+        ::close(fd);
+    });
+    openLog();
+    CHKREORG();
+    CloseProgramLog();
+    // Lets the writer go when no one opened the FIFO.
+    const int release = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (release >= 0) ::close(release);
+    EXPECT_TRUE(QFile::exists(dbk_ + "/A.CDX"));
+    EXPECT_TRUE(QFileInfo(dbk_ + "/REORG.TXT").exists());
+    EXPECT_TRUE(log().contains(QStringLiteral("REORG.TXT bleibt unverändert"))) << qPrintable(log());
+}
+
 TEST_F(Reorganisation, WithoutARequestNothingHappens) {
     touch(dbk_ + "/A.CDX");
     makeCounter();
@@ -234,6 +277,30 @@ TEST_F(Reorganisation, TheCommandAsksDeletesTheIndexesAndLeavesTheTwoLines) {
     EXPECT_EQ(boxes[1].text, QStringLiteral("Reorganisation abgeschlossen, das Programm wird beendet!"));
 }
 
+// The program's windows close before an index goes: one kept open (its save question's Cancel)
+// stops the command with nothing deleted, since the program could not end as it says.
+TEST_F(Reorganisation, TheCommandClosesTheWindowsFirstAndAWindowKeptOpenStopsIt) {
+    for (const char* f : {"A.CDX", "A.DBF"}) touch(dbk_ + "/" + f);
+    for (const bool closes : {false, true}) {
+        SCOPED_TRACE(closes ? "the windows closed" : "a window kept open");
+        QStringList steps;
+        ReorganisationShell shell;
+        shell.closeWindows = [&] {
+            steps << QStringLiteral("windows") + (QFile::exists(dbk_ + "/A.CDX") ? QString() : QStringLiteral(" late"));
+            return closes;
+        };
+        shell.checkProjectTable = [&] { steps << QStringLiteral("check"); };
+        shell.endWithoutQuestion = [&] { steps << QStringLiteral("end"); };
+        platform::gui::ModalScript script;
+        script.pushButton(platform::gui::IDYES);
+        EXPECT_EQ(EXTRASREORGANISATION(shell), closes);
+        EXPECT_EQ(QFile::exists(dbk_ + "/A.CDX"), !closes);
+        EXPECT_EQ(QFile::exists(dbk_ + "/REORG.TXT"), closes);
+        EXPECT_EQ(steps, closes ? QStringList({"windows", "check", "end"}) : QStringList{"windows"});
+        EXPECT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), closes ? 2u : 1u);
+    }
+}
+
 // Another workstation has a table open: its index stays, and the request names it for the
 // next start, which deletes it once the table is free.
 TEST_F(Reorganisation, AnIndexWhoseTableAnotherWorkstationHasOpenStaysForTheNextStart) {
@@ -302,6 +369,22 @@ TEST_F(Reorganisation, TheCommandLeavesTheIndexOfATableAnotherWorkstationHasOpen
 
 // A request that cannot be written leaves an index kept for another workstation for good:
 // the log says so.
+// A FIFO under the request's name neither holds the command nor gets the request: the request
+// takes its place as a file of its own.
+TEST_F(Reorganisation, TheRequestTakesThePlaceOfAFifoUnderItsName) {
+    const QByteArray fifo = QFile::encodeName(dbk_ + "/REORG.TXT");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A reader is there, so that an open for writing does not wait.
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(WriteReorgRequest().ok());
+    char buffer[64];
+    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0) << "nothing reached the FIFO";
+    ::close(reader);
+    EXPECT_TRUE(QFileInfo(dbk_ + "/REORG.TXT").isFile());
+    EXPECT_EQ(request(), QByteArray("DBK\\*.NTX\r\nDBK\\*.CDX\r\n"));
+}
+
 TEST_F(Reorganisation, ARequestThatCannotBeWrittenIsLogged) {
     ASSERT_TRUE(QDir().mkpath(dbk_ + "/REORG.TXT"));  // in the way as root too
     openLog();
