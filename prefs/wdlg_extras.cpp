@@ -10,6 +10,8 @@
 #include "prefs/wdlg_extras_verzeichnisse.h"
 #include "prefs/wdlg_extras_zusatz.h"
 
+#include <QKeyEvent>
+
 namespace marovelion {
 
 wdlgExtras_Gen::wdlgExtras_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgExtras_Gen"), true) {
@@ -155,5 +157,26 @@ ExtrasPage::ExtrasPage(wdlgExtras* owner, const QString& resourceName)
     : MyDialogWindow(owner, resourceName, false), dialog_(owner) {}
 
 int ExtrasPage::PBAbbruch() { return dialog_->PBAbbruch(); }
+
+void ExtrasPage::keyPressEvent(QKeyEvent* event) {
+    const bool enter = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
+                       (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    if (!enter) {
+        MyDialogWindow::keyPressEvent(event);
+        return;
+    }
+    // The page is a dialog of its own inside the tab control: without this, the key would end
+    // at its own (absent) default button and do nothing.
+    for (QPushButton* own : findChildren<QPushButton*>())
+        if (own->isDefault() && own->isVisible()) {
+            MyDialogWindow::keyPressEvent(event);
+            return;
+        }
+    for (QPushButton* button : dialog_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return;
+        }
+}
 
 }  // namespace marovelion

@@ -127,6 +127,9 @@ public:
 
 protected:
     wdlgExtras* Dialog() const { return dialog_; }
+    // The Enter key in a field is the preferences dialog's default button ("OK"); a button of
+    // the page that has the focus takes it itself.
+    void keyPressEvent(QKeyEvent* event) override;
     SaveFailures loadFailures_;
 
 private:

@@ -57,6 +57,8 @@ wdlgExtrasACAD::wdlgExtrasACAD(wdlgExtras* owner, int /*unused*/) : wdlgExtrasAC
         *reg, [ini](const QString& section, const QString& key) { return ini->GetString(section, key); });
     oDCSLEPROTOTYP->setText(shown.prototype);
     oDCSLEPROFIL->setText(shown.profile);
+    // Empty, the field stands for the profile the start then takes: it shows it in grey.
+    oDCSLEPROFIL->setPlaceholderText(AcadPreferences{}.profileInEffect());
     QString maximize = reg->GetString(key, kMaximize);
     if (maximize.isEmpty()) {
         maximize = QStringLiteral("1");

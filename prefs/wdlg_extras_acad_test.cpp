@@ -1,5 +1,6 @@
 #include "prefs/wdlg_extras_acad.h"
 
+#include "app/core/common/acad_preferences.h"
 #include "lib/registry_functions.h"
 #include "platform/gui/modal_seam.h"
 #include "prefs/preferences_test_support.h"
@@ -41,6 +42,19 @@ TEST_F(Preferences, StandardAndTheTemplateChoiceOfTheAutoCadPage) {
     // A cancelled dialog changes nothing.
     find<QPushButton>(d, "PB_PROTOTYP")->click();
     EXPECT_EQ(find<QLineEdit>(d, "SLEPROTOTYP")->text(), QStringLiteral("C:\\VORLAGEN\\Plan.dwt"));
+}
+
+// An empty profile field shows in grey the profile AutoCAD then starts with, read by the start's
+// own reader; the field stays empty, and OK stores it empty.
+TEST_F(Preferences, AnEmptyProfileShowsTheProfileTheStartTakes) {
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    auto* profile = find<QLineEdit>(d, "SLEPROFIL");
+    EXPECT_EQ(profile->text(), QString());
+    EXPECT_EQ(profile->placeholderText(), AcadPreferences{}.profileInEffect());
+    EXPECT_EQ(profile->placeholderText(), QStringLiteral("Korvalin Marovelion 5"));
+    d.PBOk();
+    EXPECT_EQ(str(QStringLiteral("ACAD-Profil")), QString());
 }
 
 }  // namespace

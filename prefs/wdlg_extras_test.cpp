@@ -405,6 +405,42 @@ TEST_F(Preferences, EscAndTheCloseBoxEndTheDialogWithoutSaving) {
     }
 }
 
+// The Enter key typed into a field of any page is the dialog's default button, "OK": the page
+// (a dialog of its own inside the tab control) neither keeps the key nor ends itself.
+TEST_F(Preferences, EnterInAPageFieldIsOk) {
+    const struct {
+        const char* tab;
+        const char* field;
+        const char* value;
+    } cases[] = {
+        {"TB", "SLETBNAME", "TB-NAME"},
+        {"ACAD", "SLEPROFIL", "ACAD-Profil"},
+        {"VERZEICHNISSE", "SLEZPFAD", "PROJEKT_PFAD"},
+        {"ZUSATZ", "SLESICAD", "Zusatz-SICAD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        ModalScript script;
+        bool pageStayed = false;
+        script.pushDialog([&](QDialog* dialog) {
+            auto* d = static_cast<wdlgExtras*>(dialog);
+            d->Tabs()->SelectTab(QString::fromLatin1(c.tab));
+            auto* edit = d->findChild<QLineEdit*>(QString::fromLatin1(c.field));
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("Z:\\planer\\"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            pageStayed = edit->isVisibleTo(d);
+        });
+        wdlgExtras d(nullptr);
+        d.Show();
+        EXPECT_TRUE(pageStayed);
+        EXPECT_TRUE(d.Changed());
+        EXPECT_EQ(d.Registry(), nullptr);
+        EXPECT_EQ(str(QString::fromLatin1(c.value)), QStringLiteral("Z:\\planer\\"));
+    }
+}
+
 // With the user's registry hive unwritable while the dialog is open (its lock file cannot be
 // had: a directory stands in its place), OK and "Übernehmen" say which values were not stored
 // and why, report no change, and keep the dialog with what the user entered; once the hive can

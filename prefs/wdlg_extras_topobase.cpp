@@ -1,5 +1,7 @@
 #include "prefs/wdlg_extras_topobase.h"
 
+#include "app/core/startup/topobase_prototype.h"
+
 #include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/gui/modal_seam.h"
@@ -42,6 +44,8 @@ wdlgExtrasTopobase::wdlgExtrasTopobase(wdlgExtras* owner, int /*unused*/) : wdlg
     oDCSLETBNAME->setText(RegistryReadString(cu, kExtrasKey, kName));
     oDCSLETBDIENST->setText(RegistryReadString(cu, kExtrasKey, kDienst));
     oDCSLETBPROTOTYP->setText(RegistryReadString(cu, kExtrasKey, kPrototyp));
+    // Empty, the field stands for the drawing the display models then take: it shows it in grey.
+    oDCSLETBPROTOTYP->setPlaceholderText(TopobasePrototypeDefault());
     oDCCHKTBBASIS->setChecked(RegistryReadString(cu, kExtrasKey, kUnload) == u"1");
 }
 

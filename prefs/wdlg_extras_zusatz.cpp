@@ -1,5 +1,7 @@
 #include "prefs/wdlg_extras_zusatz.h"
 
+#include "app/core/common/raster_program.h"
+
 #include "app/core/startup/globals.h"
 #include "app/core/startup/settings_keys.h"
 #include "platform/fs/current_dir.h"
@@ -79,8 +81,12 @@ wdlgExtrasZusatz::wdlgExtrasZusatz(wdlgExtras* owner, int /*unused*/) : wdlgExtr
     const QString key = kExtrasKey;
     oDCCBRASTER->addItem(QStringLiteral("Tessel (CAD Raster PRO)"));
     oDCCBRASTER->addItem(QStringLiteral("Autodesk (CAD Overlay)"));
-    oDCCBRASTER->setCurrentIndex(
-        oDCCBRASTER->findText(reg->GetString(key, kProgramm), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    // The entry of the program a drawing's start loads, by the one reading of the stored text.
+    switch (rasterProgramOf(reg->GetString(key, kProgramm))) {
+    case RasterProgram::CadRaster: oDCCBRASTER->setCurrentIndex(0); break;
+    case RasterProgram::CadOverlay: oDCCBRASTER->setCurrentIndex(1); break;
+    case RasterProgram::None: oDCCBRASTER->setCurrentIndex(-1); break;
+    }
     if (oDCCBRASTER->currentIndex() == 0)
         oDCSLERASTER->setText(reg->GetString(key, kCadRaster));
     else if (oDCCBRASTER->currentIndex() == 1)

@@ -1,5 +1,7 @@
 #include "prefs/wdlg_extras_zusatz.h"
 
+#include "app/core/common/raster_program.h"
+
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
 #include "prefs/preferences_test_support.h"
@@ -53,6 +55,39 @@ TEST_F(Preferences, AnUnknownRasterProgramLeavesNoChoiceAndNoPath) {
     EXPECT_EQ(str(QStringLiteral("Zusatz-Rasterprogramm")), QString());
     EXPECT_TRUE(present(QStringLiteral("Zusatz-Rasterprogramm")));
     EXPECT_EQ(str(QStringLiteral("Zusatz-CADRaster")), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
+}
+
+// The page chooses the raster program as a drawing's start loads it: a stored text that holds
+// "Autodesk" is CAD Overlay, else one that holds "Tessel" CAD Raster PRO (as older versions
+// stored them). So the page shows the module the program loads, and OK keeps loading it.
+TEST_F(Preferences, ThePageChoosesTheRasterProgramTheDrawingsStartLoads) {
+    const struct {
+        const char* stored;
+        int shown;  // the entry chosen, -1 none
+        const char* path;
+        RasterProgram loaded;
+    } cases[] = {
+        {"Tessel", 0, "C:\\RASTER\\CRASTER.ARX", RasterProgram::CadRaster},
+        {"Tessel (CAD Raster PRO)", 0, "C:\\RASTER\\CRASTER.ARX", RasterProgram::CadRaster},
+        {"Autodesk CAD Overlay 2000", 1, "C:\\OVERLAY\\OVL.ARX", RasterProgram::CadOverlay},
+        {"Tessel oder Autodesk", 1, "C:\\OVERLAY\\OVL.ARX", RasterProgram::CadOverlay},
+        {"tessel (cad raster pro)", -1, "", RasterProgram::None},
+        {"", -1, "", RasterProgram::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Class_HKCU reg;
+        reg.WriteString(key(), QStringLiteral("Zusatz-Rasterprogramm"), QString::fromUtf8(c.stored));
+        reg.WriteString(key(), QStringLiteral("Zusatz-CADRaster"), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
+        reg.WriteString(key(), QStringLiteral("Zusatz-CADOverlay"), QStringLiteral("C:\\OVERLAY\\OVL.ARX"));
+        EXPECT_EQ(rasterProgramOf(QString::fromUtf8(c.stored)), c.loaded);
+        ModalScript script;
+        wdlgExtras d(nullptr);
+        EXPECT_EQ(find<QComboBox>(d, "CBRASTER")->currentIndex(), c.shown);
+        EXPECT_EQ(find<QLineEdit>(d, "SLERASTER")->text(), QString::fromUtf8(c.path));
+        d.PBOk();
+        EXPECT_EQ(rasterProgramOf(str(QStringLiteral("Zusatz-Rasterprogramm"))), c.loaded);
+    }
 }
 
 TEST_F(Preferences, TheProgramChoicesOfferTheirFiltersAnswerUpperCaseAndRestoreTheWorkingDirectory) {

@@ -2,6 +2,7 @@
 
 #include "app/core/startup/globals.h"
 #include "app/core/startup/settings_keys.h"
+#include "app/core/startup/topobase_prototype.h"
 #include "lib/registry_functions.h"
 #include "lib/sle_standard.h"
 #include "platform/gui/data_window.h"
@@ -90,10 +91,7 @@ wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString&
     oDCchkSW->setChecked(true);
     oDCchkFarbe->setChecked(false);
     oCCpbCancel->setEnabled(false);
-    QString prototype = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-PROTOTYP"));
-    if (prototype.isEmpty())
-        prototype = SiblingDirectory(WorkDir(), QStringLiteral("SYS")) + QStringLiteral("KVTOPOBASE.DWG");
-    writer_ = std::make_unique<DisplayModelWriter>(control_, WorkDir(), prototype);
+    writer_ = std::make_unique<DisplayModelWriter>(control_, WorkDir(), TopobasePrototypeDrawing());
 }
 
 wdlgTBDA::~wdlgTBDA() {

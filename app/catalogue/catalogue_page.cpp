@@ -103,27 +103,45 @@ void CataloguePage::noteMemoEdit(QPlainTextEdit* memo) {
         if (entry != pending_.end()) pending_.erase(entry);
         return;
     }
-    if (entry != pending_.end())
+    if (entry != pending_.end()) {
         entry->recno = server->RecNo();
-    else
+        entry->refused = false;
+    } else {
         pending_.push_back({memo, server->RecNo()});
+    }
 }
 
-bool CataloguePage::WritePendingEdits() {
+bool CataloguePage::WritePendingEdits(bool retryRefused) {
     std::vector<PendingMemo> pending;
     pending.swap(pending_);  // a write notifies; nothing is written twice
     bool wrote = false;
-    platform::gui::DataServer* server = Server();
+    const QPointer<CataloguePage> alive(this);
+    std::vector<PendingMemo> refused;
     for (const PendingMemo& p : pending) {
+        platform::gui::DataServer* server = Server();
         if (!p.memo || !server || server->RecNo() != p.recno) continue;
-        WriteField(p.memo);
+        if (p.refused && !retryRefused) {
+            refused.push_back(p);
+            continue;
+        }
+        const bool put = WriteField(p.memo);
         wrote = true;
+        // The refusal's box may have closed the window with its pages.
+        if (!alive) return wrote;
+        server = Server();
+        const int pos = server && p.memo ? server->FieldPos(p.memo->objectName()) : 0;
+        if (!put && pos != 0 && lines(p.memo->toPlainText()) != lines(server->FieldGet(pos).toString()))
+            refused.push_back({p.memo, p.recno, true});
     }
+    // Typing noted meanwhile (inside the box) is newer than a refusal of the same memo.
+    for (const PendingMemo& r : refused)
+        if (std::none_of(pending_.begin(), pending_.end(), [&r](const PendingMemo& p) { return p.memo == r.memo; }))
+            pending_.push_back(r);
     return wrote;
 }
 
 bool CataloguePage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && qobject_cast<QPlainTextEdit*>(watched)) WritePendingEdits();
+    if (event->type() == QEvent::FocusOut && qobject_cast<QPlainTextEdit*>(watched)) WritePendingEdits(false);
     // A number or date left unfinished when the typing ends is read as it stands: refused aloud.
     if (event->type() == QEvent::FocusOut && !loading_) {
         if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && unfinished(edit->objectName(), edit->text()))

@@ -157,7 +157,11 @@ public:
 
     // Writes what was typed into a memo and is not written yet into the record buffer, when the
     // record it was typed for is still current (else it is dropped). Answers whether it wrote.
-    bool WritePendingEdits();
+    // A memo the table refused keeps its typing, to be mended, and stays due: the window's
+    // save, question and move (retryRefused) try it again and tell the refusal again, so that
+    // it is never dropped without a word; the poll and the focus leaving it do not, as the
+    // user was told already (new typing makes it due for them again).
+    bool WritePendingEdits(bool retryRefused = true);
 
     // The table's notification: the data window's handling, and the field edits show the
     // beginning of their text, not the trailing blanks of the field.
@@ -207,6 +211,7 @@ private:
     struct PendingMemo {
         QPointer<QPlainTextEdit> memo;
         int recno = 0;
+        bool refused = false;
     };
     CataloguePageHost& host_;
     platform::Status loaded_;

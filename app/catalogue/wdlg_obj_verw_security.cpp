@@ -61,12 +61,17 @@ wdlgObjVerwSecurity::wdlgObjVerwSecurity(QWidget* owner)
 
 void wdlgObjVerwSecurity::EditChange(QLineEdit* edit) {
     if (edit == oDCSLEPWOLD) {
-        if (catalogue::passwordMatches(oDCSLEPWOLD->text(), stored_))
+        const bool matches = catalogue::passwordMatches(oDCSLEPWOLD->text(), stored_);
+        if (matches)
             ENABLECONTROLS();
         else
             DISABLECONTROLS();
+        // "Sichern" stores what the new fields hold: not while they are closed to the user
+        // (the old password typed wrong again), and again once they are open.
+        oCCPBSAVE->setEnabled(matches && newPasswordsAgree_);
     } else {
-        oCCPBSAVE->setEnabled(oDCSLEPWNEW->text().trimmed() == oDCSLEPWNEWCONFIRM->text().trimmed());
+        newPasswordsAgree_ = oDCSLEPWNEW->text().trimmed() == oDCSLEPWNEWCONFIRM->text().trimmed();
+        oCCPBSAVE->setEnabled(newPasswordsAgree_);
     }
 }
 

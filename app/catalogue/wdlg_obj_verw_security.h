@@ -50,6 +50,8 @@ public:
 
 private:
     QString stored_;
+    // The two new passwords were typed and agree (trimmed).
+    bool newPasswordsAgree_ = false;
     platform::Status readable_;
 };
 

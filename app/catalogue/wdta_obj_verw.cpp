@@ -351,7 +351,7 @@ void wdtaObjVerw::CHKPBSAVE() {
     if (polling_) return;
     polling_ = true;
     ++pollCount_;
-    writePendingEdits();
+    writePendingEdits(false);
     modified_ = modified_ || (table_->Used() && table_->Changed());
     oCCPBSAVE->setEnabled(modified_);
     CHKIMAGES();
@@ -461,10 +461,10 @@ void wdtaObjVerw::EditChange(QWidget* control) {
     if (control == oDCTYPUS) treeRebuild_ = true;
 }
 
-bool wdtaObjVerw::writePendingEdits() {
+bool wdtaObjVerw::writePendingEdits(bool retryRefused) {
     bool wrote = false;
     for (const QPointer<CataloguePage>& page : pages_)
-        if (page && page->WritePendingEdits()) wrote = true;
+        if (page && page->WritePendingEdits(retryRefused)) wrote = true;
     return wrote;
 }
 
@@ -473,7 +473,7 @@ CatalogueWindowCommands& wdtaObjVerw::commands() {
     // in the memo), and the save question asks about it, poll or no poll: an edit writes into
     // the record buffer as it is typed, and a click on the tree within the poll's second must
     // not carry it away unasked.
-    if (writePendingEdits() || (table_->Used() && table_->Changed())) modified_ = true;
+    if (writePendingEdits(true) || (table_->Used() && table_->Changed())) modified_ = true;
     return *commands_;
 }
 

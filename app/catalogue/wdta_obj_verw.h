@@ -221,8 +221,9 @@ private:
     void destroyWindow();
     // "Ich habe N Objekte geladen!" for the designations the tree was filled from.
     QString loadedMessage() const;
-    // The pages' memos typed into, written into the record they were typed for.
-    bool writePendingEdits();
+    // The pages' memos typed into, written into the record they were typed for; a memo the
+    // table refused is tried (and told) again only where the window saves, asks or moves.
+    bool writePendingEdits(bool retryRefused);
     // The record commands, once the pages' pending edits are written (which sets the modified
     // flag).
     CatalogueWindowCommands& commands();

@@ -1,6 +1,7 @@
 #include "app/projects/drawing_commands.h"
 
 #include "app/core/common/program_log.h"
+#include "app/core/common/raster_program.h"
 #include "app/core/startup/globals.h"
 #include "app/projects/project_files.h"
 #include "lib/registry_functions.h"
@@ -43,12 +44,11 @@ void LOADRASTER(AcadLink& link) {
     const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
     if (RegistryReadInt(QStringLiteral("CU"), extras + QLatin1Char('\\'), QStringLiteral("Zusatz-Rasterladen")) != 1)
         return;
-    const QString program = RegistryReadString(QStringLiteral("CU"), extras, QStringLiteral("Zusatz-Rasterprogramm"));
-    QString module;
-    if (program.contains(QStringLiteral("Autodesk")))
-        module = RegistryReadString(QStringLiteral("CU"), extras, QStringLiteral("Zusatz-CADOverlay"));
-    else if (program.contains(QStringLiteral("Tessel")))
-        module = RegistryReadString(QStringLiteral("CU"), extras, QStringLiteral("Zusatz-CADRaster"));
+    // The program the preferences page shows chosen, by the one reading of the stored text.
+    const QString moduleValue = rasterModuleValueName(
+        rasterProgramOf(RegistryReadString(QStringLiteral("CU"), extras, QStringLiteral("Zusatz-Rasterprogramm"))));
+    const QString module =
+        moduleValue.isEmpty() ? QString() : RegistryReadString(QStringLiteral("CU"), extras, moduleValue);
     // Nothing configured, nothing to load. The module's path goes to the CAD program as an
     // automation argument, which takes it as it is.
     if (module.trimmed().isEmpty()) return;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -302,6 +303,78 @@ TEST_F(LegendPage, TheStatuteTextGoesIntoTheRecordItWasTypedForAndNoOther) {
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("Satz B"));
     EXPECT_EQ(onDisk("1002", "LEGSATZUNG"), QStringLiteral("Satz C"));
     EXPECT_EQ(onDisk("1003", "LEGSATZUNG"), QStringLiteral("Satz B"));
+    window.reset();
+    setCatalogueWindowCommands({});
+}
+
+// A statute text the table refuses (a character outside Windows-1252) stays in the memo to be
+// mended, told once when the focus leaves it; the poll tells nothing more. The window's close
+// does not drop it without a word: the refusal is told again and the save question decides.
+// Mended, it goes into the record as any typing does.
+TEST_F(LegendPage, ARefusedStatuteTextIsToldAgainWhenTheWindowClosesAndAskedAbout) {
+    setCatalogueWindowCommands([] {
+        return std::make_unique<CatalogueRecordCommands>(
+            nullptr, QStringLiteral("KVFSServ.Nirgends%1").arg(QCoreApplication::applicationPid()));
+    });
+    openPage({"1001|1|||1||", "1002|1|||1||"});
+    select("1001");
+    auto* memo = control<QPlainTextEdit>("LEGSATZUNG");
+    // Keys as the keyboard sends them, also for a character outside the test's code page.
+    const auto typeKeys = [](QWidget* to, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(to, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(to, &release);
+        }
+    };
+    const auto refusals = [](const ModalScript& script) {
+        int n = 0;
+        for (const auto& box : script.requests(ModalKind::MessageBox))
+            if (box.text.contains(QStringLiteral("\u03A9"))) ++n;
+        return n;
+    };
+    {
+        ModalScript script;
+        focus(memo);
+        typeKeys(memo, QStringLiteral("Satz \u03A9"));
+        focus(control<QLineEdit>("RECHT"));
+        EXPECT_EQ(refusals(script), 1);
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("Satz \u03A9"));
+        window->CHKPBSAVE();
+        window->CHKPBSAVE();
+        EXPECT_EQ(refusals(script), 1);
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    }
+    EXPECT_EQ(field("LEGSATZUNG"), QString());
+    {
+        // "Nein": the window closes and nothing is written.
+        ModalScript script;
+        script.pushButton(platform::gui::IDOK).pushButton(platform::gui::IDNO);
+        EXPECT_TRUE(window->QUERYCLOSE());
+        EXPECT_EQ(refusals(script), 1);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].text, QStringLiteral("Soll ich die geänderten Daten speichern?"));
+    }
+    window.reset();
+    // Mended before it is left: the text goes into the record.
+    openPage({"1001|1|||1||"});
+    select("1001");
+    memo = control<QPlainTextEdit>("LEGSATZUNG");
+    {
+        ModalScript script;
+        focus(memo);
+        typeKeys(memo, QStringLiteral("Satz \u03A9"));
+        focus(control<QLineEdit>("RECHT"));
+        focus(memo);
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        QTest::keyClicks(memo, QStringLiteral("O"));
+        focus(control<QLineEdit>("RECHT"));
+        EXPECT_EQ(refusals(script), 1);
+    }
+    EXPECT_EQ(field("LEGSATZUNG"), QStringLiteral("Satz O"));
     window.reset();
     setCatalogueWindowCommands({});
 }

@@ -395,7 +395,8 @@ platform::Status wdtaObjVerwSchraff::LoadFromRecord() {
     if (!table) return {};
     oDCHPNAME->setText(withoutTrailingBlanks(table->FieldGet("HPNAME").textValue()));
     oDCHPNAME_F->setText(withoutTrailingBlanks(table->FieldGet("HPNAME_F").textValue()));
-    oDCHPSCALE->setText(table->FieldGet("HPSCALE").textValue());
+    // Without the field's padding, as the binding shows it: a full edit would beep at every key.
+    oDCHPSCALE->setText(withoutTrailingBlanks(table->FieldGet("HPSCALE").textValue()));
     setStyleRadios(false, blackWhiteStyle(oDCHPNAME->text()));
     setStyleRadios(true, colourStyle(oDCHPNAME_F->text()));
     showPreviewScale(false);

@@ -507,5 +507,31 @@ TEST_F(HatchPage, AnAngleBoxIsHeldToItsFieldAsAnEditIs) {
     EXPECT_EQ(control<QComboBox>("HPANG_F")->currentText(), QStringLiteral("45"));
 }
 
+// The b/w scale factor, which the page loads itself, shows without the padding of its field,
+// as the colour one does through the binding, also after a refused entry: the edit is not left
+// full of blanks that turn every key typed at its end into a beep.
+TEST_F(HatchPage, TheScaleFactorShowsWithoutItsPaddingAndTakesKeysAtItsEnd) {
+    openPage({"1001|1|HA_HA|||", "1002|1|HA_HA|||"});
+    ASSERT_TRUE(window->Table().SeekCode(QStringLiteral("1002")));
+    for (const char* name : {"HPSCALE", "HPSCALE_F"})
+        ASSERT_TRUE(window->Table().FieldPut(name, platform::xbase::Value(QStringLiteral("2.5"))));
+    ASSERT_TRUE(window->Table().SaveRecord());
+    select("1002");
+    auto* scale = control<QLineEdit>("HPSCALE");
+    EXPECT_EQ(scale->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(control<QLineEdit>("HPSCALE_F")->text(), QStringLiteral("2.5"));
+    ModalScript script;
+    focus(scale);
+    scale->end(false);
+    QTest::keyClicks(scale, QStringLiteral("x"));
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(scale->text(), QStringLiteral("2.5"));
+    focus(scale);
+    scale->end(false);
+    QTest::keyClicks(scale, QStringLiteral("5"));
+    EXPECT_TRUE(script.requests(ModalKind::Beep).empty());
+    EXPECT_EQ(fieldTrim("HPSCALE"), QStringLiteral("2.55"));
+}
+
 }  // namespace
 }  // namespace marovelion

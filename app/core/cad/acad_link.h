@@ -47,9 +47,6 @@ struct AcadSettings {
 enum class AcadOperation { LOADARX, QUIT, ZOOMEXTENTS, SAVEAS, OPEN, LISTARX, UNLOADARX, Other };
 enum class AcadProperty { SUPPORTPATH, PRINTERSTYLESHEETPATH, ACTIVEPROFILE, CAPTION, VISIBLE, ACTIVEDOCUMENT, Other };
 
-// The profile the add-on works under unless the settings name another.
-inline constexpr char kDefaultAcadProfile[] = "Korvalin Marovelion 5";
-
 class AcadLink {
 public:
     using Variant = platform::com::Variant;

@@ -49,8 +49,7 @@ void AcadLink::ACADSTART() {
     Class_HKCU hkcu;
     Class_HKLM hklm;
     // The profile the preferences page shows, read by its one reader.
-    QString profile = ReadAcadPreferences(hkcu, settings_.ini).profile;
-    if (profile.isEmpty()) profile = QLatin1String(kDefaultAcadProfile);
+    const QString profile = ReadAcadPreferences(hkcu, settings_.ini).profileInEffect();
     const bool unloadTopobase = hkcu.GetString(kRegistryRoot + QStringLiteral("\\Extras"),
                                                QStringLiteral("TB_BASIS_UNLOAD")) == QLatin1String("1");
 
