@@ -815,3 +815,41 @@ TEST_F(DefinitionEditor, AnEditorClosedFromInsideItsBoxTouchesNothingOfItselfAft
         delete w;
     }
 }
+
+// The schema's elements deleted at another workstation while this editor shows them: the next
+// change shows the schema as stored, which asks for a new root; the editor closed from inside
+// that prompt touches nothing of itself afterwards and writes no root.
+TEST_F(DefinitionEditor, AnEditorClosedInTheRootPromptOfARefreshTouchesNothingOfItself) {
+    {
+        wdtaFlBilDef first(nullptr);
+        newSchema(first, QStringLiteral("Plan"), QStringLiteral("Summe"));
+        newGroup(first, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    }
+    QPointer<wdtaFlBilDef> w = new wdtaFlBilDef(nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    ASSERT_EQ(outline(w->TRVSCHEMA()), (QStringList{"Summe", "  Bauland"}));
+    {
+        dbFlBilDef elsewhere;
+        ASSERT_TRUE(elsewhere.Used());
+        for (elsewhere.GoTop(); !elsewhere.EoF(); elsewhere.Skip())
+            ASSERT_TRUE(elsewhere.RLock(elsewhere.RecNo()) && elsewhere.EmptyRecord() && elsewhere.Delete() &&
+                        elsewhere.Commit() && elsewhere.Unlock(elsewhere.RecNo()));
+    }
+    select(*w, QStringLiteral("SUMME"));
+    ModalScript script;
+    answerName(script, QStringLiteral("Grün"));
+    script.pushButton(platform::gui::IDOK);
+    script.pushDialog([&w](QDialog* d) {
+        static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("Gesamt"));
+        w->close();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    w->NEUEGRUPPE();
+    EXPECT_FALSE(w) << "the window went in the prompt";
+    EXPECT_EQ(script.requests().size(), 3u) << "nothing asked or told after the window went";
+    EXPECT_TRUE(definitionRows().empty()) << "no root written after the window went";
+    delete w;
+}
