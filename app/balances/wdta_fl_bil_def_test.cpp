@@ -438,6 +438,9 @@ TEST_F(DefinitionEditor, AGroupNameOfBlanksOrOutsideTheCodePageIsRefused) {
         {"blanks only", QStringLiteral("   "), QStringLiteral("Bitte geben Sie einen Namen für die Gruppe ein!")},
         {"outside the code page", QString::fromUtf16(u"Grün → Süd"), QString::fromUtf16(u"Zeichen \"→\"")},
         {"too long", QString(101, QLatin1Char('G')), QStringLiteral("länger als 100 Zeichen")},
+        // The parent name that marks the root: the group's areas would be read back as roots.
+        {"the root's mark", QStringLiteral("Root"), QStringLiteral("für die Wurzel")},
+        {"the root's mark with blanks", QStringLiteral(" root "), QStringLiteral("für die Wurzel")},
     };
     wdtaFlBilDef w(nullptr);
     newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
@@ -452,6 +455,18 @@ TEST_F(DefinitionEditor, AGroupNameOfBlanksOrOutsideTheCodePageIsRefused) {
         EXPECT_TRUE(boxes[0].text.contains(c.box)) << qPrintable(boxes[0].text);
         EXPECT_EQ(definitionRows().size(), 1u) << "only the root";
     }
+}
+
+TEST_F(DefinitionEditor, ARootNamedAsTheRootsMarkIsRefused) {
+    ModalScript script;
+    answerName(script, QStringLiteral("ROOT"));
+    wdtaFlBilDef w(nullptr);
+    w.CMBSCHEMA()->setEditText(QStringLiteral("Plan"));
+    w.PBNEU();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("für die Wurzel"))) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(definitionRows().empty());
 }
 
 // Elements are joined by name, and the schema view reads names without their blanks: a group
