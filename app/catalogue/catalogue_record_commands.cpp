@@ -67,8 +67,9 @@ void CatalogueRecordCommands::WRITETOTB(wdtaObjVerw& window) {
     // The dialog reads the table's file: unsaved edits are saved or dropped first, as the user answers.
     const QPointer<wdtaObjVerw> self(&window);
     if (!SAVERECORD(window) || !self) return;
+    // The password dialog has no owner: its loop may serve a call that closes this window.
     const QString password = GETTBPASSWORT();
-    if (password.trimmed().isEmpty()) return;
+    if (!self || password.trimmed().isEmpty()) return;
     // The dialog's one owner is the catalogue window: closed from inside the dialog (a client's
     // request, another window), the window takes the dialog with it. Otherwise the dialog goes
     // when it has been shown.

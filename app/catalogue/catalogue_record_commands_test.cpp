@@ -850,6 +850,16 @@ TEST_F(RecordCommands, ACommandEndsWithItsWindowClosedFromInsideItsDialog) {
         // The file dialogs.
         {"PBIMPORT", [&](ModalScript& s) { s.push(fileClosing(QStringLiteral("Gemein.FED"))); }},
         {"PBEXPORT", [&](ModalScript& s) { s.push(fileClosing(QStringLiteral("Neu.FED"))); }},
+        // The Topobase password typed while the window goes: no display-model dialog follows.
+        {"PBTOPOBASE",
+         [&](ModalScript& s) {
+             s.pushDialog([&](QDialog* d) {
+                 static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("geheim"));
+                 closeWindow();
+                 EXPECT_TRUE(window.isNull()) << "the window went in the password's loop";
+                 QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("PBOk")), Qt::LeftButton);
+             });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -868,13 +878,16 @@ TEST_F(RecordCommands, ACommandEndsWithItsWindowClosedFromInsideItsDialog) {
                                                            {"PBCOPY", &wdtaObjVerw::PBCOPY},
                                                            {"PBCHANGECODE", &wdtaObjVerw::PBCHANGECODE},
                                                            {"PBIMPORT", &wdtaObjVerw::PBIMPORT},
-                                                           {"PBEXPORT", &wdtaObjVerw::PBEXPORT}};
+                                                           {"PBEXPORT", &wdtaObjVerw::PBEXPORT},
+                                                           {"PBTOPOBASE", &wdtaObjVerw::PBTOPOBASE}};
             for (const auto& [name, run] : members)
                 if (qstrcmp(name, c.command) == 0) (window->*run)();
         }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(window.isNull());
         EXPECT_EQ(script.pending(), 0u);
+        // Nothing is asked after the window went (a file dialog's answer is no dialog).
+        if (qstrcmp(c.command, "PBTOPOBASE") == 0) EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
         EXPECT_EQ(h.recordsOnDisk(), std::uint32_t(kRows.size()));
         EXPECT_EQ(h.countOnDisk(QStringLiteral("05110")), 1);
         setCatalogueWindowCommands({});
