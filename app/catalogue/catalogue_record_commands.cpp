@@ -332,9 +332,19 @@ void CatalogueRecordCommands::PBLOESCHEN(wdtaObjVerw& window) {
                          QStringLiteral(
                              "\nwirklich löschen?\nDas Löschen kann nicht rückgängig gemacht werden und hat \n"
                              "unter Umständen Auswirkungen auf bestehende Zeichnungen!");
-    if (ModalSeam::instance().messageBox(&window, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"), text,
-                                         MB_YESNO | MB_DEFBUTTON2 | MB_ICONSTOP) != IDYES)
+    const std::uint32_t asked = table.RecNo();
+    const QString code = table.CurrentCode();
+    const int answer = ModalSeam::instance().messageBox(&window, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"),
+                                                        text, MB_YESNO | MB_DEFBUTTON2 | MB_ICONSTOP);
+    // The box's loop may serve a call that closed the window or moved its table: the record
+    // deleted is the one asked about, found again by its number and code.
+    if (!self || answer != IDYES) return;
+    if (!table.Used() || !table.GoTo(asked) || table.EoF() || table.Deleted() || table.CurrentCode() != code) {
+        WarningBox(&window, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"),
+                   QStringLiteral("Die Festsetzung %1 wurde inzwischen geändert oder gelöscht; ich lösche sie nicht.")
+                       .arg(code));
         return;
+    }
     if (!table.FLock()) {
         WarningBox(&window, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"),
                    QStringLiteral("Ich kann das Objekt nicht löschen, die Tabelle wird gerade bearbeitet!\n(") +
