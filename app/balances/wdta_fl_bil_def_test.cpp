@@ -441,6 +441,8 @@ TEST_F(DefinitionEditor, AGroupNameOfBlanksOrOutsideTheCodePageIsRefused) {
         // The parent name that marks the root: the group's areas would be read back as roots.
         {"the root's mark", QStringLiteral("Root"), QStringLiteral("für die Wurzel")},
         {"the root's mark with blanks", QStringLiteral(" root "), QStringLiteral("für die Wurzel")},
+        // A tab is what the schema's print and worksheet indent a level by.
+        {"a control character", QStringLiteral("Grün\tSüd"), QStringLiteral("Steuerzeichen")},
     };
     wdtaFlBilDef w(nullptr);
     newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
