@@ -1,5 +1,6 @@
 #include "app/catalogue/catalogue_record_commands.h"
 
+#include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/designation_archive.h"
 #include "app/catalogue/designation_draw_command.h"
 #include "app/catalogue/designation_server_notifier.h"
@@ -247,10 +248,23 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
             const auto failed = [&table] { return platform::Status::failure(table.ErrorText()); };
             if (!table.Append() || !table.FieldPut("CODE_NR", dbObjVerw::StoredCode(code))) return failed();
             if (buffer.size() == std::size_t(table.FCount())) {
-                for (int n = 1; n <= table.FCount(); ++n)
-                    if (table.FieldName(n).compare(QLatin1String("CODE_NR"), Qt::CaseInsensitive) != 0 &&
-                        !buffer[std::size_t(n - 1)].isNil() && !table.FieldPut(n, buffer[std::size_t(n - 1)]))
-                        refused << table.ErrorText();
+                for (int n = 1; n <= table.FCount(); ++n) {
+                    const platform::xbase::Value& value = buffer[std::size_t(n - 1)];
+                    if (table.FieldName(n).compare(QLatin1String("CODE_NR"), Qt::CaseInsensitive) == 0 || value.isNil())
+                        continue;
+                    // A number kept as text comes as the catalogue's windows store a typed one:
+                    // an archive of another hand may carry a comma, or a text that is none.
+                    if (value.isText()) {
+                        const platform::Result<QString> stored =
+                            catalogue::textAsStored(table.FieldName(n), value.textValue());
+                        if (!stored.ok())
+                            refused << table.FieldName(n) + QStringLiteral(": ") + stored.message();
+                        else if (!table.FieldPut(n, platform::xbase::Value(*stored)))
+                            refused << table.ErrorText();
+                        continue;
+                    }
+                    if (!table.FieldPut(n, value)) refused << table.ErrorText();
+                }
             } else if (!window.SETDEFAULTS()) {
                 return failed();
             }
