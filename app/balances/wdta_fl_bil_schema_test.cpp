@@ -18,12 +18,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QEventLoop>
-#include <QPointer>
 #include <QTest>
 #include <QTimer>
 

@@ -305,7 +305,8 @@ TEST_F(RecordCommands, ADeletionRemovesTheRecordItsQuestionNamedAfterAMoveInItsL
     h.go(QStringLiteral("01000"));
     const std::uint32_t before = h.recordsOnDisk();
     ModalScript script;
-    script.push(ModalAnswer::button(gui::IDYES, [&] { ASSERT_TRUE(h.window->Table().SeekCode(QStringLiteral("05110"))); }));
+    script.push(
+        ModalAnswer::button(gui::IDYES, [&] { ASSERT_TRUE(h.window->Table().SeekCode(QStringLiteral("05110"))); }));
     h.window->PBLOESCHEN();
     EXPECT_EQ(h.recordsOnDisk(), before - 1);
     EXPECT_EQ(h.countOnDisk(QStringLiteral("01000")), 0);
