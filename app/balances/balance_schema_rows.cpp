@@ -10,6 +10,7 @@
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 
+#include <algorithm>
 #include <set>
 
 namespace marovelion {
@@ -125,6 +126,22 @@ Status appendSchemaElement(MyServer& elements, int schema, const SchemaElement& 
     QString stored = RTrim(element.name);
     // A group without a name has no key its areas could name as their parent.
     if (element.art == 0 && stored.trimmed().isEmpty()) return Status::failure(blankGroupName());
+    // A typed name is one line of visible text: a tab is what the schema's print and worksheet
+    // indent a level by, a line break would split its line.
+    if (element.art == 0 && std::any_of(stored.begin(), stored.end(), [](QChar c) { return c.unicode() < 0x20; })) {
+        QString shown = platform::xbase::AllTrim(stored);
+        for (QChar& c : shown)
+            if (c.unicode() < 0x20) c = QLatin1Char('?');
+        return Status::failure(
+            QStringLiteral("Der Name \"%1\" enthält ein Steuerzeichen und kann nicht übernommen werden.").arg(shown));
+    }
+    // "ROOT" as a parent name marks the root: the children of a group or root of that name would
+    // be read back as further roots of the schema.
+    if (element.art == 0 && Upper(platform::xbase::AllTrim(stored)) == QLatin1String("ROOT"))
+        return Status::failure(
+            QStringLiteral("Der Name \"%1\" ist für die Wurzel der Flächenbilanzschemata reserviert und kann für "
+                           "keine Gruppe übernommen werden.")
+                .arg(platform::xbase::AllTrim(stored)));
     // An area is found by its code, and every view names it from the catalogue or its result
     // row: one whose name is longer than the field is stored by its code alone, never with a
     // cut name that would show another text than the designation's.

@@ -9,6 +9,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
+#include "platform/xbase/table_hold.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,8 +173,12 @@ TEST_F(ResultTables, AFailedCreationKeepsTheOldTable) {
         const char* why;
         const char* decimals;
         bool holdOpen;
-    } cases[] = {{"FLAECHE wider than a numeric field may be", "11", false},
-                 {"the old table is open in another work area", "2", true}};
+        bool heldElsewhere;
+    } cases[] = {{"FLAECHE wider than a numeric field may be", "11", false, false},
+                 {"the old table is open in another work area", "2", true, false},
+                 // Another workstation's exclusive open (a pack, a rebuild): its lock is all
+                 // this process sees of it, and no work area of this one can open the table.
+                 {"the old table is held exclusively by another workstation", "2", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         std::unique_ptr<Table> holder;
@@ -181,6 +186,13 @@ TEST_F(ResultTables, AFailedCreationKeepsTheOldTable) {
             Result held = Table::open(file(QStringLiteral("FL_Plan.DBF")));
             ASSERT_TRUE(held.ok());
             holder = std::move(held).value();
+        }
+        platform::xbase::TableHold elsewhere;
+        if (c.heldElsewhere) {
+            platform::Result<platform::xbase::TableHold> held =
+                platform::xbase::TableHold::take(file(QStringLiteral("FL_Plan.DBF")));
+            ASSERT_TRUE(held.ok() && held->held());
+            elsewhere = std::move(held).value();
         }
         platform::gui::ModalScript script;
         const platform::Status created =
@@ -195,6 +207,7 @@ TEST_F(ResultTables, AFailedCreationKeepsTheOldTable) {
                                "Schreibrechte auf der Festplatte besitzen\r\nund exportieren Sie dann die Daten "
                                "erneut.\r\nDie Daten sind inkonsistent!"));
         holder.reset();
+        elsewhere.release();
         std::unique_ptr<MyServer> t = FLSERVER(dir_ + QStringLiteral("FL_Plan"));
         ASSERT_TRUE(t);
         EXPECT_EQ(t->RecCount(), 2u);
@@ -203,6 +216,16 @@ TEST_F(ResultTables, AFailedCreationKeepsTheOldTable) {
         EXPECT_EQ(QDir(native_).entryList(QDir::Files),
                   (QStringList{QStringLiteral("FL_Plan.CDX"), QStringLiteral("FL_Plan.DBF")}));
     }
+}
+
+// A table file that is no table (cut to its first bytes by a crash) is held by nobody: the new
+// table takes its place.
+TEST_F(ResultTables, AnOldFileThatIsNoTableIsReplaced) {
+    ASSERT_TRUE(testing_env::writeFile(file(QStringLiteral("FL_Plan.DBF")), QByteArray(7, 'x')));
+    ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("Plan"), QStringLiteral("2"), QStringLiteral("FL"), dir_));
+    Result t = Table::open(file(QStringLiteral("FL_Plan.DBF")));
+    ASSERT_TRUE(t.ok());
+    EXPECT_EQ((*t)->recCount().valueOr(99), 0u);
 }
 
 // Another workstation making the same drawing's table holds its new table until it takes the

@@ -66,10 +66,13 @@ Status replaceWithNewTable(const QString& base, int decimals) {
         if (held.ok()) {
             old = std::move(held).value();
         } else {
-            // Only a table that can be opened at all is held by someone; a broken file goes.
+            // Only a table that can be opened at all is held by someone; a broken file goes. Another
+            // workstation's exclusive open is seen by its lock alone: no work area of this program
+            // opens the table then, and nothing here knows of it.
             Result<std::unique_ptr<platform::xbase::Table>> readable = platform::xbase::Table::open(target);
             const Result<QString> native = platform::fs::nativePath(target);
-            if (readable.ok() || (native.ok() && platform::fs::isHeldOpen(*native))) {
+            if (readable.ok() || held.is(platform::ErrorKind::HeldElsewhere) ||
+                readable.is(platform::ErrorKind::HeldElsewhere) || (native.ok() && platform::fs::isHeldOpen(*native))) {
                 // The refusal is what the caller gets; the new table goes with it.
                 (void)removeNative(temporary);
                 return *held.failure();

@@ -221,7 +221,9 @@ void wdtaFlBil::release() {
     // The pages close the length and quantity tables they own. A page that waits for the CAD
     // program to zoom (a client's call served meanwhile ends the window) is inside its list's
     // or tree's handling of the event, which goes on after the page's handler: it lets go of
-    // its tables now and goes itself once that event is done.
+    // its tables now and goes itself once that event is done. It is the window's no more: the
+    // window may be deleted from inside the wait's loop (the next balance deletes it later, and
+    // that loop is where "later" comes), which would take the page and its list along.
     while (oDCTABFLBIL->count() > 0) {
         QWidget* page = oDCTABFLBIL->widget(0);
         oDCTABFLBIL->removeTab(0);
@@ -231,7 +233,9 @@ void wdtaFlBil::release() {
             if (table) table->ReleaseTable();
             if (schema) schema->ReleaseTables();
             page->hide();
-            page->deleteLater();
+            page->setParent(nullptr);
+            if (table) table->GoAfterZoom();
+            if (schema) schema->GoAfterZoom();
         } else {
             delete page;
         }

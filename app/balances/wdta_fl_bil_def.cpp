@@ -291,7 +291,9 @@ bool wdtaFlBilDef::lockSchema() {
     building_ = false;
     fillAreaList();
     if (same) {
+        // A schema left without elements asks for its root: the window may go in that prompt.
         BUILDTREEVIEWITEMS();
+        if (gone(self)) return false;
         if (oDCTRVSCHEMA->topLevelItemCount() > 0) oDCTRVSCHEMA->setCurrentItem(oDCTRVSCHEMA->topLevelItem(0));
     } else {
         // The schema itself is gone: the box shows what there is now.

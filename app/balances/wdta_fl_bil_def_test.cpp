@@ -438,6 +438,11 @@ TEST_F(DefinitionEditor, AGroupNameOfBlanksOrOutsideTheCodePageIsRefused) {
         {"blanks only", QStringLiteral("   "), QStringLiteral("Bitte geben Sie einen Namen für die Gruppe ein!")},
         {"outside the code page", QString::fromUtf16(u"Grün → Süd"), QString::fromUtf16(u"Zeichen \"→\"")},
         {"too long", QString(101, QLatin1Char('G')), QStringLiteral("länger als 100 Zeichen")},
+        // The parent name that marks the root: the group's areas would be read back as roots.
+        {"the root's mark", QStringLiteral("Root"), QStringLiteral("für die Wurzel")},
+        {"the root's mark with blanks", QStringLiteral(" root "), QStringLiteral("für die Wurzel")},
+        // A tab is what the schema's print and worksheet indent a level by.
+        {"a control character", QStringLiteral("Grün\tSüd"), QStringLiteral("Steuerzeichen")},
     };
     wdtaFlBilDef w(nullptr);
     newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
@@ -452,6 +457,18 @@ TEST_F(DefinitionEditor, AGroupNameOfBlanksOrOutsideTheCodePageIsRefused) {
         EXPECT_TRUE(boxes[0].text.contains(c.box)) << qPrintable(boxes[0].text);
         EXPECT_EQ(definitionRows().size(), 1u) << "only the root";
     }
+}
+
+TEST_F(DefinitionEditor, ARootNamedAsTheRootsMarkIsRefused) {
+    ModalScript script;
+    answerName(script, QStringLiteral("ROOT"));
+    wdtaFlBilDef w(nullptr);
+    w.CMBSCHEMA()->setEditText(QStringLiteral("Plan"));
+    w.PBNEU();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("für die Wurzel"))) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(definitionRows().empty());
 }
 
 // Elements are joined by name, and the schema view reads names without their blanks: a group
@@ -814,4 +831,42 @@ TEST_F(DefinitionEditor, AnEditorClosedFromInsideItsBoxTouchesNothingOfItselfAft
         EXPECT_EQ(definitionRows().size(), before.size()) << "nothing written after the window went";
         delete w;
     }
+}
+
+// The schema's elements deleted at another workstation while this editor shows them: the next
+// change shows the schema as stored, which asks for a new root; the editor closed from inside
+// that prompt touches nothing of itself afterwards and writes no root.
+TEST_F(DefinitionEditor, AnEditorClosedInTheRootPromptOfARefreshTouchesNothingOfItself) {
+    {
+        wdtaFlBilDef first(nullptr);
+        newSchema(first, QStringLiteral("Plan"), QStringLiteral("Summe"));
+        newGroup(first, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    }
+    QPointer<wdtaFlBilDef> w = new wdtaFlBilDef(nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    ASSERT_EQ(outline(w->TRVSCHEMA()), (QStringList{"Summe", "  Bauland"}));
+    {
+        dbFlBilDef elsewhere;
+        ASSERT_TRUE(elsewhere.Used());
+        for (elsewhere.GoTop(); !elsewhere.EoF(); elsewhere.Skip())
+            ASSERT_TRUE(elsewhere.RLock(elsewhere.RecNo()) && elsewhere.EmptyRecord() && elsewhere.Delete() &&
+                        elsewhere.Commit() && elsewhere.Unlock(elsewhere.RecNo()));
+    }
+    select(*w, QStringLiteral("SUMME"));
+    ModalScript script;
+    answerName(script, QStringLiteral("Grün"));
+    script.pushButton(platform::gui::IDOK);
+    script.pushDialog([&w](QDialog* d) {
+        static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("Gesamt"));
+        w->close();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    w->NEUEGRUPPE();
+    EXPECT_FALSE(w) << "the window went in the prompt";
+    EXPECT_EQ(script.requests().size(), 3u) << "nothing asked or told after the window went";
+    EXPECT_TRUE(definitionRows().empty()) << "no root written after the window went";
+    delete w;
 }

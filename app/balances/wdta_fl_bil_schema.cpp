@@ -336,7 +336,9 @@ void wdtaFlBilSchema::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
     const QPointer<wdtaFlBilSchema> self(this);
     ++zooming_;
     showObjectInCad(id);
-    if (self) --zooming_;
+    if (!self) return;
+    --zooming_;
+    if (goAfterZoom_ && zooming_ == 0) deleteLater();
 }
 
 QStringList wdtaFlBilSchema::PrintTableLines() const {

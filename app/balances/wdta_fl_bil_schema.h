@@ -105,6 +105,8 @@ public:
     // at once and reads the window's table no more; the page itself goes later.
     bool Zooming() const { return zooming_ > 0; }
     void ReleaseTables();
+    // As wdtaFlBilTable::GoAfterZoom.
+    void GoAfterZoom() { goAfterZoom_ = true; }
 
 protected:
     void ListBoxSelect() override;
@@ -121,6 +123,7 @@ private:
     SchemaView view_;
     bool building_ = false;
     int zooming_ = 0;
+    bool goAfterZoom_ = false;
 };
 
 }  // namespace marovelion

@@ -18,10 +18,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +248,44 @@ TEST_F(SchemaPage, SelectingAnObjectZoomsOnlyOnTopWithQuickZoom) {
         tree->setCurrentItem(findItem(tree, QStringLiteral("Wohnbau    (100.0 m²)")));
         EXPECT_EQ(sent_, c.sent);
     }
+}
+
+// The next balance of the project window closes the window and deletes it later, from inside
+// the zoom's wait, while the tree is still in the click that selected the object: nothing of
+// the window or its page is used afterwards.
+TEST_F(SchemaPage, AWindowDeletedWhileTheCadProgramZoomsIsUsedNoMore) {
+    nested();
+    writeResultTable(dir_, "FL", "PLAN", 1, {{"01000", "Wohnbau", 100, "A1"}});
+    Class_HKCU reg;
+    ASSERT_EQ(reg.WriteString(balanceSettingsKey(), QStringLiteral("QuickZoom"), QStringLiteral("1")), 0);
+    QPointer<wdtaFlBil> w(new wdtaFlBil(nullptr, fl(), true));
+    QPointer<wdtaFlBilSchema> page(w->SchemaPage());
+    ASSERT_TRUE(page);
+    w->SHOW();
+    w->TABFLBIL()->setCurrentWidget(page);
+    setCadCommandSinkForTest([&](const QString& c) {
+        sent_ << c;
+        if (!w) return;
+        w->close();
+        w->deleteLater();
+        // As the wait's loop would: the window's deletion comes while the zoom is waited for.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    QTreeWidget* tree = page->TRVSCHEMA();
+    tree->expandAll();
+    QTreeWidgetItem* object = findItem(tree, QStringLiteral("Wohnbau    (100.0 m²)"));
+    ASSERT_TRUE(object);
+    tree->scrollToItem(object);
+    const QRect at = tree->visualItemRect(object);
+    ASSERT_TRUE(at.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at.center());
+    EXPECT_EQ(sent_, QStringList{QStringLiteral("(C:OBJZEIG \"A1\") ")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(page.isNull());
 }
 
 TEST_F(SchemaPage, PrintAndWorksheetListTheSchemaDepthFirst) {

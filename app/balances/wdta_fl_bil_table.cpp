@@ -246,6 +246,10 @@ void wdtaFlBilTable::LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row) {
                 showObjectInCad(chosen_);
                 if (!self) return;
                 --zooming_;
+                if (goAfterZoom_) {
+                    if (zooming_ == 0) deleteLater();
+                    return;
+                }
             }
         } else {
             table_->GoTo(was);

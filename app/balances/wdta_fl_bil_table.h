@@ -82,6 +82,9 @@ public:
     // The window's end while the page is zooming: the page lets go of its table at once (the
     // length and quantity pages close theirs); the page itself goes later.
     virtual void ReleaseTable() { table_ = nullptr; }
+    // The window's end while the page is zooming, after ReleaseTable: the page, no longer the
+    // window's, goes itself once its click's handling is done, and uses nothing of the window.
+    void GoAfterZoom() { goAfterZoom_ = true; }
 
 private:
     void BUILDLISTVIEWCOLUMNS();
@@ -92,6 +95,7 @@ private:
     BalanceKind kind_;
     QString chosen_;
     int zooming_ = 0;
+    bool goAfterZoom_ = false;
 };
 
 class wdtaLineBilTable : public wdtaFlBilTable {

@@ -34,6 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
 using namespace marovelion;
 using marovelion::testing::ResultRow;
 using marovelion::testing::writeResultTable;
@@ -275,6 +278,36 @@ TEST_F(BalanceWindow, APageWhoseWindowEndsWhileTheCadProgramZoomsTouchesNothingA
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(sent_.size(), 1);
     EXPECT_TRUE(w.isNull() || !w->isVisible()) << "the window was not closed";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(page.isNull());
+}
+
+// The next balance of the project window (SHOWFLBIL) closes the window and deletes it later,
+// from inside the wait's loop: the deletion comes while the page's list is still in the press
+// that picked the object, and nothing of the window or its list is used afterwards.
+TEST_F(BalanceWindow, AWindowDeletedWhileTheCadProgramZoomsIsUsedNoMore) {
+    writeResultTable(dir_, "FL", "Plan", 1, kAreas);
+    setQuickZoom(QStringLiteral("1"));
+    QPointer<wdtaFlBil> w(new wdtaFlBil(nullptr, fl(), true));
+    QPointer<wdtaFlBilTable> page(w->Pages().at(0));
+    setCadCommandSinkForTest([&](const QString& c) {
+        sent_ << c;
+        if (!w) return;
+        w->close();
+        w->deleteLater();
+        // As the wait's loop would: the window's deletion comes while the zoom is waited for.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    w->SHOW();
+    MyListView* list = page->LVBILANZ();
+    const QPoint at = list->visualItemRect(list->Item(0)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(sent_.size(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
     EXPECT_TRUE(page.isNull());

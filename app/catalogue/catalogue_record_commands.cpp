@@ -1,5 +1,6 @@
 #include "app/catalogue/catalogue_record_commands.h"
 
+#include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/designation_archive.h"
 #include "app/catalogue/designation_draw_command.h"
 #include "app/catalogue/designation_server_notifier.h"
@@ -67,8 +68,9 @@ void CatalogueRecordCommands::WRITETOTB(wdtaObjVerw& window) {
     // The dialog reads the table's file: unsaved edits are saved or dropped first, as the user answers.
     const QPointer<wdtaObjVerw> self(&window);
     if (!SAVERECORD(window) || !self) return;
+    // The password dialog has no owner: its loop may serve a call that closes this window.
     const QString password = GETTBPASSWORT();
-    if (password.trimmed().isEmpty()) return;
+    if (!self || password.trimmed().isEmpty()) return;
     // The dialog's one owner is the catalogue window: closed from inside the dialog (a client's
     // request, another window), the window takes the dialog with it. Otherwise the dialog goes
     // when it has been shown.
@@ -246,10 +248,23 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
             const auto failed = [&table] { return platform::Status::failure(table.ErrorText()); };
             if (!table.Append() || !table.FieldPut("CODE_NR", dbObjVerw::StoredCode(code))) return failed();
             if (buffer.size() == std::size_t(table.FCount())) {
-                for (int n = 1; n <= table.FCount(); ++n)
-                    if (table.FieldName(n).compare(QLatin1String("CODE_NR"), Qt::CaseInsensitive) != 0 &&
-                        !buffer[std::size_t(n - 1)].isNil() && !table.FieldPut(n, buffer[std::size_t(n - 1)]))
-                        refused << table.ErrorText();
+                for (int n = 1; n <= table.FCount(); ++n) {
+                    const platform::xbase::Value& value = buffer[std::size_t(n - 1)];
+                    if (table.FieldName(n).compare(QLatin1String("CODE_NR"), Qt::CaseInsensitive) == 0 || value.isNil())
+                        continue;
+                    // A number kept as text comes as the catalogue's windows store a typed one:
+                    // an archive of another hand may carry a comma, or a text that is none.
+                    if (value.isText()) {
+                        const platform::Result<QString> stored =
+                            catalogue::textAsStored(table.FieldName(n), value.textValue());
+                        if (!stored.ok())
+                            refused << table.FieldName(n) + QStringLiteral(": ") + stored.message();
+                        else if (!table.FieldPut(n, platform::xbase::Value(*stored)))
+                            refused << table.ErrorText();
+                        continue;
+                    }
+                    if (!table.FieldPut(n, value)) refused << table.ErrorText();
+                }
             } else if (!window.SETDEFAULTS()) {
                 return failed();
             }
@@ -331,9 +346,19 @@ void CatalogueRecordCommands::PBLOESCHEN(wdtaObjVerw& window) {
                          QStringLiteral(
                              "\nwirklich löschen?\nDas Löschen kann nicht rückgängig gemacht werden und hat \n"
                              "unter Umständen Auswirkungen auf bestehende Zeichnungen!");
-    if (ModalSeam::instance().messageBox(&window, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"), text,
-                                         MB_YESNO | MB_DEFBUTTON2 | MB_ICONSTOP) != IDYES)
+    const std::uint32_t asked = table.RecNo();
+    const QString code = table.CurrentCode();
+    const int answer = ModalSeam::instance().messageBox(&window, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"),
+                                                        text, MB_YESNO | MB_DEFBUTTON2 | MB_ICONSTOP);
+    // The box's loop may serve a call that closed the window or moved its table: the record
+    // deleted is the one asked about, found again by its number and code.
+    if (!self || answer != IDYES) return;
+    if (!table.Used() || !table.GoTo(asked) || table.EoF() || table.Deleted() || table.CurrentCode() != code) {
+        WarningBox(&window, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"),
+                   QStringLiteral("Die Festsetzung %1 wurde inzwischen geändert oder gelöscht; ich lösche sie nicht.")
+                       .arg(code));
         return;
+    }
     if (!table.FLock()) {
         WarningBox(&window, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"),
                    QStringLiteral("Ich kann das Objekt nicht löschen, die Tabelle wird gerade bearbeitet!\n(") +

@@ -298,6 +298,21 @@ TEST_F(RecordCommands, DeletingAsksWithNoAsDefaultAndRemovesOnlyThatRecord) {
     EXPECT_EQ(h.window->TVFESTSETZ()->GetItem(QStringLiteral("01000")), nullptr);
 }
 
+// The deletion's question serves a call that moves the catalogue's table (a client selects
+// another designation): "Ja" deletes the designation the question named, no other.
+TEST_F(RecordCommands, ADeletionRemovesTheRecordItsQuestionNamedAfterAMoveInItsLoop) {
+    h.open();
+    h.go(QStringLiteral("01000"));
+    const std::uint32_t before = h.recordsOnDisk();
+    ModalScript script;
+    script.push(
+        ModalAnswer::button(gui::IDYES, [&] { ASSERT_TRUE(h.window->Table().SeekCode(QStringLiteral("05110"))); }));
+    h.window->PBLOESCHEN();
+    EXPECT_EQ(h.recordsOnDisk(), before - 1);
+    EXPECT_EQ(h.countOnDisk(QStringLiteral("01000")), 0);
+    EXPECT_EQ(h.countOnDisk(QStringLiteral("05110")), 1);
+}
+
 TEST_F(RecordCommands, AfterADeletionThePagesShowAndWriteTheRecordTheTreeSelects) {
     h.open();
     h.go(QStringLiteral("01000"));
@@ -850,6 +865,18 @@ TEST_F(RecordCommands, ACommandEndsWithItsWindowClosedFromInsideItsDialog) {
         // The file dialogs.
         {"PBIMPORT", [&](ModalScript& s) { s.push(fileClosing(QStringLiteral("Gemein.FED"))); }},
         {"PBEXPORT", [&](ModalScript& s) { s.push(fileClosing(QStringLiteral("Neu.FED"))); }},
+        // "Ja" to the deletion's question, while the window goes: nothing is deleted.
+        {"PBLOESCHEN", [&](ModalScript& s) { s.push(ModalAnswer::button(gui::IDYES, closeWindow)); }},
+        // The Topobase password typed while the window goes: no display-model dialog follows.
+        {"PBTOPOBASE",
+         [&](ModalScript& s) {
+             s.pushDialog([&](QDialog* d) {
+                 static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("geheim"));
+                 closeWindow();
+                 EXPECT_TRUE(window.isNull()) << "the window went in the password's loop";
+                 QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("PBOk")), Qt::LeftButton);
+             });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -868,13 +895,17 @@ TEST_F(RecordCommands, ACommandEndsWithItsWindowClosedFromInsideItsDialog) {
                                                            {"PBCOPY", &wdtaObjVerw::PBCOPY},
                                                            {"PBCHANGECODE", &wdtaObjVerw::PBCHANGECODE},
                                                            {"PBIMPORT", &wdtaObjVerw::PBIMPORT},
-                                                           {"PBEXPORT", &wdtaObjVerw::PBEXPORT}};
+                                                           {"PBEXPORT", &wdtaObjVerw::PBEXPORT},
+                                                           {"PBTOPOBASE", &wdtaObjVerw::PBTOPOBASE},
+                                                           {"PBLOESCHEN", &wdtaObjVerw::PBLOESCHEN}};
             for (const auto& [name, run] : members)
                 if (qstrcmp(name, c.command) == 0) (window->*run)();
         }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(window.isNull());
         EXPECT_EQ(script.pending(), 0u);
+        // Nothing is asked after the window went (a file dialog's answer is no dialog).
+        if (qstrcmp(c.command, "PBTOPOBASE") == 0) EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
         EXPECT_EQ(h.recordsOnDisk(), std::uint32_t(kRows.size()));
         EXPECT_EQ(h.countOnDisk(QStringLiteral("05110")), 1);
         setCatalogueWindowCommands({});

@@ -230,6 +230,48 @@ TEST_F(DesignationArchive, AnExportedDesignationComesBackAfterItWasDeleted) {
     EXPECT_EQ(h.onDisk("01111", "MODE"), QStringLiteral("HA_FL"));
 }
 
+// An archive that keeps a number as text with a comma (an older version's, a hand-made one) is
+// taken over as a typed value is: its comma a point, a text that is none refused aloud.
+TEST_F(DesignationArchive, AnImportedNumberKeptAsTextIsStoredAsTheCatalogueStoresIt) {
+    const struct Case {
+        const char* inArchive;
+        const char* stored;
+        bool told;
+    } cases[] = {{"2,4", "2.4", false}, {"abc", "", true}, {"1.5", "1.5", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inArchive);
+        {
+            MyServer t(platform::fs::windowsPath(h.tablePath()), true, false);
+            ASSERT_TRUE(t.Locate([](MyServer& s) { return s.FieldGetTrim("CODE_NR").trimmed() == u"01110"; }));
+            ASSERT_TRUE(t.RLock(t.RecNo()));
+            ASSERT_TRUE(t.FieldPut("HPSCALE", platform::xbase::Value(QString::fromUtf8(c.inArchive))));
+            ASSERT_TRUE(t.SaveRecord() && t.Commit());
+        }
+        h.open();
+        h.go(QStringLiteral("01110"));
+        {
+            ModalScript script;
+            QFile::remove(testing_env::scratchDir() + QStringLiteral("/out/01110.FED"));
+            script.push(ModalAnswer::file(target(QStringLiteral("01110.FED"))));
+            h.window->PBEXPORT();
+        }
+        ModalScript script;
+        script.push(ModalAnswer::file(target(QStringLiteral("01110.FED")))).push(typed(QStringLiteral("01119")));
+        h.window->PBIMPORT();
+        EXPECT_EQ(h.onDisk("01119", "HPSCALE"), QString::fromUtf8(c.stored));
+        bool told = false;
+        for (const auto& box : script.requests(ModalKind::MessageBox))
+            told = told || box.text.startsWith(QStringLiteral("Diese Werte habe ich nicht übernommen"));
+        EXPECT_EQ(told, c.told);
+        // The next case imports under the same code again.
+        script.pushButton(gui::IDYES);
+        ASSERT_TRUE(h.window->SELECTOBJECT(QStringLiteral("01119")).ok());
+        h.window->PBLOESCHEN();
+        ASSERT_EQ(h.countOnDisk(QStringLiteral("01119")), 0);
+        h.window.reset();
+    }
+}
+
 // The archive is unpacked into the temporary directory: its volume's free space decides (here
 // a file system with none).
 TEST_F(DesignationArchive, TheImportMeasuresTheTemporaryDirectorysVolume) {
