@@ -133,3 +133,61 @@ TEST_F(NameClaim, AClaimWhileAnotherHoldsTheLockIsRefusedAsHeldElsewhere) {
     EXPECT_FALSE(stored);
     other.Unlock();
 }
+
+// The rows of a name that cannot be read to their end (the name's tag damaged: a leaf linked
+// past the end of its file) are no proof that the name is free: the row behind the break may
+// hold it. The look counts the name as held, and the claim refuses without storing.
+TEST_F(NameClaim, ANameWhoseRowsCannotBeReadToTheirEndIsNotClaimed) {
+    {
+        MyServer table(path);
+        ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
+        for (int i = 0; i < 600; ++i) ASSERT_TRUE(appendName(table, QStringLiteral("Meier")).ok());
+        ASSERT_TRUE(table.Append() && table.FieldPut("ID", Value(QStringLiteral("LAST"))) &&
+                    table.FieldPut("NAME", Value(QStringLiteral("Meier"))) && table.Commit());
+        table.Close();
+    }
+    {
+        // Every leaf that has a right neighbour is linked past the end of the file.
+        QFile f(path.chopped(4) + QStringLiteral(".CDX"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        int broken = 0;
+        for (qsizetype off = 1024; off + 512 <= bytes.size(); off += 512) {
+            const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + off);
+            const bool leaf = (p[0] | (p[1] << 8)) & 2;
+            const std::uint32_t right = p[8] | (p[9] << 8) | (p[10] << 16) | (std::uint32_t(p[11]) << 24);
+            if (!leaf || right == 0xFFFFFFFFu) continue;
+            const char past[4] = {'\x00', '\xFE', '\xFF', '\x7F'};
+            ASSERT_TRUE(f.seek(off + 8));
+            ASSERT_EQ(f.write(past, 4), 4);
+            ++broken;
+        }
+        ASSERT_GT(broken, 0);
+    }
+    MyServer table(path);
+    ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
+    const std::uint32_t before = table.RecCount();
+    // Only the last row of the name is another's.
+    const auto own = [](MyServer& t) { return t.FieldGetTrim("ID") != u"LAST"; };
+    EXPECT_TRUE(nameHeld(table, kByOrder, QStringLiteral("Meier"), own));
+    bool stored = false;
+    bool taken = true;
+    const platform::Status s = claimName(
+        table, kByOrder, QStringLiteral("Meier"), own,
+        [&] {
+            stored = true;
+            return appendName(table, QStringLiteral("Meier"));
+        },
+        {QStringLiteral("vergeben"), QStringLiteral("gesperrt")}, &taken);
+    EXPECT_FALSE(s.ok());
+    EXPECT_FALSE(stored);
+    EXPECT_FALSE(taken) << "a name not seen whole is not said to be taken";
+    EXPECT_FALSE(s.message().isEmpty());
+    table.Close();
+    platform::xbase::Table::setHideDeleted(false);
+    MyServer reread(path);
+    EXPECT_EQ(reread.RecCount(), before);
+    reread.Close();
+    // The damaged index is this test's own doing: nothing for the fixture's check to look at.
+    ASSERT_TRUE(QFile::remove(path));
+}
