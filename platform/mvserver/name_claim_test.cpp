@@ -3,6 +3,7 @@
 #include "platform/mvserver/name_claim.h"
 
 #include "platform/mvserver/my_server_test_fixture.h"
+#include "platform/testing/cdx_leaf_break.h"
 
 #include <gtest/gtest.h>
 
@@ -146,24 +147,7 @@ TEST_F(NameClaim, ANameWhoseRowsCannotBeReadToTheirEndIsNotClaimed) {
                     table.FieldPut("NAME", Value(QStringLiteral("Meier"))) && table.Commit());
         table.Close();
     }
-    {
-        // Every leaf that has a right neighbour is linked past the end of the file.
-        QFile f(path.chopped(4) + QStringLiteral(".CDX"));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        QByteArray bytes = f.readAll();
-        int broken = 0;
-        for (qsizetype off = 1024; off + 512 <= bytes.size(); off += 512) {
-            const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + off);
-            const bool leaf = (p[0] | (p[1] << 8)) & 2;
-            const std::uint32_t right = p[8] | (p[9] << 8) | (p[10] << 16) | (std::uint32_t(p[11]) << 24);
-            if (!leaf || right == 0xFFFFFFFFu) continue;
-            const char past[4] = {'\x00', '\xFE', '\xFF', '\x7F'};
-            ASSERT_TRUE(f.seek(off + 8));
-            ASSERT_EQ(f.write(past, 4), 4);
-            ++broken;
-        }
-        ASSERT_GT(broken, 0);
-    }
+    ASSERT_GT(testing_env::linkLeavesPastTheEnd(path.chopped(4) + QStringLiteral(".CDX")), 0);
     MyServer table(path);
     ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
     const std::uint32_t before = table.RecCount();
