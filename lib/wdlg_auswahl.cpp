@@ -164,6 +164,8 @@ void wdlgAuswahl::Auswahl(const AuswahlSource& source) {
         t->SetSkipDeleted(skipped);
     }
     fill(entries);
+    // The filled list selects nothing: no record of the list before stays chosen.
+    chosenRecord_ = 0;
 }
 
 int wdlgAuswahl::recordOf(const QVariant& value) {

@@ -201,3 +201,19 @@ TEST(wdlgAuswahl, OkAfterTheSortBoxAnswersTheEntrySelectedThen) {
         EXPECT_EQ(d.nRecno(), c.record);
     }
 }
+
+// A list filled anew from another source selects nothing: OK then answers no text and no
+// record, not the record of an entry of the list before.
+TEST(wdlgAuswahl, OkAfterTheListWasFilledAnewAnswersNoRecordOfTheListBefore) {
+    FakeDataServer t({"NAME"});
+    for (const char* n : {"Mz", "Ma", "Q"}) t.addRecord({n});
+    ModalScript script;
+    wdlgAuswahl d(nullptr, "Wahl", &t, QString("NAME"));
+    d.List()->setCurrentRow(1);
+    ASSERT_EQ(d.nRecno(), 2);
+    d.Auswahl(AuswahlSource(QString("A|B")));
+    EXPECT_EQ(d.List()->currentItem(), nullptr);
+    d.PBOk();
+    EXPECT_EQ(d.Auswahl(), QString());
+    EXPECT_EQ(d.nRecno(), 0);
+}
