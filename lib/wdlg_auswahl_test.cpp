@@ -217,3 +217,22 @@ TEST(wdlgAuswahl, OkAfterTheListWasFilledAnewAnswersNoRecordOfTheListBefore) {
     EXPECT_EQ(d.Auswahl(), QString());
     EXPECT_EQ(d.nRecno(), 0);
 }
+
+// The sort box sorts the list it shows: one filled anew after the box was used is not replaced
+// by the entries of the list before.
+TEST(wdlgAuswahl, TheSortBoxSortsTheListFilledAnew) {
+    FakeDataServer t({"NAME"});
+    for (const char* n : {"Mz", "Ma", "Q"}) t.addRecord({n});
+    ModalScript script;
+    wdlgAuswahl d(nullptr, "Wahl", &t, QString("NAME"));
+    d.SortBox()->click();
+    d.Auswahl(AuswahlSource(QString("Z|B|K")));
+    d.SortBox()->click();
+    QStringList shown;
+    for (int i = 0; i < d.List()->count(); ++i) shown << d.List()->item(i)->text();
+    EXPECT_EQ(shown, QStringList({"Z", "B", "K"})) << "the box unchecked shows the order of the filling";
+    d.SortBox()->click();
+    shown.clear();
+    for (int i = 0; i < d.List()->count(); ++i) shown << d.List()->item(i)->text();
+    EXPECT_EQ(shown, QStringList({"B", "K", "Z"}));
+}
