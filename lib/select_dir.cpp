@@ -77,7 +77,14 @@ bool SelectDir_Gen::eventFilter(QObject* watched, QEvent* event) {
             auto* e = static_cast<QDropEvent*>(event);
             const auto urls = e->mimeData()->urls();
             if (!urls.isEmpty() && urls.first().isLocalFile()) {
-                Drop(platform::fs::windowsPath(urls.first().toLocalFile()));
+                // A name with a backslash in it, which this machine allows, has no Windows path:
+                // as one it would name another folder, which the dialog would then answer.
+                const QString native = urls.first().toLocalFile();
+                if (native.contains(QLatin1Char('\\'))) {
+                    e->ignore();
+                    return true;
+                }
+                Drop(platform::fs::windowsPath(native));
                 e->acceptProposedAction();
                 return true;
             }

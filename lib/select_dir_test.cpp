@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 using namespace platform::gui;
 
@@ -133,6 +136,29 @@ TEST_F(SelectDirTest, ADroppedFolderShowsWithOneTrailingBackslash) {
         d.Drop(QString::fromLatin1(c.dropped));
         EXPECT_EQ(d.Edit()->text(), QString::fromLatin1(c.shown)) << c.dropped;
     }
+}
+
+// A dropped folder whose name holds a backslash has no Windows path: as one, "Daten\Leer" beside
+// "Daten" would be C:\DATEN\LEER\, another folder, which the picker would then answer. The drop
+// is not taken and the edit keeps what it showed.
+TEST_F(SelectDirTest, AFolderDroppedWhoseNameHoldsABackslashIsNotTaken) {
+    ASSERT_TRUE(QDir().mkpath(root_ + "/Daten\\Leer"));
+    SelectDir d;
+    const QString before = d.Edit()->text();
+    const auto drop = [&](const QString& native) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(native)});
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(d.Edit(), &enter);
+        QDropEvent event(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(d.Edit(), &event);
+    };
+    drop(root_ + "/Daten\\Leer");
+    EXPECT_EQ(d.Edit()->text(), before);
+    EXPECT_EQ(d.DirName(), before);
+    // A folder of a plain name is taken as before.
+    drop(root_ + "/Bilder");
+    EXPECT_EQ(d.DirName(), "C:\\BILDER\\");
 }
 
 TEST_F(SelectDirTest, CancelGivesTheEmptyName) {

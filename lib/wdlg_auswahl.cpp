@@ -164,6 +164,11 @@ void wdlgAuswahl::Auswahl(const AuswahlSource& source) {
         t->SetSkipDeleted(skipped);
     }
     fill(entries);
+    // The filled list selects nothing: no record of the list before stays chosen. The sort box
+    // builds its orders from this list on its next use, not from the one before.
+    chosenRecord_ = 0;
+    fillOrder_.clear();
+    sortedOrder_.clear();
 }
 
 int wdlgAuswahl::recordOf(const QVariant& value) {

@@ -201,3 +201,38 @@ TEST(wdlgAuswahl, OkAfterTheSortBoxAnswersTheEntrySelectedThen) {
         EXPECT_EQ(d.nRecno(), c.record);
     }
 }
+
+// A list filled anew from another source selects nothing: OK then answers no text and no
+// record, not the record of an entry of the list before.
+TEST(wdlgAuswahl, OkAfterTheListWasFilledAnewAnswersNoRecordOfTheListBefore) {
+    FakeDataServer t({"NAME"});
+    for (const char* n : {"Mz", "Ma", "Q"}) t.addRecord({n});
+    ModalScript script;
+    wdlgAuswahl d(nullptr, "Wahl", &t, QString("NAME"));
+    d.List()->setCurrentRow(1);
+    ASSERT_EQ(d.nRecno(), 2);
+    d.Auswahl(AuswahlSource(QString("A|B")));
+    EXPECT_EQ(d.List()->currentItem(), nullptr);
+    d.PBOk();
+    EXPECT_EQ(d.Auswahl(), QString());
+    EXPECT_EQ(d.nRecno(), 0);
+}
+
+// The sort box sorts the list it shows: one filled anew after the box was used is not replaced
+// by the entries of the list before.
+TEST(wdlgAuswahl, TheSortBoxSortsTheListFilledAnew) {
+    FakeDataServer t({"NAME"});
+    for (const char* n : {"Mz", "Ma", "Q"}) t.addRecord({n});
+    ModalScript script;
+    wdlgAuswahl d(nullptr, "Wahl", &t, QString("NAME"));
+    d.SortBox()->click();
+    d.Auswahl(AuswahlSource(QString("Z|B|K")));
+    d.SortBox()->click();
+    QStringList shown;
+    for (int i = 0; i < d.List()->count(); ++i) shown << d.List()->item(i)->text();
+    EXPECT_EQ(shown, QStringList({"Z", "B", "K"})) << "the box unchecked shows the order of the filling";
+    d.SortBox()->click();
+    shown.clear();
+    for (int i = 0; i < d.List()->count(); ++i) shown << d.List()->item(i)->text();
+    EXPECT_EQ(shown, QStringList({"B", "K", "Z"}));
+}

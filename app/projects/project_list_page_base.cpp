@@ -19,6 +19,7 @@
 #include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -238,10 +239,26 @@ void ProjectListPageBase::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ProjectListPageBase::dropEvent(QDropEvent* event) {
-    QStringList files;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) files << platform::fs::windowsPath(url.toLocalFile());
+    QStringList files, unnamed;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile()) continue;
+        // A name with a backslash in it, which this machine allows, has no Windows path: as one
+        // it would name a file of another folder, which would be copied in its place.
+        if (const QString native = url.toLocalFile(); native.contains(QLatin1Char('\\')))
+            unnamed << native;
+        else
+            files << platform::fs::windowsPath(native);
+    }
     event->acceptProposedAction();
+    if (!unnamed.isEmpty()) {
+        const QPointer<ProjectListPageBase> self(this);
+        platform::gui::ErrorBox(this, QStringLiteral("Fehler"),
+                                QStringLiteral("Der Name der Datei %1 enthält einen umgekehrten Schrägstrich; sie wird "
+                                               "nicht übernommen!")
+                                    .arg(unnamed.join(QStringLiteral(", "))));
+        // The box's loop served other calls: the page may have gone with its window.
+        if (!self) return;
+    }
     filesDropped(files);
 }
 

@@ -53,7 +53,8 @@ Status checkProjectKeyFreeIn(MyServer& table, const QString& typed, qint64 ownNu
     // The CAD program knows the active project by its key (umlauts transliterated, blanks as
     // "_", upper case): two projects of one key could not be told apart there.
     const QString key = MYSHELLWINDOW::ProjectKey(name);
-    for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next()) {
+    RecordWalk walk(table, RecordWalk::FromTop);
+    for (; walk.more(); walk.next()) {
         if (table.Deleted()) continue;
         const QString other = platform::xbase::Trim(table.FieldGet(QStringLiteral("P_NAME")).textValue());
         if (MYSHELLWINDOW::ProjectKey(other) != key) continue;
@@ -64,6 +65,14 @@ Status checkProjectKeyFreeIn(MyServer& table, const QString& typed, qint64 ownNu
                            "beide als >%3<! Bitte geben Sie einen anderen Projektnamen ein!")
                 .arg(name, other, key));
     }
+    // A project behind the break of a damaged index may be the one the CAD program cannot tell apart.
+    if (walk.cutShort())
+        return Status::failure(
+            platform::ErrorKind::Damaged,
+            QStringLiteral("Das Projektverzeichnis kann nicht bis zu seinem Ende gelesen werden; der "
+                           "Projektname >%1< wird nicht übernommen! ")
+                    .arg(name) +
+                table.ErrorText());
     return Status();
 }
 

@@ -8,6 +8,7 @@
 
 #include "lib/wdlg_auswahl.h"
 #include "platform/gui/tab_control.h"
+#include "platform/testing/cdx_leaf_break.h"
 #include "platform/testing/child_entry.h"
 
 #include <QCoreApplication>
@@ -742,3 +743,35 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"ItsOwnNameInOtherCase", QStringLiteral("PLAN NORD"), nullptr},
         RenameCase{"ANewName", QStringLiteral("Plan Straße"), nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The register's check of a name the CAD program would read as another project's walks the
+// whole register: a register it cannot walk to its end (the controlling tag damaged) shows no
+// name free, since the project behind the break may be the one. The check refuses and says why.
+TEST(ProjectNameCheck, ARegisterThatCannotBeWalkedToItsEndShowsNoNameFree) {
+    const QString dbf = testing_env::scratchDir() + QStringLiteral("/REGISTER.DBF");
+    ASSERT_TRUE(platform::xbase::Table::create(dbf, {{"P_NAME", 'C', 200, 0}, {"P_NR", 'N', 8, 0}}).ok());
+    {
+        MyServer t(dbf, false, false, QStringLiteral("DBFCDX"));
+        ASSERT_TRUE(t.Used()) << qPrintable(t.ErrorText());
+        const auto add = [&](const QString& name, int nr) {
+            return t.Append() && t.FieldPut("P_NAME", platform::xbase::Value(name)) &&
+                   t.FieldPut("P_NR", platform::xbase::Value::number(nr, 0)) && t.Commit();
+        };
+        for (int i = 1; i <= 600; ++i) ASSERT_TRUE(add(QStringLiteral("Aufstellung %1").arg(i, 4, 10, QChar(u'0')), i));
+        ASSERT_TRUE(add(QStringLiteral("Müller Plan"), 999));
+        ASSERT_TRUE(t.CreateOrder(QStringLiteral("PROJEKTE"), QString(), QStringLiteral("UPPER(P_NAME)")));
+        t.Close();
+    }
+    ASSERT_GT(testing_env::linkLeavesPastTheEnd(testing_env::scratchDir() + QStringLiteral("/REGISTER.CDX")), 0);
+    MyServer t(dbf, true, false, QStringLiteral("DBFCDX"));
+    ASSERT_TRUE(t.Used() && t.SetOrder(QStringLiteral("PROJEKTE"))) << qPrintable(t.ErrorText());
+    // Another spelling of the name behind the break, which the CAD program knows by the same key.
+    ASSERT_EQ(MYSHELLWINDOW::ProjectKey(QStringLiteral("Mueller Plan")),
+              MYSHELLWINDOW::ProjectKey(QStringLiteral("Müller Plan")));
+    const platform::Status s = checkProjectNameFreeIn(t, QStringLiteral("Mueller Plan"), 1000);
+    EXPECT_FALSE(s.ok());
+    EXPECT_TRUE(s.message().contains(QStringLiteral("nicht bis zu seinem Ende"))) << qPrintable(s.message());
+    t.Close();
+    // The damaged index is this test's own doing.
+    ASSERT_TRUE(QFile::remove(dbf));
+}

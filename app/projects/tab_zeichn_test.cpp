@@ -515,6 +515,31 @@ TEST_F(ListPages, DeletingAsksAndKeepsTheRegisterImportingAsksBeforeReplacing) {
     EXPECT_EQ(replaced.readAll(), acadsim::drawingFileBytes("neu"));
 }
 
+// A dropped file whose name holds a backslash, which this machine allows, has no Windows path:
+// as one, "Teil\Plan.dwg" names Plan.dwg of the folder Teil, another drawing, which would be
+// copied into the project. It is not copied, and a box says why; the others are.
+TEST_F(ListPages, ADroppedFileWhoseNameHoldsABackslashCopiesNoOtherFile) {
+    TAB_ZEICHN* page = drawingsPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Teil/Plan.dwg", acadsim::drawingFileBytes("anderer")));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Teil\\Plan.dwg", acadsim::drawingFileBytes("gemeint")));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Neu.dwg", acadsim::drawingFileBytes("neu")));
+    ModalScript script;
+    QMimeData dropped;
+    dropped.setUrls(
+        {QUrl::fromLocalFile(root_ + "/import/Teil\\Plan.dwg"), QUrl::fromLocalFile(root_ + "/import/Neu.dwg")});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &drop);
+    EXPECT_FALSE(QFileInfo::exists(root_ + "/P/CAD/Plan.dwg")) << "no other drawing copied";
+    EXPECT_TRUE(QFileInfo::exists(root_ + "/P/CAD/Neu.dwg"));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("umgekehrten Schrägstrich"))) << qPrintable(boxes[0].text);
+}
+
 TEST_F(ListPages, ImportingByDialogCopiesTheChosenDrawings) {
     TAB_ZEICHN* page = drawingsPage();
     ASSERT_NE(page, nullptr);

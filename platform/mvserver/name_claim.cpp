@@ -47,10 +47,17 @@ QString nameKey(const MyServer& table, const NameRule& rule, const QString& name
     return keyOf(rule, fieldWidth(table, rule.field), name);
 }
 
-bool nameHeld(MyServer& table, const NameRule& rule, const QString& name, const std::function<bool(MyServer&)>& isOwn) {
+namespace {
+
+enum class Look { Free, Held, Unread };
+
+// A walk that stops before the name's last row (a failed skip: a damaged tag) has not shown the
+// name free: the row behind the break may hold it.
+Look lookForName(MyServer& table, const NameRule& rule, const QString& name,
+                 const std::function<bool(MyServer&)>& isOwn) {
     const int width = fieldWidth(table, rule.field);
     const QString key = keyOf(rule, width, name);
-    if (key.isEmpty() || !table.Used()) return false;
+    if (key.isEmpty() || !table.Used()) return Look::Free;
     const auto holds = [&] {
         return !table.Deleted() && keyOf(rule, width, table.FieldGet(rule.field).textValue()) == key &&
                !(isOwn && isOwn(table));
@@ -58,16 +65,24 @@ bool nameHeld(MyServer& table, const NameRule& rule, const QString& name, const 
     KeepOrder keep(table);
     if (!rule.order.isEmpty() && table.SetOrder(rule.order)) {
         // The rows of one name follow each other in its order.
-        if (!table.SeekExact(platform::xbase::Value(key))) return false;
-        for (RecordWalk walk(table); walk.more(); walk.next()) {
-            if (keyOf(rule, width, table.FieldGet(rule.field).textValue()) != key) return false;
-            if (holds()) return true;
+        if (!table.SeekExact(platform::xbase::Value(key))) return Look::Free;
+        RecordWalk walk(table);
+        for (; walk.more(); walk.next()) {
+            if (keyOf(rule, width, table.FieldGet(rule.field).textValue()) != key) return Look::Free;
+            if (holds()) return Look::Held;
         }
-        return false;
+        return walk.cutShort() ? Look::Unread : Look::Free;
     }
-    for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next())
-        if (holds()) return true;
-    return false;
+    RecordWalk walk(table, RecordWalk::FromTop);
+    for (; walk.more(); walk.next())
+        if (holds()) return Look::Held;
+    return walk.cutShort() ? Look::Unread : Look::Free;
+}
+
+}  // namespace
+
+bool nameHeld(MyServer& table, const NameRule& rule, const QString& name, const std::function<bool(MyServer&)>& isOwn) {
+    return lookForName(table, rule, name, isOwn) != Look::Free;
 }
 
 platform::Status claimName(MyServer& table, const NameRule& rule, const QString& name,
@@ -80,9 +95,16 @@ platform::Status claimName(MyServer& table, const NameRule& rule, const QString&
         !locked.ok())
         return platform::Status::failure(platform::ErrorKind::HeldElsewhere, locked.message());
     platform::Status result;
-    if (nameHeld(table, rule, name, isOwn)) {
+    const Look look = lookForName(table, rule, name, isOwn);
+    if (look == Look::Held) {
         if (taken) *taken = true;
         result = platform::Status::failure(platform::ErrorKind::Refused, texts.taken);
+    } else if (look == Look::Unread) {
+        QString why =
+            QStringLiteral("Die Tabelle kann nicht bis zu ihrem Ende gelesen werden; \"%1\" wird nicht gespeichert.")
+                .arg(name.trimmed());
+        if (const QString detail = table.ErrorText(); !detail.isEmpty()) why += QStringLiteral(" (") + detail + u')';
+        result = platform::Status::failure(platform::ErrorKind::Damaged, why);
     } else {
         result = store();
         // Nothing the failed store left behind is written by the unlock below.

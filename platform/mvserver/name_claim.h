@@ -15,6 +15,10 @@
 // in the buffer is dropped. The store runs under the lock and must not ask the user anything:
 // a box's loop would keep every other workstation waiting.
 //
+// Rows of the name that cannot be read to their end (a skip that fails: a damaged tag) do not
+// show it free: the look counts it as held, and the claim refuses with kind Damaged, the
+// table's reason in its text, `taken` not set, nothing stored.
+//
 // nameHeld() is the check alone, for the look a dialog makes before the user goes on and for a
 // caller that holds the lock itself. Both move the table's pointer; the controlling order is
 // put back.

@@ -3,6 +3,7 @@
 #include "platform/mvserver/name_claim.h"
 
 #include "platform/mvserver/my_server_test_fixture.h"
+#include "platform/testing/cdx_leaf_break.h"
 
 #include <gtest/gtest.h>
 
@@ -132,4 +133,45 @@ TEST_F(NameClaim, AClaimWhileAnotherHoldsTheLockIsRefusedAsHeldElsewhere) {
     EXPECT_EQ(s.message(), QStringLiteral("gesperrt"));
     EXPECT_FALSE(stored);
     other.Unlock();
+}
+
+// The rows of a name that cannot be read to their end (the name's tag damaged: a leaf linked
+// past the end of its file) are no proof that the name is free: the row behind the break may
+// hold it. The look counts the name as held, and the claim refuses without storing.
+TEST_F(NameClaim, ANameWhoseRowsCannotBeReadToTheirEndIsNotClaimed) {
+    {
+        MyServer table(path);
+        ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
+        for (int i = 0; i < 600; ++i) ASSERT_TRUE(appendName(table, QStringLiteral("Meier")).ok());
+        ASSERT_TRUE(table.Append() && table.FieldPut("ID", Value(QStringLiteral("LAST"))) &&
+                    table.FieldPut("NAME", Value(QStringLiteral("Meier"))) && table.Commit());
+        table.Close();
+    }
+    ASSERT_GT(testing_env::linkLeavesPastTheEnd(path.chopped(4) + QStringLiteral(".CDX")), 0);
+    MyServer table(path);
+    ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
+    const std::uint32_t before = table.RecCount();
+    // Only the last row of the name is another's.
+    const auto own = [](MyServer& t) { return t.FieldGetTrim("ID") != u"LAST"; };
+    EXPECT_TRUE(nameHeld(table, kByOrder, QStringLiteral("Meier"), own));
+    bool stored = false;
+    bool taken = true;
+    const platform::Status s = claimName(
+        table, kByOrder, QStringLiteral("Meier"), own,
+        [&] {
+            stored = true;
+            return appendName(table, QStringLiteral("Meier"));
+        },
+        {QStringLiteral("vergeben"), QStringLiteral("gesperrt")}, &taken);
+    EXPECT_FALSE(s.ok());
+    EXPECT_FALSE(stored);
+    EXPECT_FALSE(taken) << "a name not seen whole is not said to be taken";
+    EXPECT_FALSE(s.message().isEmpty());
+    table.Close();
+    platform::xbase::Table::setHideDeleted(false);
+    MyServer reread(path);
+    EXPECT_EQ(reread.RecCount(), before);
+    reread.Close();
+    // The damaged index is this test's own doing: nothing for the fixture's check to look at.
+    ASSERT_TRUE(QFile::remove(path));
 }

@@ -28,10 +28,14 @@ std::vector<FieldInfo> fieldInfos(const Structure& s) {
     return out;
 }
 
-// Why a table cannot be made under this name; empty when it can. Windows takes no control
-// character into a path, and a name that is only an extension (".DBF", what an empty name
-// completed gives) names no table: both come from a caller who typed or sent something else.
-QString unfitTableName(const QString& windowsPath) {
+}  // namespace
+
+namespace internal {
+
+// Windows takes no control character into a path, and a name that is only an extension (".DBF",
+// what an empty name completed gives) names no file: both come from a caller who typed or sent
+// something else.
+QString unfitFileName(const QString& windowsPath, const QString& what) {
     const QString name = windowsPath.mid(std::max(windowsPath.lastIndexOf(u'\\'), windowsPath.lastIndexOf(u'/')) + 1);
     QString shown = windowsPath;
     bool control = false;
@@ -41,16 +45,12 @@ QString unfitTableName(const QString& windowsPath) {
             control = true;
         }
     if (control)
-        return QStringLiteral("Der Dateiname \"%1\" enthält ein Steuerzeichen; die Tabelle wird nicht angelegt.")
-            .arg(shown);
+        return QStringLiteral("Der Dateiname \"%1\" enthält ein Steuerzeichen; %2 wird nicht angelegt.")
+            .arg(shown, what);
     if (name.left(name.lastIndexOf(u'.')).trimmed().isEmpty())
-        return QStringLiteral("\"%1\" nennt keine Tabelle; die Tabelle wird nicht angelegt.").arg(shown);
+        return QStringLiteral("\"%1\" nennt keine Datei; %2 wird nicht angelegt.").arg(shown, what);
     return {};
 }
-
-}  // namespace
-
-namespace internal {
 
 QString companionPath(const QString& dbfPath, const char* upperExt) {
     const QFileInfo info(dbfPath);
@@ -145,7 +145,7 @@ Result<std::uint32_t> recordsHeld(int fd, const QString& path) {
 Status Table::create(const QString& windowsPath, const Structure& structure, CreateMode mode) {
     Result<Structure> fields = normalizeStructure(structure);
     if (!fields.ok()) return fields.status();
-    if (const QString unfit = unfitTableName(windowsPath); !unfit.isEmpty())
+    if (const QString unfit = internal::unfitFileName(windowsPath, QStringLiteral("die Tabelle")); !unfit.isEmpty())
         return Status::failure(ErrorKind::Refused, unfit);
     Result<QString> native = fs::nativePath(windowsPath);
     if (!native.ok()) return native.status();

@@ -39,6 +39,9 @@ QString companionPath(const QString& dbfPath, const char* upperExt);
 // An existing file of that name, letter case ignored; else the name as given.
 QString resolveExisting(const QString& path);
 bool fileExists(const QString& path);
+// Why no file can be made under this name (a control character, only an extension), in a text
+// that names `what` ("die Tabelle"); empty when one can.
+QString unfitFileName(const QString& windowsPath, const QString& what);
 // The key type of a value of type `t`; false when no key has that type.
 inline bool keyTypeOfValue(ValueType t, IndexKeyType* out) {
     switch (t) {

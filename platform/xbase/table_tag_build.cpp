@@ -160,6 +160,8 @@ Status Table::createOrder(const OrderDefinition& definition, const QString& inde
     } else {
         QString given = indexFile.trimmed();
         if (QFileInfo(given).suffix().isEmpty()) given += QStringLiteral(".CDX");
+        if (const QString unfit = internal::unfitFileName(given, QStringLiteral("die Indexdatei")); !unfit.isEmpty())
+            return Status::failure(ErrorKind::Refused, unfit);
         if (QFileInfo(given).isRelative() && !given.contains(QLatin1Char('\\')) && !given.contains(QLatin1Char(':')))
             given = QFileInfo(t.path).absolutePath() + QLatin1Char('/') + given;
         Result<QString> native = fs::nativePath(given);

@@ -155,6 +155,24 @@ TEST_F(TableTest, APipeOrDeviceUnderATablesNameIsRefusedWithoutWaiting) {
     ::close(indexWriter);
 }
 
+// The same for an index file a caller names for an order: a control character or a bare
+// extension makes no file beside the table, and the order is not made.
+TEST_F(TableTest, AnIndexFileNamedWithAControlCharacterOrOnlyAnExtensionIsNotMade) {
+    auto t = makeTable(2, false);
+    const QString dir = testing_env::scratchDir();
+    const QStringList before = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    for (const char* name : {"I\x01X", "I\x01X.CDX", "ZEILE\nZWEI.IDX", ".CDX", "  .CDX"}) {
+        SCOPED_TRACE(name);
+        const Status made =
+            t->createOrder({QStringLiteral("NEU"), QStringLiteral("NAME"), {}}, QString::fromLatin1(name));
+        EXPECT_FALSE(made.ok());
+        EXPECT_FALSE(made.message().contains(QChar(1))) << "the reason is one line of visible text";
+        EXPECT_FALSE(made.message().contains(u'\n')) << "the reason is one line of visible text";
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), before) << "no file made";
+    }
+    EXPECT_TRUE(t->createOrder({QStringLiteral("NEU"), QStringLiteral("NAME"), {}}, QStringLiteral("EIGEN")).ok());
+}
+
 TEST_F(TableTest, WindowsPathsFindTheFilesWithoutRegardToCase) {
     makeTable(2, false).reset();
     QString windows = QStringLiteral("Z:") + path(QStringLiteral("KUNDEN.DBF"));

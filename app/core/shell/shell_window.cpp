@@ -575,7 +575,17 @@ void MYSHELLWINDOW::dragEnterEvent(QDragEnterEvent* event) {
 
 void MYSHELLWINDOW::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
-        const QString file = platform::fs::windowsPath(url.toLocalFile());
+        const QString native = url.toLocalFile();
+        // A name with a backslash in it, which this machine allows, has no Windows path: as one
+        // it would name a table of another folder, which the window would show and write.
+        if (native.contains(QLatin1Char('\\'))) {
+            platform::gui::ErrorBox(this, QStringLiteral("Fehler"),
+                                    QStringLiteral("Der Name der Datei %1 enthält einen umgekehrten Schrägstrich; "
+                                                   "sie wird nicht geöffnet!")
+                                        .arg(native));
+            continue;
+        }
+        const QString file = platform::fs::windowsPath(native);
         if (file.toUpper().endsWith(QLatin1String(".DBF")))
             openTableWindow(file);
         else

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -194,6 +195,23 @@ TEST_F(StdDataWindowTest, ADroppedTableThatCannotBeOpenedSaysWhyAndOpensNothing)
         EXPECT_TRUE(boxes[0].text.startsWith(head)) << qPrintable(boxes[0].text);
         EXPECT_GT(boxes[0].text.size(), head.size()) << "the reason follows";
     }
+}
+
+// A dropped table whose name holds a backslash, which this machine allows, has no Windows path:
+// as one, "TEIL\ORTE.DBF" names the table ORTE.DBF of the folder TEIL, another table, which the
+// window would then show and write. Nothing opens, and the box says why.
+TEST_F(StdDataWindowTest, ADroppedTableWhoseNameHoldsABackslashOpensNoOtherTable) {
+    const QString scratch = testing_env::scratchDir();
+    ASSERT_TRUE(QDir().mkpath(scratch + "/TEIL"));
+    ASSERT_TRUE(QFile::copy(native_, scratch + "/TEIL/ORTE.DBF"));
+    ASSERT_TRUE(QFile::rename(native_, scratch + "/TEIL\\ORTE.DBF"));
+    native_ = scratch + "/TEIL\\ORTE.DBF";
+    platform::gui::ModalScript script;
+    MYSHELLWINDOW shell;
+    EXPECT_EQ(drop(shell), nullptr);
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("umgekehrten Schrägstrich"))) << qPrintable(boxes[0].text);
 }
 
 // A value the table cannot store is refused when the window moves on; after the box the focus is
