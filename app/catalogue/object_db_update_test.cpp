@@ -6,6 +6,7 @@
 #include "platform/fs/open_files.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/testing/cdx_leaf_break.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 #include "tools/dbfbuild/table_builder.h"
@@ -563,23 +564,7 @@ TEST_F(ObjectDbUpdate, AMasterThatCannotBeWalkedWholeKeepsTheMarker) {
     QFile::remove(dir_ + "/KVNT.CDX");
     QFile::remove(dir_ + "/KVNT.FPT");
     ASSERT_TRUE(dbfbuild::buildFromText(master, dir_).ok());
-    {
-        QFile f(dir_ + "/KVNT.CDX");
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        QByteArray cdx = f.readAll();
-        bool broken = false;
-        for (qsizetype off = 1024; !broken && off + 512 <= cdx.size(); off += 512) {
-            auto* p = reinterpret_cast<uchar*>(cdx.data() + off);
-            const bool leaf = (p[0] | (p[1] << 8)) & 2;
-            const std::uint32_t right = p[8] | (p[9] << 8) | (p[10] << 16) | (std::uint32_t(p[11]) << 24);
-            if (!leaf || right == 0xFFFFFFFFu) continue;
-            const char past[4] = {'\x00', '\xFE', '\xFF', '\x7F'};
-            ASSERT_TRUE(f.seek(off + 8));
-            ASSERT_EQ(f.write(past, 4), 4);
-            broken = true;
-        }
-        ASSERT_TRUE(broken);
-    }
+    ASSERT_EQ(testing_env::linkLeavesPastTheEnd(dir_ + "/KVNT.CDX", false), 1);
     touch("UPDATE.INI");
     platform::gui::ModalScript script;
     CHKUPDATEOBJEKTDBS();

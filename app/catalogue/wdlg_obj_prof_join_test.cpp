@@ -5,6 +5,7 @@
 #include "app/catalogue/wdta_objekt_profil.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/testing/cdx_leaf_break.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 
@@ -305,20 +306,8 @@ TEST_F(ProfileJoin, TheDialogOffersOkOnlyForTwoDifferentProfilesAndJoinsThem) {
 // it was done. Either way the join refuses and the target stays as it was.
 TEST_F(ProfileJoin, AProfileWhoseIndexCannotBeWalkedWholeLeavesTheTargetAsItWas) {
     const auto breakIndex = [&](const QString& table) {
-        QFile f(data.dataDir() + u'/' + table + QStringLiteral(".CDX"));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        QByteArray bytes = f.readAll();
-        for (qsizetype off = 1024; off + 512 <= bytes.size(); off += 512) {
-            auto* p = reinterpret_cast<uchar*>(bytes.data() + off);
-            const bool leaf = (p[0] | (p[1] << 8)) & 2;
-            const std::uint32_t right = p[8] | (p[9] << 8) | (p[10] << 16) | (std::uint32_t(p[11]) << 24);
-            if (!leaf || right == 0xFFFFFFFFu) continue;
-            const char past[4] = {'\x00', '\xFE', '\xFF', '\x7F'};
-            ASSERT_TRUE(f.seek(off + 8));
-            ASSERT_EQ(f.write(past, 4), 4);
-            return;
-        }
-        FAIL() << "no leaf with a right neighbour in " << qPrintable(table);
+        ASSERT_EQ(testing_env::linkLeavesPastTheEnd(data.dataDir() + u'/' + table + QStringLiteral(".CDX"), false), 1)
+            << "no leaf with a right neighbour in " << qPrintable(table);
     };
     for (const char* broken : {"KVNT0002", "KVNT0001"}) {
         SCOPED_TRACE(broken);

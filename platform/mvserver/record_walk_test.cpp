@@ -2,8 +2,8 @@
 // otherwise never end.
 #include "platform/mvserver/record_walk.h"
 
-#include "platform/base/byte_order.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/testing/cdx_leaf_break.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -38,19 +38,8 @@ protected:
 
     // Points the right link of the first leaf that has a right neighbour past the end of the file.
     void breakLeafChain() {
-        QFile f(testing_env::scratchDir() + QStringLiteral("/LISTE.CDX"));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        QByteArray bytes = f.readAll();
-        for (qsizetype off = 1024; off + 512 <= bytes.size(); off += 512) {
-            auto* p = reinterpret_cast<std::uint8_t*>(bytes.data() + off);
-            const bool leaf = platform::byte_order::readLe16(p) & 2;
-            if (!leaf || platform::byte_order::readLe32(p + 8) == 0xFFFFFFFFu) continue;
-            platform::byte_order::writeLe32(p + 8, 0x7FFFFE00u);
-            ASSERT_TRUE(f.seek(off + 8));
-            ASSERT_EQ(f.write(reinterpret_cast<const char*>(p + 8), 4), 4);
-            return;
-        }
-        FAIL() << "no leaf with a right neighbour";
+        ASSERT_EQ(testing_env::linkLeavesPastTheEnd(testing_env::scratchDir() + QStringLiteral("/LISTE.CDX"), false), 1)
+            << "no leaf with a right neighbour";
     }
 
     QString path;
