@@ -2,6 +2,7 @@
 
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/testing/fifo.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -241,32 +242,15 @@ TEST_F(IniFileTest, FailuresAreReported) {
 // ordinary open would wait for a writer for ever, and what a writer sends are no settings. It
 // reads as empty, and a write is refused and leaves it as it is.
 TEST_F(IniFileTest, AFileThatIsNoRegularFileIsNeitherReadNorWritten) {
-    const QByteArray fifo = QFile::encodeName(path);
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    // A writer that sends settings to whoever has the FIFO open for reading, until the end.
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        // The reader may have gone when the text goes out: the write then fails, and the
-        // signal it raises stays with this thread instead of ending the test program.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        while (!done) {
-            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0) {
-                std::this_thread::yield();
-                continue;
-            }
-            const char settings[] = "[System]\r\nLogging=1\r\n";
-            (void)!::write(fd, settings, sizeof settings - 1);
-            ::close(fd);
-        }
-    });
-    const QString read = readString(win, "System", "Logging", "leer");
-    const Status written = writeString(win, "System", "Logging", "0");
-    done = true;
-    writer.join();
+    QString read;
+    Status written;
+    {
+        // A writer that sends settings to whoever has the FIFO open for reading, until the end.
+        const testing_env::FifoWriter fifo(path, "[System]\r\nLogging=1\r\n");
+        ASSERT_TRUE(fifo.made());
+        read = readString(win, "System", "Logging", "leer");
+        written = writeString(win, "System", "Logging", "0");
+    }
     EXPECT_EQ(read, "leer");
     EXPECT_FALSE(written.ok());
     EXPECT_FALSE(QFileInfo(path).isFile()) << "the FIFO stays";

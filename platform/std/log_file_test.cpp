@@ -2,6 +2,7 @@
 
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/testing/fifo.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -177,11 +178,10 @@ TEST(MV_LogFile, ABareNameLiesInTheCurrentDirectory) {
 // and says why; nothing is written into it.
 TEST(MV_LogFile, AFifoUnderTheLogsNameIsNotWrittenTo) {
     const QString name = windowsDir(QStringLiteral("fifo")) + QStringLiteral("\\PC07.LOG");
-    const QByteArray fifo = QFile::encodeName(platform::fs::nativePath(name).value());
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const QString fifoPath = platform::fs::nativePath(name).value();
     // A reader is there, so that an open for writing does not wait.
-    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+    const testing_env::FifoReader fifo(fifoPath);
+    ASSERT_TRUE(fifo.made());
     for (const bool append : {true, false}) {
         MV_LogFile log(name, append);
         log.WriteDateTime(QStringLiteral("Zeile"));
@@ -190,10 +190,8 @@ TEST(MV_LogFile, AFifoUnderTheLogsNameIsNotWrittenTo) {
         EXPECT_TRUE(log.status().message().contains(QStringLiteral("keine Datei")))
             << log.status().message().toStdString();
     }
-    char buffer[64];
-    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0) << "nothing reached the FIFO";
-    ::close(reader);
-    EXPECT_FALSE(QFileInfo(QString::fromLocal8Bit(fifo)).isFile()) << "the FIFO stays";
+    EXPECT_TRUE(fifo.received().isEmpty()) << "nothing reached the FIFO";
+    EXPECT_FALSE(QFileInfo(fifoPath).isFile()) << "the FIFO stays";
 }
 
 TEST(MV_LogFile, AnUnwritablePlaceIsReportedNotFatal) {

@@ -11,6 +11,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/registry/registry.h"
+#include "platform/testing/fifo.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
@@ -164,27 +165,13 @@ TEST_F(Globals, VersionIsTheFirstFiftyBytesTrimmed) {
 // is no version. The version is then unknown.
 TEST_F(Globals, AVersionFileThatIsNoRegularFileGivesNoVersion) {
     INITGLOBALS();
-    const QByteArray fifo = QFile::encodeName(root_ + QStringLiteral("/SYS/VERSION.DAT"));
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    // A writer that sends a version to whoever opens the FIFO for reading.
-    std::thread writer([&fifo] {
-        // The reader may have gone when the text goes out: the write then fails, and the
-        // signal it raises stays with this thread instead of ending the test program.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        const int fd = ::open(fifo.constData(), O_WRONLY);
-        if (fd < 0) return;
-        const char version[] = "9 999999";
-        (void)!::write(fd, version, sizeof version - 1);
-        ::close(fd);
-    });
-    const QString version = GETVERSION();
-    // Lets the writer go when no one opened the FIFO.
-    const int release = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
-    writer.join();
-    if (release >= 0) ::close(release);
+    QString version;
+    {
+        // A writer that sends a version to whoever opens the FIFO for reading.
+        const testing_env::FifoWriter fifo(root_ + QStringLiteral("/SYS/VERSION.DAT"), "9 999999");
+        ASSERT_TRUE(fifo.made());
+        version = GETVERSION();
+    }
     EXPECT_EQ(version, QString());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/testing/fifo.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 #include "tools/dbfbuild/table_builder.h"
@@ -153,29 +154,14 @@ TEST_F(Reorganisation, ARequestNoneOfWhoseLinesCouldBeReadStays) {
 TEST_F(Reorganisation, ARequestThatIsNoRegularFileIsNotReadAndStays) {
     touch(dbk_ + "/A.CDX");
     touch(dbk_ + "/A.DBF");
-    const QByteArray fifo = QFile::encodeName(dbk_ + "/REORG.TXT");
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    // A writer that sends a request to whoever opens the FIFO for reading.
-    std::thread writer([&fifo] {
-        // The reader may have gone when the text goes out: the write then fails, and the
-        // signal it raises stays with this thread instead of ending the test program.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        const int fd = ::open(fifo.constData(), O_WRONLY);
-        if (fd < 0) return;
-        const char request[] = "DBK\\*.CDX\r\n";
-        (void)!::write(fd, request, sizeof request - 1);
-        ::close(fd);
-    });
-    openLog();
-    CHKREORG();
-    CloseProgramLog();
-    // Lets the writer go when no one opened the FIFO.
-    const int release = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
-    writer.join();
-    if (release >= 0) ::close(release);
+    {
+        // A writer that sends a request to whoever opens the FIFO for reading.
+        const testing_env::FifoWriter fifo(dbk_ + "/REORG.TXT", "DBK\\*.CDX\r\n");
+        ASSERT_TRUE(fifo.made());
+        openLog();
+        CHKREORG();
+        CloseProgramLog();
+    }
     EXPECT_TRUE(QFile::exists(dbk_ + "/A.CDX"));
     EXPECT_TRUE(QFileInfo(dbk_ + "/REORG.TXT").exists());
     EXPECT_TRUE(log().contains(QStringLiteral("REORG.TXT bleibt unverändert"))) << qPrintable(log());
@@ -372,15 +358,10 @@ TEST_F(Reorganisation, TheCommandLeavesTheIndexOfATableAnotherWorkstationHasOpen
 // A FIFO under the request's name neither holds the command nor gets the request: the request
 // takes its place as a file of its own.
 TEST_F(Reorganisation, TheRequestTakesThePlaceOfAFifoUnderItsName) {
-    const QByteArray fifo = QFile::encodeName(dbk_ + "/REORG.TXT");
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    // A reader is there, so that an open for writing does not wait.
-    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+    const testing_env::FifoReader fifo(dbk_ + "/REORG.TXT");
+    ASSERT_TRUE(fifo.made());
     EXPECT_TRUE(WriteReorgRequest().ok());
-    char buffer[64];
-    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0) << "nothing reached the FIFO";
-    ::close(reader);
+    EXPECT_TRUE(fifo.received().isEmpty()) << "nothing reached the FIFO";
     EXPECT_TRUE(QFileInfo(dbk_ + "/REORG.TXT").isFile());
     EXPECT_EQ(request(), QByteArray("DBK\\*.NTX\r\nDBK\\*.CDX\r\n"));
 }
