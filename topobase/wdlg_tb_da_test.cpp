@@ -32,8 +32,8 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTest>
 #include <QSqlRecord>
+#include <QTest>
 
 namespace marovelion {
 namespace {

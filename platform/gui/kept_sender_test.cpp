@@ -24,7 +24,8 @@ struct Drive {
 
 const Drive kDrives[] = {
     {"key down", [](QComboBox* c) { QTest::keyClick(c, Qt::Key_Down); }},
-    {"choose in the open list", [](QComboBox* c) {
+    {"choose in the open list",
+     [](QComboBox* c) {
          c->showPopup();
          QAbstractItemView* view = c->view();
          QTest::keyClick(view, Qt::Key_Down);
