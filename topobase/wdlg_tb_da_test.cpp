@@ -33,6 +33,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 
 namespace marovelion {
 namespace {
@@ -778,8 +779,8 @@ TEST_F(DisplayModelDialog, TheDialogStopsWhenItsOwnerGoesFromInsideABoxOrTheOpti
         // The combo box runs code of its own after its signal: freed with the dialog from inside
         // the handler's box, it must outlive the signal.
         {"options' height box on a category switch", heightThen([](QDialog* o) {
-             auto* categories = o->findChild<QComboBox*>("CMBTEXTCLASS");
-             categories->setCurrentIndex(categories->currentIndex() + 1);
+             // Chosen by its key, as the user does: Qt's code of the combo box runs after the signal.
+             QTest::keyClick(o->findChild<QComboBox*>("CMBTEXTCLASS"), Qt::Key_Down);
          })},
     };
     std::vector<Step> steps = {{"scale box", "abc", false}, {"control box", "1000", false}};

@@ -1,6 +1,7 @@
 #include "topobase/wdlg_tb_options.h"
 
 #include "lib/registry_functions.h"
+#include "platform/gui/kept_sender.h"
 #include "platform/gui/modal_seam.h"
 
 #include <QPointer>
@@ -29,20 +30,9 @@ wdlgTBOptions_Gen::wdlgTBOptions_Gen(QWidget* owner)
     connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
     connect(oCCPBCANCEL, &QPushButton::clicked, this, [this] { PBCANCEL(); });
     connect(oDCCMBTEXTCLASS, &QComboBox::currentIndexChanged, this, [this] {
-        const QPointer<wdlgTBOptions_Gen> self(this);
-        const QPointer<QComboBox> categories(oDCCMBTEXTCLASS);
-        inCategorySignal_ = true;
-        ListboxSelect(categories);
-        if (self)
-            inCategorySignal_ = false;
-        else if (categories)
-            // Posted here, after the box's loop: it runs once the combo box has left its signal.
-            categories->deleteLater();
+        const platform::gui::KeptSender keep(oDCCMBTEXTCLASS);
+        ListboxSelect(oDCCMBTEXTCLASS);
     });
-}
-
-wdlgTBOptions_Gen::~wdlgTBOptions_Gen() {
-    if (inCategorySignal_) oDCCMBTEXTCLASS->setParent(nullptr);
 }
 
 wdlgTBOptions::wdlgTBOptions(QWidget* owner) : wdlgTBOptions_Gen(owner) {

@@ -23,7 +23,6 @@ class wdlgTBOptions_Gen : public MyDialogWindow {
     Q_OBJECT
 public:
     explicit wdlgTBOptions_Gen(QWidget* owner);
-    ~wdlgTBOptions_Gen() override;
 
 protected:
     virtual int PBOK() { return 1; }
@@ -38,12 +37,6 @@ protected:
     sleStandard* oDCSLETEXTSTIL;
     QLabel* oDCFTTEXTHOEHE;
     sleStandard* oDCSLETEXTHOEHE;
-
-private:
-    // The combo box's handler under way: the combo box still runs code of its own after its
-    // signal, so a dialog that goes from inside the handler (a box's loop served its owner's
-    // close) leaves the combo box to go after the signal.
-    bool inCategorySignal_ = false;
 };
 
 class wdlgTBOptions : public wdlgTBOptions_Gen {

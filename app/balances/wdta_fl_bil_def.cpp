@@ -6,6 +6,7 @@
 
 #include "app/core/startup/globals.h"
 #include "lib/wdlg_eingabe.h"
+#include "platform/gui/kept_sender.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/owned_dialog.h"
 #include "platform/gui/tree_view.h"
@@ -140,7 +141,10 @@ wdtaFlBilDef_Gen::wdtaFlBilDef_Gen(QWidget* owner) : MyDataWindow(owner, QString
     connect(oCCPBABBRUCH, &QPushButton::clicked, this, [this] { PBABBRUCH(); });
     connect(oDCCMBSCHEMA, &QComboBox::editTextChanged, this, [this] { EDITCHANGE(); });
     connect(oDCCMBSCHEMA, &QComboBox::activated, this, [this] { LISTBOXSELECT(); });
-    connect(oDCLSTFLAECHEN, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* i) { LISTBOXCLICK(i); });
+    connect(oDCLSTFLAECHEN, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* i) {
+        const platform::gui::KeptSender keep(oDCLSTFLAECHEN);
+        LISTBOXCLICK(i);
+    });
     connect(oDCTRVSCHEMA, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* c, QTreeWidgetItem*) { TREEVIEWSELECTIONCHANGED(c); });
     connect(oDCTRVSCHEMA, &QTreeWidget::itemDoubleClicked, this,

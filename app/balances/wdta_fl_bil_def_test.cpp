@@ -14,11 +14,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -509,6 +511,39 @@ TEST_F(DefinitionEditor, AnAreaNamedLikeAGroupOfTheSchemaIsRefused) {
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("schon vergeben"))) << qPrintable(boxes[0].text);
     EXPECT_EQ(definitionRows().size(), 2u);
     EXPECT_TRUE(area(w, QStringLiteral("01110"))) << "the area stays in the list";
+}
+
+// An area double-clicked by the user and refused shows its box, whose loop may serve the
+// editor's close: the area list is then inside its own signal, and Qt's code of the list after
+// the signal must find it still there. It goes afterwards.
+TEST_F(DefinitionEditor, AnAreaListWhoseEditorClosesInsideItsRefusalOutlivesItsSignal) {
+    QPointer<wdtaFlBilDef> w = new wdtaFlBilDef(nullptr);
+    newSchema(*w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    QListWidgetItem* listed = area(*w, QStringLiteral("01110"));
+    ASSERT_TRUE(listed);
+    newGroup(*w, QStringLiteral("SUMME"), listed->text());
+    select(*w, QStringLiteral("SUMME"));
+    QListWidget* list = w->LSTFLAECHEN();
+    w->show();
+    list->scrollToItem(listed);
+    const QPoint at = list->visualItemRect(listed).center();
+    const QPointer<QListWidget> seen(list);
+    bool aliveInTheBox = false;
+    ModalScript script;
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] {
+        delete w.data();
+        aliveInTheBox = !seen.isNull();
+    }));
+    // A double click as the user makes it: the press, then the second click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u) << "the area was not refused";
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("schon vergeben"))) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(aliveInTheBox) << "the area list went with its editor inside its own signal";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(seen.isNull()) << "the area list outlived its editor";
 }
 
 // A schema number the element keys cannot hold (STR(BIL_NR,3)) is refused before a schema is

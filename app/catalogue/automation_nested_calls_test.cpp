@@ -47,6 +47,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace marovelion;
@@ -403,8 +404,8 @@ TEST_F(DisplayModelNestedCallTest, TheCatalogueClosedFromInsideTheOptionsRefusal
     script.pushDialog([&](QDialog* d) {
         options = d;
         d->findChild<QLineEdit*>(QStringLiteral("SLETEXTHOEHE"))->setText(QStringLiteral("abc"));
-        auto* categories = d->findChild<QComboBox*>(QStringLiteral("CMBTEXTCLASS"));
-        categories->setCurrentIndex(categories->currentIndex() + 1);
+        // Chosen by its key, as the user does: Qt's code of the combo box runs after the signal.
+        QTest::keyClick(d->findChild<QComboBox*>(QStringLiteral("CMBTEXTCLASS")), Qt::Key_Down);
     });
     script.push(gui::ModalAnswer::button(gui::IDOK, harness.serving([&] { closeCatalogues(); })));
     window->findChild<QPushButton*>(QStringLiteral("PBTOPOBASE"))->click();

@@ -3,6 +3,7 @@
 #include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/db_obj_verw.h"
 #include "platform/gui/data_window.h"
+#include "platform/gui/kept_sender.h"
 #include "platform/xbase/field_fit.h"
 #include "platform/xbase/field_text.h"
 
@@ -291,10 +292,16 @@ void CataloguePage::ConnectFieldEdits() {
         } else if (auto* c = qobject_cast<QCheckBox*>(w))
             connect(c, &QCheckBox::clicked, this, [this, c] { WriteField(c); });
         else if (auto* b = qobject_cast<QComboBox*>(w)) {
-            connect(b, &QComboBox::activated, this, [this, b] { WriteField(b); });
+            connect(b, &QComboBox::activated, this, [this, b] {
+                const platform::gui::KeptSender keep(b);
+                WriteField(b);
+            });
             // What is typed into an editable combo box goes into its field as an edit's does.
             if (QLineEdit* typed = b->lineEdit()) {
-                connect(typed, &QLineEdit::textEdited, this, [this, b] { WriteField(b); });
+                connect(typed, &QLineEdit::textEdited, this, [this, b] {
+                    const platform::gui::KeptSender keep(b);
+                    WriteField(b);
+                });
                 b->installEventFilter(this);
             }
         }

@@ -6,6 +6,7 @@
 #include "app/core/common/language_texts.h"
 #include "app/core/shell/shell_window.h"
 #include "lib/wdlg_auswahl.h"
+#include "platform/gui/kept_sender.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/owned_dialog.h"
 #include "platform/gui/status_bar.h"
@@ -63,8 +64,10 @@ void wdtaObjVerw::INITTREEVIEW() {
     oDCTVFESTSETZ->setHeaderHidden(true);
     connect(oDCTVFESTSETZ, &QTreeWidget::currentItemChanged, this, &wdtaObjVerw::treeSelectionChanged,
             Qt::UniqueConnection);
-    connect(oDCTVFESTSETZ, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item) { TREEVIEWMOUSEBUTTONDOUBLECLICK(item); });
+    connect(oDCTVFESTSETZ, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const platform::gui::KeptSender keep(oDCTVFESTSETZ);
+        TREEVIEWMOUSEBUTTONDOUBLECLICK(item);
+    });
 }
 
 void wdtaObjVerw::INITDATA() {
@@ -197,6 +200,8 @@ void wdtaObjVerw::renameCurrentNode() {
 
 void wdtaObjVerw::treeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
     if (reselecting_) return;
+    // The tree is inside its own signal: the question's loop may close the window.
+    const platform::gui::KeptSender keep(oDCTVFESTSETZ);
     const QPointer<wdtaObjVerw> self(this);
     if (!SAVERECORD()) {
         if (!self) return;  // the question's loop served a call that closed the window

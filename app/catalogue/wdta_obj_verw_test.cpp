@@ -25,12 +25,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -54,6 +56,8 @@ struct CommandLog {
     QStringList calls;
     bool saveAnswer = true;
     int lineTypeReads = 0;
+    // What the save question's loop serves meanwhile (a client's call that closes the window).
+    std::function<void()> duringSave;
 };
 
 class RecordingCommands : public CatalogueWindowCommands {
@@ -61,7 +65,10 @@ public:
     explicit RecordingCommands(CommandLog& log) : log_(log) {}
     bool SAVERECORD(wdtaObjVerw&) override {
         log_.calls << QStringLiteral("SAVERECORD");
-        return log_.saveAnswer;
+        // The window's close frees its commands (this double too): the log is read through the stack.
+        CommandLog& log = log_;
+        if (log.duringSave) log.duringSave();
+        return log.saveAnswer;
     }
     void PBNEU(wdtaObjVerw&) override { log_.calls << QStringLiteral("PBNEU"); }
     void PBCOPY(wdtaObjVerw&) override { log_.calls << QStringLiteral("PBCOPY"); }
@@ -449,6 +456,32 @@ TEST_F(CatalogueWindow, ARefusedSaveQuestionKeepsTheOldNodeAndRecord) {
     window->PBVOR();
     window->PBZURUECK();
     EXPECT_EQ(window->Table().CurrentCode(), QStringLiteral("01110"));
+}
+
+// A node chosen by the user's key asks the save question, whose loop may serve the window's
+// close: the tree is then inside its own signal, and Qt's code of the tree after the signal must
+// find it still there. It goes afterwards.
+TEST_F(CatalogueWindow, TheTreeOutlivesItsSignalWhenTheSaveQuestionClosesTheWindow) {
+    open();
+    select(QStringLiteral("01110"));
+    window->show();
+    QTreeWidget* tree = window->TVFESTSETZ();
+    tree->setFocus();
+    const QPointer<QTreeWidget> seen(tree);
+    bool aliveInTheQuestion = false;
+    log.calls.clear();
+    log.duringSave = [&] {
+        if (!window) return;
+        window.reset();
+        log.saveAnswer = false;  // as the question answers when its window went
+        aliveInTheQuestion = !seen.isNull();
+    };
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(log.calls, QStringList{QStringLiteral("SAVERECORD")});
+    EXPECT_EQ(window, nullptr);
+    EXPECT_TRUE(aliveInTheQuestion) << "the tree went with its window inside its own signal";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(seen.isNull()) << "the tree outlived its window";
 }
 
 TEST_F(CatalogueWindow, SteppingWrapsAround) {

@@ -16,6 +16,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
+#include "platform/gui/kept_sender.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/owned_dialog.h"
 #include "platform/gui/status_bar.h"
@@ -122,7 +123,10 @@ WDTAOBJEKTPROFIL_Gen::WDTAOBJEKTPROFIL_Gen(QWidget* owner, int controlId)
     connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
     connect(oCCPBJOIN, &QPushButton::clicked, this, [this] { PBJOIN(); });
     connect(oDCLSTPROFILE, &QListWidget::currentRowChanged, this, [this](int) { ListBoxSelect(); });
-    connect(oDCLSTPROFILE, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { ListBoxClick(); });
+    connect(oDCLSTPROFILE, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
+        const platform::gui::KeptSender keep(oDCLSTPROFILE);
+        ListBoxClick();
+    });
 }
 
 QString WDTAOBJEKTPROFIL_Gen::LSTPROFILE() const {

@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "platform/testing/test_env.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -800,6 +802,41 @@ TEST_F(ObjectProfiles, MakingCurrentEndsWhenTheWindowClosedDuringTheRefusal) {
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
     EXPECT_EQ(registryValue(), before);
+}
+
+// The same refusal after the user's double click on the profile: the list is then inside its own
+// signal when the window goes, and Qt's code of the list after the signal must find it still
+// there. It goes afterwards.
+TEST_F(ObjectProfiles, TheListOutlivesItsDoubleClickWhenTheWindowClosedDuringTheRefusal) {
+    freshData();
+    addProfile(QStringLiteral("Ufer"), QStringLiteral("KVNT0002"));
+    QPointer<WDTAOBJEKTPROFIL> w = new WDTAOBJEKTPROFIL(nullptr);
+    ASSERT_TRUE(w->selectProfile(QStringLiteral("Ufer")));
+    w->show();
+    auto* list = w->findChild<QListWidget*>(QStringLiteral("LSTPROFILE"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->currentItem(), nullptr);
+    const QPoint at = list->visualItemRect(list->currentItem()).center();
+    const QPointer<QListWidget> seen(list);
+    bool aliveInTheBox = false;
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    ModalScript script;
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] {
+        delete w.data();
+        aliveInTheBox = !seen.isNull();
+    }));
+    // A double click as the user makes it: the press, then the second click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QDir().rmdir(lock));
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u) << "the profile was not refused";
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(aliveInTheBox) << "the list went with its window inside its own signal";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(seen.isNull()) << "the list outlived its window";
 }
 
 // The box that tells a renamed current profile kept its old name may serve a call that closes

@@ -8,6 +8,7 @@
 #include "lib/my_list_view.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/path_map.h"
+#include "platform/gui/kept_sender.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/value_controls.h"
 #include "platform/std/my_dir.h"
@@ -95,9 +96,15 @@ void ProjectListPageBase::connectListBlock() {
     attachContextMenu(oDCLV_DATEIEN, *menu_, this);
     connect(oCCPB_NEU, &QPushButton::clicked, this, [this] { PB_NEU(); });
     connect(oCCPB_BEARBEITEN, &QPushButton::clicked, this, [this] { PB_BEARBEITEN(); });
-    connect(oDCCB_TYP, &QComboBox::activated, this, [this] { CB_TYPSelectionChanged(); });
+    connect(oDCCB_TYP, &QComboBox::activated, this, [this] {
+        const platform::gui::KeptSender keep(oDCCB_TYP);
+        CB_TYPSelectionChanged();
+    });
     connect(oDCRBG_ANSICHT, &platform::gui::RadioButtonGroup::valueChanged, this, [this] { RBG_ANSICHTChange(); });
-    connect(oDCLV_DATEIEN, &QTreeWidget::itemDoubleClicked, this, [this] { LV_DATEIENDoubleClick(); });
+    connect(oDCLV_DATEIEN, &QTreeWidget::itemDoubleClicked, this, [this] {
+        const platform::gui::KeptSender keep(oDCLV_DATEIEN);
+        LV_DATEIENDoubleClick();
+    });
     for (QRadioButton* button : {oDCRB_GROSS, oDCRB_KLEIN, oDCRB_LISTE, oDCRB_DETAIL})
         connect(button, &QRadioButton::clicked, this, [this, button] { viewButtonClicked(button->objectName()); });
 }

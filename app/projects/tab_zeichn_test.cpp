@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
@@ -758,6 +759,45 @@ TEST_F(ListPages, AChoiceTheSettingsCannotKeepIsTold) {
             QStringLiteral("Die Einstellung \u201E") + QString::fromLatin1(c.setting) +
             QStringLiteral("\u201C konnte nicht gespeichert werden.\r\n\r\nDie Registrierungsdatei")))
             << boxes[0].text.toStdString();
+    }
+}
+
+// The file type chosen by the user's key whose setting cannot be kept is told by a box, whose
+// loop may serve the window's close: the type list is then inside its own signal, and Qt's code
+// of the list after the signal must find it still there. It goes afterwards.
+TEST_F(ListPages, ATypeListWhoseWindowClosesInsideItsSettingsBoxOutlivesItsSignal) {
+    namespace reg = platform::registry;
+    const QString lock = reg::hiveFilePath(reg::Root::CurrentUser) + QStringLiteral(".lock");
+    const struct {
+        const char* page;
+        const char* tab;
+    } cases[] = {{"Zeichnungen", "ZEICHNUNGEN"}, {"Texte", "TEXTE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        QPointer<WDTAPM> window = open(QString::fromLatin1(c.page));
+        ASSERT_NE(window, nullptr);
+        QWidget* page = window->ListPage(QString::fromLatin1(c.tab))->Page();
+        auto* types = page->findChild<QComboBox*>("CB_TYP");
+        ASSERT_NE(types, nullptr);
+        ASSERT_GE(types->count(), 2);
+        types->setCurrentIndex(0);
+        const QPointer<QComboBox> seen(types);
+        bool aliveInTheBox = false;
+        ModalScript script;
+        script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveInTheBox = !seen.isNull();
+        }));
+        QFile::remove(lock);
+        ASSERT_TRUE(QDir().mkpath(lock));
+        QTest::keyClick(types, Qt::Key_Down);
+        ASSERT_TRUE(QDir().rmdir(lock));
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u) << "the setting was kept";
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(aliveInTheBox) << "the type list went with its window inside its own signal";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(seen.isNull()) << "the type list outlived its window";
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/core/cad/acad_link.h"
 #include "lib/wdlg_auswahl.h"
+#include "platform/gui/kept_sender.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/owned_dialog.h"
 
@@ -123,7 +124,10 @@ wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* par
         set.txtStaerke->setBuddy(set.staerke);
         const auto index = static_cast<SetIndex>(i);
         connect(set.name, &QLineEdit::textEdited, this, [this, edit = set.name] { EditChange(edit); });
-        connect(set.staerke, &QComboBox::activated, this, [this, index] { ListBoxSelect(index); });
+        connect(set.staerke, &QComboBox::activated, this, [this, index, box = set.staerke] {
+            const platform::gui::KeptSender keep(box);
+            ListBoxSelect(index);
+        });
         connect(set.plot, &QCheckBox::clicked, this, [this, index] { ButtonClick(index); });
         connect(set.pbLinie, &QPushButton::clicked, this, [this, index] { PBSUCHELTP(index); });
         connect(set.pbFarbe, &QPushButton::clicked, this, [this, index] { PBLAYERCLR(index); });

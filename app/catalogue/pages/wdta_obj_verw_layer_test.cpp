@@ -11,10 +11,13 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 using namespace marovelion;
@@ -401,6 +404,64 @@ TEST_F(CatalogueEdits, EveryBoundEditTakesItsFieldsWidthAndARefusedEntryIsToldAn
         EXPECT_EQ(window->Table().FieldGetTrim(c.field), QString());
         EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
         window->Table().Refresh();
+    }
+}
+
+// A combo box's choice or typing that is refused shows its box, whose loop may serve the
+// window's close (a client's CLOSE, the program's end). The combo box is then inside its own
+// signal: the user's key runs Qt's code of the combo box after the handler, which must find
+// the combo box still there; it goes afterwards, with nothing of the window left.
+TEST_F(CatalogueEdits, AComboBoxWhoseWindowClosesInsideItsRefusalOutlivesItsSignal) {
+    enum class Way { Chosen, ChosenInTheList, Typed };
+    const struct {
+        const char* tab;
+        const char* combo;
+        Way way;
+        QVariant data;  // the refused entry's data (the lineweights write it), else its text
+    } cases[] = {
+        {"SCHRAFFUR", "HPANG", Way::Chosen, {}},  // a bound combo box of the page
+        {"SCHRAFFUR", "HPANG", Way::ChosenInTheList, {}},
+        {"SCHRAFFUR", "HPANG", Way::Typed, {}},  // its edit, typed into
+        {"SBL", "CMBWINKEL", Way::Chosen, {}},   // the symbol's angle
+        {"SBL", "CMBWINKEL", Way::Typed, {}},
+        {"LAYER", "CMBL_G_LSTARK", Way::Chosen, 123456},  // a lineweight wider than its field
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.combo) + " " + std::to_string(static_cast<int>(c.way)));
+        open(QString::fromLatin1(c.tab),
+             QStringLiteral("CODE_NR|TYPUS|FLAECHE|MODE|L_G_NAM|L_G_LTP|L_G_LSTARK|HPNAME|HPANG|SYMB|S_WIN"),
+             {"01110|Wohnen|1|KO_FL|bg-x|continuous|25|ANSI31|0|BAUM|30"});
+        select(QStringLiteral("01110"));
+        auto* combo = control<QComboBox>(QString::fromLatin1(c.combo));
+        ASSERT_NE(combo, nullptr);
+        combo->setEnabled(true);
+        const QPointer<QComboBox> seen(combo);
+        bool aliveInTheBox = false;
+        ModalScript script;
+        script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] {
+            window.reset();
+            aliveInTheBox = !seen.isNull();
+        }));
+        if (c.way == Way::Typed) {
+            focus(combo);
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo->lineEdit(), QStringLiteral("x"));
+        } else {
+            combo->addItem(QStringLiteral("abc"), c.data);
+            combo->setCurrentIndex(combo->count() - 2);
+            if (c.way == Way::Chosen) {
+                QTest::keyClick(combo, Qt::Key_Down);
+            } else {
+                combo->showPopup();
+                QTest::keyClick(combo->view(), Qt::Key_End);
+                QTest::keyClick(combo->view(), Qt::Key_Return);
+            }
+        }
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u) << "the entry was not refused";
+        EXPECT_EQ(window, nullptr);
+        EXPECT_TRUE(aliveInTheBox) << "the combo box went with its window inside its own signal";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(seen.isNull()) << "the combo box outlived its window";
     }
 }
 

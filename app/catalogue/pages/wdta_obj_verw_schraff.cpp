@@ -8,6 +8,7 @@
 
 #include "platform/com/control_factory.h"
 #include "platform/fs/file_search.h"
+#include "platform/gui/kept_sender.h"
 #include "platform/gui/modal_seam.h"
 
 #include <QVBoxLayout>
@@ -190,8 +191,14 @@ wdtaObjVerwSchraff_Gen::wdtaObjVerwSchraff_Gen(CataloguePageHost& host, QWidget*
     connect(oCCPBKVGEN, &QPushButton::clicked, this, [this] { PBKVGEN(); });
     connect(oDCLSTFILES, &QListWidget::itemSelectionChanged, this, [this] { ListBoxSelect(oDCLSTFILES); });
     connect(oDCLSTMUSTER, &QListWidget::itemSelectionChanged, this, [this] { ListBoxSelect(oDCLSTMUSTER); });
-    connect(oDCLSTFILES, &QListWidget::itemActivated, this, [this] { ListBoxClick(oDCLSTFILES); });
-    connect(oDCLSTMUSTER, &QListWidget::itemActivated, this, [this] { ListBoxClick(oDCLSTMUSTER); });
+    connect(oDCLSTFILES, &QListWidget::itemActivated, this, [this] {
+        const platform::gui::KeptSender keep(oDCLSTFILES);
+        ListBoxClick(oDCLSTFILES);
+    });
+    connect(oDCLSTMUSTER, &QListWidget::itemActivated, this, [this] {
+        const platform::gui::KeptSender keep(oDCLSTMUSTER);
+        ListBoxClick(oDCLSTMUSTER);
+    });
     for (QRadioButton* r : {oDCRDBSW, oDCRDBFARBE, oDCRDBIGNORE, oDCRDBAUSSEN, oDCRDBNORMAL, oDCRDBIGNORE_F,
                             oDCRDBAUSSEN_F, oDCRDBNORMAL_F})
         connect(r, &QRadioButton::clicked, this, [this, r] { ButtonClick(r); });

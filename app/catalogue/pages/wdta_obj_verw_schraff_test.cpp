@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 
@@ -531,6 +533,36 @@ TEST_F(HatchPage, TheScaleFactorShowsWithoutItsPaddingAndTakesKeysAtItsEnd) {
     QTest::keyClicks(scale, QStringLiteral("5"));
     EXPECT_TRUE(script.requests(ModalKind::Beep).empty());
     EXPECT_EQ(fieldTrim("HPSCALE"), QStringLiteral("2.55"));
+}
+
+// A pattern taken from the list by the user's Enter and refused shows its box,
+// whose loop may serve the window's close: the list is then inside its own signal, and Qt's
+// code of the list after the signal must find it still there. It goes afterwards.
+TEST_F(HatchPage, AListWhoseWindowClosesInsideItsRefusalOutlivesItsSignal) {
+    const QString noRoomForStyle = QString(38, u'Q');
+    const QByteArray lang = ("*" + noRoomForStyle + ",ohne Stil\r\n0,0,0,0,3\r\n").toLatin1();
+    openPage({"1001|1|HA_HA|LINIEN,_N|LINIEN,_N||"}, true, lang);
+    select("1001");
+    click("RDBSW");
+    window->CHKIMAGES();
+    chooseFile(fileRow("LANG.PAT", a));
+    auto* list = control<QListWidget>("LSTMUSTER");
+    ASSERT_EQ(list->count(), 1);
+    list->setCurrentRow(0);
+    focus(list);  // shown and laid out, as the user sees it
+    const QPointer<QListWidget> seen(list);
+    bool aliveInTheBox = false;
+    ModalScript script;
+    script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [&] {
+        window.reset();
+        aliveInTheBox = !seen.isNull();
+    }));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u) << "the pattern was not refused";
+    EXPECT_EQ(window, nullptr);
+    EXPECT_TRUE(aliveInTheBox) << "the list went with its window inside its own signal";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(seen.isNull()) << "the list outlived its window";
 }
 
 }  // namespace

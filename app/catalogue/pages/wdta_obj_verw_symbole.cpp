@@ -6,6 +6,7 @@
 #include "app/catalogue/pages/block_choice.h"
 
 #include "platform/com/control_factory.h"
+#include "platform/gui/kept_sender.h"
 
 #include <QVBoxLayout>
 
@@ -61,10 +62,17 @@ wdtaObjVerwSymbole_Gen::wdtaObjVerwSymbole_Gen(CataloguePageHost& host, QWidget*
              oDCCHKEINFUEGEN, oDCCHKTEXT, oDCCHKGUMMI, oDCRDBNUMERISCH, oDCRDBMASSSTAB, oDCRDBBILDSCHIRM})
         connect(b, &QAbstractButton::clicked, this, [this, b] { ButtonClick(b); });
     connect(oCCPBSUCHEDWG, &QPushButton::clicked, this, [this] { PBSUCHEDWG(); });
-    connect(oDCCMBWINKEL, &QComboBox::activated, this, [this](int i) { ListBoxSelect(i); });
-    connect(oDCCMBWINKEL->lineEdit(), &QLineEdit::textEdited, this, [this] { EditChange(oDCCMBWINKEL); });
+    connect(oDCCMBWINKEL, &QComboBox::activated, this, [this](int i) {
+        const platform::gui::KeptSender keep(oDCCMBWINKEL);
+        ListBoxSelect(i);
+    });
+    connect(oDCCMBWINKEL->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        const platform::gui::KeptSender keep(oDCCMBWINKEL);
+        EditChange(oDCCMBWINKEL);
+    });
     // An angle left half typed ("22,") when the typing ends is read as it stands: refused aloud.
     connect(oDCCMBWINKEL->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        const platform::gui::KeptSender keep(oDCCMBWINKEL);
         const QString typed = oDCCMBWINKEL->currentText().trimmed();
         if (oDCCMBWINKEL->isEnabled() && unfinished(QStringLiteral("S_WIN"), typed))
             PutFormValue(QStringLiteral("S_WIN"), typed);
