@@ -12,14 +12,19 @@
 // (the control becomes a hidden window of its own); when the outermost KeptSender of that control
 // ends, the control taken out goes by deleteLater, that is once Qt's code after the signal ran.
 // taken() tells the handler that the control's window went: it then touches nothing of the window.
-// A control whose parent stays is left as it was. Only the control's direct parent is watched:
-// a window's deletion deletes its children's children through their parents, each of which says
-// so (destroyed) before it deletes its own.
+// A control whose parent stays is left as it was. The control is taken out when its direct
+// parent says it goes (destroyed), or when a deferred deletion (the close of a window that
+// deletes itself on close) reaches one of its ancestors: that event deletes the ancestor's
+// children before any of them hears of it. The control's own deferred deletion (a window's close
+// that lets its anchored controls go) waits until the outermost KeptSender ends.
 #pragma once
 
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
 
 namespace platform::gui {
 
@@ -34,9 +39,14 @@ public:
     bool taken() const { return taken_; }
 
 private:
+    class DeletionWatch;
+    void takeOut();
+
     QPointer<QWidget> sender_;
     const QWidget* key_;
     QMetaObject::Connection watch_;
+    std::unique_ptr<DeletionWatch> deletions_;
+    std::vector<QPointer<QObject>> ancestors_;
     bool taken_ = false;
 };
 

@@ -89,6 +89,38 @@ TEST(KeptSender, AComboBoxWhoseWindowGoesInsideItsSignalOutlivesTheSignalAndGoes
     }
 }
 
+// The window's deletion deferred (a close of a frame that deletes itself on close), or the
+// control's own (a window's close lets its anchored controls go), and the deferred deletions
+// served inside the signal, as a box's loop serves them: the combo box outlives its signal and
+// goes afterwards.
+TEST(KeptSender, AComboBoxWhoseDeletionIsDeferredInsideItsSignalOutlivesTheSignalAndGoesAfter) {
+    const struct {
+        const char* name;
+        std::function<void(Window&)> deferred;
+    } cases[] = {
+        {"the window's", [](Window& w) { w.dialog->deleteLater(); }},
+        {"the combo box's own", [](Window& w) { w.combo->deleteLater(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        QComboBox* combo = w.combo;
+        bool aliveInTheSignal = false;
+        QObject::connect(combo, &QComboBox::activated, combo, [&] {
+            const KeptSender keep(combo);
+            c.deferred(w);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveInTheSignal = !QPointer<QComboBox>(combo).isNull();
+        });
+        const QPointer<QComboBox> seen(combo);
+        QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_TRUE(aliveInTheSignal) << "the combo box went inside its own signal";
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(seen.isNull()) << "the combo box outlived its signal";
+    }
+}
+
 // A window that stays keeps its combo box where it was: nothing is taken out or deleted.
 TEST(KeptSender, AComboBoxWhoseWindowStaysIsLeftAsItWas) {
     for (const Drive& drive : kDrives) {
