@@ -3,6 +3,9 @@
 #include <QEvent>
 #include <QHash>
 #include <QSet>
+#include <QSignalBlocker>
+
+#include <vector>
 
 namespace platform::gui {
 namespace {
@@ -86,7 +89,13 @@ KeptSender::~KeptSender() {
 void KeptSender::takeOut() {
     if (taken_) return;
     taken_ = true;
-    if (sender_) sender_->setParent(nullptr);
+    if (!sender_) return;
+    // Taken out, the control loses the focus: what it and its parts would say of that (an edit's
+    // editingFinished) would reach the handlers of a window that is going.
+    std::vector<QSignalBlocker> quiet;
+    quiet.emplace_back(sender_.data());
+    for (QObject* part : sender_->findChildren<QObject*>()) quiet.emplace_back(part);
+    sender_->setParent(nullptr);
 }
 
 }  // namespace platform::gui
