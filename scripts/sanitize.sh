@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the tests of the automation servers whose boxes serve other clients from their nested
 # loop (the designation server KVFSServ, Marovelion's members that show a box, the project
-# window's list pages and the Topobase display-model dialog, whose boxes and dialogs may see their
-# window closed) with AddressSanitizer and UndefinedBehaviorSanitizer (-DKORVALIN_SANITIZE=ON) in
-# a build directory of their own, only the targets they need, and runs each test program whole on a private
-# session bus (scripts/run_test_programs_whole.sh).
+# window's list pages, the Topobase display-model dialog and the catalogue's pages and commands,
+# whose boxes, dialogs and controls' own signals may see their window closed) with
+# AddressSanitizer and UndefinedBehaviorSanitizer (-DKORVALIN_SANITIZE=ON) in a build directory of
+# their own, only the targets they need, and runs each test program whole on a private session
+# bus (scripts/run_test_programs_whole.sh).
 # A finding stops the program (freed memory used), so the run fails on it.
 #
 #   scripts/sanitize.sh                CI: the tests below
@@ -20,6 +21,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVALIN_SANITIZE_BUILD_DIR:-$here/build-sanitize}
 default_tests="kvfs_nested_calls_test kvfs_popup_test kvfs_symbol_library_test kvfsserv_test kvfsserv_process_test"
 default_tests+=" marovelion_nested_calls_test marovelion_project_nested_calls_test marovelion_balance_nested_calls_test marovelion_list_pages_test kv_tb_export_test marovelion_service_pack_test marovelion_balance_window_test kv_tb_display_model_test"
+default_tests+=" kv_gui_test marovelion_catalogue_pages_test marovelion_catalogue_record_commands_test"
 read -r -a tests <<<"${SANITIZE_TESTS:-$default_tests}"
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
