@@ -77,6 +77,9 @@ for program in "${programs[@]}"; do
       echo "FAILED $name: exit code $rc after $seconds s (log: $logs/$name.log)"
     fi
     grep -E '^\[  FAILED  \] .* \([0-9]+ ms\)$' "$logs/$name.log" | sed -E 's/^\[  FAILED  \] /    /; s/ \([0-9]+ ms\)$//'
+    # What the failed expectations said, for a run whose logs stay on a machine no one reaches
+    # (CI): each failure with the lines that follow it, at most the first 60 lines.
+    grep -E -A6 ': Failure$' "$logs/$name.log" | head -n 60 | sed 's/^/      | /'
     [ -n "$seed" ] && echo "    the same order again: $program ${order[*]}"
   fi
   if [ -n "$(ls -A "$logs/$name.cwd")" ]; then
