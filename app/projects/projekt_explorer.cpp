@@ -310,12 +310,10 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
                     if (!self) return;
                     if (!oProjekte_ || !oProjekte_->Used() || !t.GoTo(asked.recno)) break;
                 } else if (answer == IDYES) {
-                    if (t.RLock()) {
-                        t.DeleteRecord();
-                        t.Commit();
-                        t.Unlock();
-                    }
-                    continue;
+                    if (deleteProjectRow(this, t, name)) continue;
+                    // Not deleted, and told: kept and shown, as after No.
+                    if (!self) return;
+                    if (!oProjekte_ || !oProjekte_->Used() || !t.GoTo(asked.recno)) break;
                 }
             }
             const QString recno = QString::number(t.RecNo());

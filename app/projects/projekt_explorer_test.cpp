@@ -285,6 +285,7 @@ struct MissingCase {
     int questions;
     bool inTreeAfterFirst;
     bool inRegisterAtEnd;
+    bool lockedElsewhere = false;  // another workstation holds the row when Yes deletes it
 };
 
 void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
@@ -330,6 +331,11 @@ TEST_P(ExplorerMissingDirectory, IsAskedAboutWhenMadeHereAndLeftOutWhenMadeElsew
     const MissingCase& c = GetParam();
     addProject(1000, QStringLiteral("Bahnhof"));
     addProject(1001, QStringLiteral("Weiher"), c.madeHere ? ComputerName() : QStringLiteral("ANDERER-PC"), false);
+    PM_DB other;
+    if (c.lockedElsewhere) {
+        ASSERT_TRUE(findProject(other, QStringLiteral("Weiher")));
+        ASSERT_TRUE(other.RLock());
+    }
     ModalScript script;
     for (int a : c.answers) script.pushButton(a);
     PROJEKTEXPLORER* e = openExplorer();
@@ -355,16 +361,23 @@ TEST_P(ExplorerMissingDirectory, IsAskedAboutWhenMadeHereAndLeftOutWhenMadeElsew
                                      "die Schaltfläche 'Ja', wenn Sie das Projekt trotzdem in der Liste sehen wollen, "
                                      "wählen Sie bitte die Schaltflächen 'Nein'"));
     }
+    if (c.lockedElsewhere)
+        EXPECT_EQ(boxes[1].text, QStringLiteral("Das Projekt Weiher wird gerade an einem anderen Arbeitsplatz "
+                                                "bearbeitet und wurde nicht gelöscht!"));
     EXPECT_EQ(ProjectNames().contains(QStringLiteral("Weiher")), c.inRegisterAtEnd);
     // No directory is ever removed.
     EXPECT_TRUE(QFileInfo(folder(QStringLiteral("Bahnhof"), "CAD")).isDir());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExplorerMissingDirectory,
-                         ::testing::Values(MissingCase{"YesDeletesTheRecord", true, {IDYES}, 1, false, false},
-                                           MissingCase{"NoKeepsItAndAsksAgain", true, {IDNO, IDNO}, 2, true, true},
-                                           MissingCase{"MadeElsewhereIsLeftOutSilently", false, {}, 0, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExplorerMissingDirectory,
+    ::testing::Values(MissingCase{"YesDeletesTheRecord", true, {IDYES}, 1, false, false},
+                      MissingCase{"NoKeepsItAndAsksAgain", true, {IDNO, IDNO}, 2, true, true},
+                      // Yes over a row held elsewhere: told, kept and shown, asked again.
+                      MissingCase{
+                          "YesOverALockElsewhereKeepsItAndTells", true, {IDYES, IDOK, IDNO}, 3, true, true, true},
+                      MissingCase{"MadeElsewhereIsLeftOutSilently", false, {}, 0, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ListCase {
     const char* name;

@@ -29,6 +29,26 @@ void refuseOpenProject(QWidget* owner) {
         platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
 }
 
+bool deleteProjectRow(QWidget* owner, MyServer& table, const QString& name) {
+    const auto tell = [&](const QString& text) {
+        platform::gui::ModalSeam::instance().messageBox(owner, QStringLiteral("Projekt löschen"), text,
+                                                        platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+    };
+    if (!table.RLock()) {
+        tell(QStringLiteral("Das Projekt ") + name +
+             QStringLiteral(" wird gerade an einem anderen Arbeitsplatz bearbeitet und wurde nicht gelöscht!"));
+        return false;
+    }
+    const bool deleted = table.Delete() && table.Commit();
+    const QString why = table.ErrorText();
+    // The deletion's result is what counts: the lock is ours to let go.
+    (void)table.Unlock();
+    // The box's loop may take the table along: nothing of it is read after.
+    if (!deleted)
+        tell(QStringLiteral("Das Projekt ") + name + QStringLiteral(" wurde nicht gelöscht!\n(") + why + u')');
+    return deleted;
+}
+
 bool deleteProjectRecord(QWidget* owner, const std::function<MyServer*()>& tableOf, MYSHELLWINDOW* shell) {
     MyServer* asked = tableOf();
     if (!asked || !asked->Used() || asked->EoF()) return false;
@@ -54,26 +74,8 @@ bool deleteProjectRecord(QWidget* owner, const std::function<MyServer*()>& table
         refuseOpenProject(owner);
         return false;
     }
-    MyServer& table = *found;
-    const auto tell = [&](const QString& text) {
-        platform::gui::ModalSeam::instance().messageBox(owner, QStringLiteral("Projekt löschen"), text,
-                                                        platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
-    };
     // The project asked about, wherever the table stands now.
-    if (!findProject(table, stored, number)) return false;
-    if (!table.RLock()) {
-        tell(QStringLiteral("Das Projekt ") + name +
-             QStringLiteral(" wird gerade an einem anderen Arbeitsplatz bearbeitet und wurde nicht gelöscht!"));
-        return false;
-    }
-    const bool deleted = table.Delete() && table.Commit();
-    const QString why = table.ErrorText();
-    // The deletion's result is what counts: the lock is ours to let go.
-    (void)table.Unlock();
-    if (!deleted) {
-        tell(QStringLiteral("Das Projekt ") + name + QStringLiteral(" wurde nicht gelöscht!\n(") + why + u')');
-        return false;
-    }
+    if (!findProject(*found, stored, number) || !deleteProjectRow(owner, *found, name)) return false;
     if (shellAlive) shellAlive->setPROJEKTCHANGED(true);
     return true;
 }
