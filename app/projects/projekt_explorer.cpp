@@ -603,25 +603,9 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN() {
                                          MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    PM_DB& t = *oProjekte_;
-    if (!t.RLock()) {
-        // The row is not deleted without its lock; the user learns why nothing happened.
-        const QString why = t.ErrorText();
-        ModalSeam::instance().messageBox(
-            this, caption,
-            why.isEmpty() ? QStringLiteral("Das Projekt ") + name + QStringLiteral(" ist gesperrt.") : why,
-            MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    const bool deleted = t.DeleteRecord() && t.Commit();
-    const QString why = t.ErrorText();
-    t.Unlock();
-    if (!deleted) {
-        t.Refresh();
-        ModalSeam::instance().messageBox(
-            this, caption,
-            QStringLiteral("Das Projekt ") + name + QStringLiteral(" wurde nicht gelöscht!\n(") + why + u')',
-            MB_OK | MB_ICONEXCLAMATION);
+    if (!deleteProjectRow(this, *oProjekte_, name)) {
+        // Told; the buffer shows the row as it is stored again.
+        if (self && oProjekte_) oProjekte_->Refresh();
         return;
     }
     if (!self) return;

@@ -28,10 +28,10 @@ namespace marovelion {
 bool deleteProjectRecord(QWidget* owner, const std::function<MyServer*()>& tableOf, MYSHELLWINDOW* shell);
 
 // Marks the register row `table` stands on deleted under its record lock and commits the mark,
-// as the deletion of the project `name`: every way a project leaves the register goes through
-// it. A row another workstation holds locked, or a mark or commit the table refuses, is told in
-// a box owned by `owner` (its loop runs events: the caller looks up again what it holds) and
-// changes nothing. Answers whether the row was deleted.
+// as the deletion of the project `name` a user asked for, from whichever window. A row another
+// workstation holds locked, or a mark or commit the table refuses, is told in a box owned by
+// `owner` (its loop runs events: the caller looks up again what it holds) and changes nothing.
+// Answers whether the row was deleted.
 bool deleteProjectRow(QWidget* owner, MyServer& table, const QString& name);
 
 // Whether a project window of `shell` holds the project, by its name or (a window renamed since
