@@ -1,7 +1,7 @@
 #include "prefs/wdlg_extras_verzeichnisse.h"
 
+#include "app/core/common/project_base.h"
 #include "app/core/startup/settings_keys.h"
-#include "lib/registry_functions.h"
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
 #include "prefs/preferences.h"
@@ -63,7 +63,10 @@ wdlgExtrasVerzeichnisse_Gen::wdlgExtrasVerzeichnisse_Gen(wdlgExtras* owner)
 
 wdlgExtrasVerzeichnisse::wdlgExtrasVerzeichnisse(wdlgExtras* owner, int /*unused*/)
     : wdlgExtrasVerzeichnisse_Gen(owner) {
-    oDCSLEZPFAD->setText(RegistryReadString(QStringLiteral("CU"), kExtrasKey, kProjektPfad));
+    // An emptied field stays empty, and shows in grey the directory new projects then go under.
+    const ProjectBase base = ReadProjectBase();
+    oDCSLEZPFAD->setText(base.stored);
+    oDCSLEZPFAD->setPlaceholderText(base.inEffect());
 }
 
 SaveFailures wdlgExtrasVerzeichnisse::Save() {

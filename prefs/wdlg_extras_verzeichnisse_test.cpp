@@ -1,11 +1,15 @@
 #include "prefs/wdlg_extras_verzeichnisse.h"
 
+#include "app/core/common/project_base.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/testing/scoped_env.h"
 #include "prefs/preferences_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -23,6 +27,28 @@ TEST_F(Preferences, TheProjectBaseEndsInABackslash) {
                  {" c:\\projekte ", "c:\\projekte\\"}, {"\tc:\\projekte\\  ", "c:\\projekte\\"}, {"   ", "\\"}};
     for (const auto& c : cases)
         EXPECT_EQ(ProjectBaseAsStored(QString::fromLatin1(c.typed)), QString::fromLatin1(c.stored)) << c.typed;
+}
+
+// The page shows the base as the new-project wizard reads it: an emptied field (kept as a lone
+// "\") stays empty and shows in grey the home's "Projekte", where new projects then go.
+TEST_F(Preferences, TheProjectBaseShowsWhatTheWizardTakes) {
+    const QString home = testing_env::freshDir(QStringLiteral("heim"));
+    const testing_env::ScopedEnv homeBack("HOME", QFile::encodeName(home));
+    const QString fallback = platform::fs::windowsPath(home) + QStringLiteral("\\Projekte\\");
+    const struct {
+        const char *stored, *shown, *inEffect;  // inEffect empty: the fallback in the home
+    } cases[] = {{"\\", "", ""}, {"", "", ""}, {" \\ ", "", ""}, {"D:\\Planung\\", "D:\\Planung\\", "D:\\Planung\\"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_EQ(Class_HKCU().WriteString(key(), QStringLiteral("PROJEKT_PFAD"), QString::fromLatin1(c.stored)), 0);
+        const QString inEffect = *c.inEffect ? QString::fromLatin1(c.inEffect) : fallback;
+        ASSERT_EQ(ReadProjectBase().inEffect(), inEffect);
+        wdlgExtras d(nullptr);
+        QLineEdit* field = find<QLineEdit>(d, "SLEZPFAD");
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(field->placeholderText(), inEffect);
+        EXPECT_FALSE(saveButton(d)->isEnabled()) << "showing the value changes nothing";
+    }
 }
 
 TEST_F(Preferences, AChosenFolderIsStoredWithItsBackslash) {

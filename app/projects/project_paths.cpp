@@ -1,16 +1,12 @@
 #include "app/projects/project_paths.h"
 
 #include "app/core/common/path_functions.h"
+#include "app/core/common/project_base.h"
 #include "app/core/startup/data_dictionary.h"
 #include "app/core/startup/globals.h"
-#include "app/core/startup/settings_keys.h"
-#include "lib/registry_functions.h"
 #include "platform/fs/file_ops.h"
-#include "platform/fs/path_map.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/functions.h"
-
-#include <QDir>
 
 namespace marovelion {
 
@@ -46,15 +42,7 @@ QString unstorableCharacter(const QString& text) {
 
 }  // namespace
 
-QString projectBaseDirectory() {
-    const QString base = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"));
-    // The preferences store an emptied field as a lone "\": that names no folder but the root
-    // of the current drive, so it counts as no base at all, as blanks do.
-    QString named = base.trimmed();
-    while (named.endsWith(u'\\') || named.endsWith(u'/')) named.chop(1);
-    if (!named.trimmed().isEmpty()) return MAKEFULLPATHNAME(base.trimmed());
-    return MAKEFULLPATHNAME(platform::fs::windowsPath(QDir::homePath()) + QStringLiteral("\\Projekte"));
-}
+QString projectBaseDirectory() { return ReadProjectBase().inEffect(); }
 
 QString existingFolderOf(const QString& windowsPath) {
     QString folder = windowsPath.trimmed();

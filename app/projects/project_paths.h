@@ -20,9 +20,7 @@ namespace marovelion {
 
 // The preferences the wizard reads are those below kExtrasKey (HKEY_CURRENT_USER).
 
-// PROJEKT_PFAD of the preferences as a full path with a trailing backslash; when it is missing
-// or empty, the folder "Projekte" in the user's home (never the root of a drive, where a user
-// may not write and where every project would land among the system's folders).
+// The base directory new projects go under (ReadProjectBase().inEffect(), project_base.h).
 QString projectBaseDirectory();
 
 // The folder a folder picker opens in for `windowsPath`: the path itself when it is a folder,
