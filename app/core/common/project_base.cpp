@@ -10,13 +10,14 @@
 namespace marovelion {
 
 QString ProjectBase::inEffect() const {
-    return MAKEFULLPATHNAME(stored.isEmpty() ? platform::fs::windowsPath(QDir::homePath()) + QStringLiteral("\\Projekte")
-                                             : stored);
+    return MAKEFULLPATHNAME(
+        stored.isEmpty() ? platform::fs::windowsPath(QDir::homePath()) + QStringLiteral("\\Projekte") : stored);
 }
 
 ProjectBase ReadProjectBase() {
-    const QString kept =
-        RegistryReadString(QStringLiteral("CU"), kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("PROJEKT_PFAD")).trimmed();
+    const QString kept = RegistryReadString(QStringLiteral("CU"), kRegistryRoot + QStringLiteral("\\Extras"),
+                                            QStringLiteral("PROJEKT_PFAD"))
+                             .trimmed();
     QString named = kept;
     while (named.endsWith(u'\\') || named.endsWith(u'/')) named.chop(1);
     return ProjectBase{named.trimmed().isEmpty() ? QString() : kept};
