@@ -142,8 +142,14 @@ void wdlgAuswahl::Auswahl(const AuswahlSource& source) {
         std::vector<int> positions;
         for (const QString& name : fieldNames_) positions.push_back(t->FieldPos(name));
         // A damaged index can lead a skip back or let it fail in place: the walk ends at a
-        // failed skip and after as many steps as the table has records.
-        for (int steps = 0, bound = t->RecCount(); !t->EoF() && steps <= bound; ++steps) {
+        // failed skip and after as many steps as the table has records, and the user learns that
+        // the list may lack entries.
+        bool cutShort = false;
+        for (int steps = 0, bound = t->RecCount(); !t->EoF(); ++steps) {
+            if (steps > bound) {
+                cutShort = true;
+                break;
+            }
             if (!t->Deleted()) {
                 QString line;
                 for (int pos : positions)
@@ -151,8 +157,12 @@ void wdlgAuswahl::Auswahl(const AuswahlSource& source) {
                 line = trimRight(line);
                 if (!line.isEmpty()) entries.push_back({line, t->RecNo()});
             }
-            if (!t->Skip(1)) break;
+            if (!t->Skip(1)) {
+                cutShort = !t->EoF();
+                break;
+            }
         }
+        const QString why = cutShort ? t->ErrorText() : QString();
         if (t->HasActiveOrder()) {
             const int bottom = oDCCHKSORT->geometry().bottom();
             oDCCHKSORT->hide();
@@ -162,6 +172,11 @@ void wdlgAuswahl::Auswahl(const AuswahlSource& source) {
         }
         t->GoTo(savedRecord_);
         t->SetSkipDeleted(skipped);
+        if (cutShort)
+            platform::gui::InfoBox(this, QStringLiteral("Datenbankauswahl"),
+                                   QStringLiteral("Die Tabelle kann nicht bis zu ihrem Ende gelesen werden; die Liste "
+                                                  "zeigt nur die Einträge bis dahin!") +
+                                       (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
     }
     fill(entries);
     // The filled list selects nothing: no record of the list before stays chosen. The sort box

@@ -71,11 +71,18 @@ TEST(wdlgAuswahl, AnActiveOrderHidesTheSortBoxAndStretchesTheList) {
 TEST(wdlgAuswahl, AnOrderThatLeadsBackIsWalkedNoFurtherThanTheTableHasRecords) {
     // A damaged index whose pages lead back to earlier keys: a walk until the end alone would
     // list the same records over and over.
+    ModalScript script;
     FakeDataServer t = designations();
     for (int i = 0; i < 40; ++i) t.order.push_back(i % 2 == 0 ? 1 : 5);
     wdlgAuswahl d(nullptr, "Bezeichnung", &t, QString("KURZ"));
     EXPECT_LE(d.List()->count(), t.RecCount() + 1);
     EXPECT_GE(d.List()->count(), 2);
+    // The list it shows may lack entries: the user is told, once.
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Datenbankauswahl");
+    EXPECT_EQ(boxes[0].text,
+              "Die Tabelle kann nicht bis zu ihrem Ende gelesen werden; die Liste zeigt nur die Einträge bis dahin!");
 }
 
 TEST(wdlgAuswahl, IncrementalSearchSelectsTheFirstMatchAndBeepsOtherwise) {
