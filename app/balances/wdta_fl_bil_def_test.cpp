@@ -10,18 +10,17 @@
 #include "platform/gui/screenshots.h"
 #include "platform/gui/tree_view.h"
 #include "platform/mvserver/db_auto_inc.h"
+#include "platform/testing/nested_loop.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -822,10 +821,7 @@ TEST_F(DefinitionEditor, AnEditorClosedFromInsideItsBoxTouchesNothingOfItselfAft
     const auto closeAndDelete = [](QWidget* w) {
         w->close();
         // As the box's loop would: the window's deletion comes while the box is still shown.
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testing_env::runNestedLoopRound();
     };
     struct Case {
         const char* step;
@@ -894,10 +890,7 @@ TEST_F(DefinitionEditor, AnEditorClosedInTheRootPromptOfARefreshTouchesNothingOf
     script.pushDialog([&w](QDialog* d) {
         static_cast<wdlgEingabe*>(d)->InputField()->setText(QStringLiteral("Gesamt"));
         w->close();
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testing_env::runNestedLoopRound();
     });
     w->NEUEGRUPPE();
     EXPECT_FALSE(w) << "the window went in the prompt";

@@ -14,18 +14,17 @@
 #include "platform/gui/screenshots.h"
 #include "platform/gui/tab_control.h"
 #include "platform/gui/tree_view.h"
+#include "platform/testing/nested_loop.h"
 #include "platform/testing/process_harness.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -269,10 +268,7 @@ TEST_F(SchemaPage, AWindowDeletedWhileTheCadProgramZoomsIsUsedNoMore) {
         w->close();
         w->deleteLater();
         // As the wait's loop would: the window's deletion comes while the zoom is waited for.
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testing_env::runNestedLoopRound();
     });
     QTreeWidget* tree = page->TRVSCHEMA();
     tree->expandAll();

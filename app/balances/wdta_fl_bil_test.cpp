@@ -17,6 +17,7 @@
 #include "platform/gui/tab_control.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/layout_check.h"
+#include "platform/testing/nested_loop.h"
 #include "platform/testing/test_env.h"
 
 #include <QApplication>
@@ -33,9 +34,6 @@
 #include "platform/fs/current_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <QEventLoop>
-#include <QTimer>
 
 using namespace marovelion;
 using marovelion::testing::ResultRow;
@@ -297,10 +295,7 @@ TEST_F(BalanceWindow, AWindowDeletedWhileTheCadProgramZoomsIsUsedNoMore) {
         w->close();
         w->deleteLater();
         // As the wait's loop would: the window's deletion comes while the zoom is waited for.
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testing_env::runNestedLoopRound();
     });
     w->SHOW();
     MyListView* list = page->LVBILANZ();

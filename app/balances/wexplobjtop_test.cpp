@@ -4,12 +4,11 @@
 
 #include "platform/gui/screenshots.h"
 #include "platform/gui/tree_view.h"
+#include "platform/testing/nested_loop.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -113,10 +112,7 @@ TEST_F(ObjectList, AListEndedWhileTheCadProgramZoomsIsUsedNoMore) {
         if (!w) return;
         w->close();
         // As the wait's loop would: the window's deletion comes while the zoom is waited for.
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testing_env::runNestedLoopRound();
     });
     // Pressed with the mouse, as a user does: the tree's own handling goes on after the pick.
     QTreeWidget* tree = w->Tree();

@@ -9,6 +9,7 @@
 #include "lib/wdlg_eingabe.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/testing/nested_loop.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 #include "platform/zip/table_archive.h"
@@ -20,10 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 
@@ -469,11 +468,8 @@ TEST_F(RecordCommands, ACatalogueWindowClosedFromInsideTheCodePromptTouchesNothi
             QTest::keyClicks(static_cast<wdlgEingabe*>(d)->InputField(), QStringLiteral("07001"));
             window->close();
             // As the prompt's loop would: the window's deletion comes while the prompt is shown.
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, &QEventLoop::quit);
-            loop.exec();
             const QPointer<QDialog> prompt(d);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            testing_env::runNestedLoopRound();
             // The prompt went with its window.
             if (prompt) QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("PBOk")), Qt::LeftButton);
         });
